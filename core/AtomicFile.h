@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Write to a temporary file in the same directory, then rename it over the old one,
+// so a crash or a full disk never leaves a half-written data file behind.
+[[nodiscard]] bool WriteFileAtomically(const std::string& path, std::string_view bytes,
+                                       std::string* error = nullptr);
+
+// Reads a whole file; false when it cannot be opened or read.
+[[nodiscard]] bool ReadWholeFile(const std::string& path, std::string& bytes,
+                                 std::string* error = nullptr);

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+// Where the system finds its helper programs and libraries: beside its own executable
+// (or in the lib/ folder next to its bin/), then on PATH or the library path. Never in
+// the working directory, which holds the user's data files, not code.
+namespace locate {
+
+// Directory of the running executable, without a trailing slash.
+[[nodiscard]] std::string OwnDirectory();
+
+// Full path of a program: beside the executable, then in each absolute PATH entry.
+// Empty when it is found nowhere.
+[[nodiscard]] std::string Program(const std::string& name);
+
+// What to hand to dlopen: a full path beside the executable or in ../lib when the
+// library lies there, else the bare name so the dynamic loader's search applies.
+[[nodiscard]] std::string Library(const std::string& name);
+
+// Same search, from a given directory instead of the executable's.
+[[nodiscard]] std::string ProgramFrom(const std::string& directory, const std::string& name);
+
+} // namespace locate

@@ -1,0 +1,4 @@
+#include "devices/DeviceRecords.h"
+
+DeviceTable g_deviceTable{};
+ConverterSettings g_converterSettings{};

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <csignal>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+// Full path of one of the project's built programs ($PELRIN_BIN_DIR, set by ctest).
+std::string BuiltProgram(const std::string& name);
+
+// A helper process for integration tests (an emulator, a daemon, a bridge). Its
+// standard output is a pipe the test reads to learn when the helper is ready; its
+// standard error goes to the test's own, so helper diagnostics land in the test log.
+// The destructor kills and reaps a helper that is still running.
+class ChildProcess
+{
+public:
+    ChildProcess() = default;
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // argv[0] is a full path. extraEnv entries are "NAME=value" added to the environment.
+    [[nodiscard]] bool Start(const std::vector<std::string>& argv,
+                             const std::vector<std::string>& extraEnv = {});
+
+    // Reads standard output until a line containing needle appears (true) or the
+    // timeout or end of output comes first (false). The line is kept in *line.
+    [[nodiscard]] bool WaitForLine(std::string_view needle, int timeoutMs,
+                                   std::string* line = nullptr);
+
+    // Sends the signal and waits for the exit. Returns the wait status, or -1 on timeout
+    // (the helper is then killed).
+    int Stop(int signal = SIGTERM, int timeoutMs = 5000);
+
+    // True while the process has not exited (reaps it when it has).
+    [[nodiscard]] bool Running();
+
+    pid_t Pid() const { return m_pid; }
+
+private:
+    pid_t m_pid = -1;
+    int m_stdout = -1;
+    int m_status = 0;
+    std::string m_pending;
+};
+
+// A loopback port that was free a moment ago (bound to port 0 and read back).
+int FreeUdpPort();
+int FreeTcpPort();

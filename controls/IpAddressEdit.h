@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QFrame>
+#include <array>
+#include <cstdint>
+
+class QLineEdit;
+
+// An IPv4 address field of four numbers. A blank part counts as 0, so a blank field
+// reads as the address 0 and the text "0.0.0.0".
+class IpAddressEdit : public QFrame
+{
+    Q_OBJECT
+
+public:
+    explicit IpAddressEdit(QWidget* parent = nullptr);
+
+    // The address, most significant byte first.
+    [[nodiscard]] std::uint32_t Address() const;
+    void SetAddress(std::uint32_t address);
+    [[nodiscard]] bool IsBlank() const;
+    void Clear();
+    // The four parts joined by dots, as the field reads.
+    [[nodiscard]] QString Text() const;
+
+    // The edit of part i (0 to 3), for keyboard navigation and tests.
+    QLineEdit* Part(int i) const { return m_parts[static_cast<std::size_t>(i)]; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void OnPartEdited(int index);
+
+    std::array<QLineEdit*, 4> m_parts{};
+};

@@ -1,0 +1,41 @@
+#include "resources/ui/Fonts.h"
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QStringList>
+
+namespace res {
+
+void InstallFontSubstitutes()
+{
+    const QStringList candidates = {"Noto Sans CJK SC",   "Noto Serif CJK SC",
+                                    "Source Han Sans SC", "WenQuanYi Zen Hei",
+                                    "AR PL UMing CN",     "Droid Sans Fallback"};
+    QStringList installed;
+    const QStringList families = QFontDatabase::families();
+    for (const QString& family : candidates) {
+        if (families.contains(family)) {
+            installed << family;
+        }
+    }
+    QFont::insertSubstitutions(QStringLiteral("宋体"),
+                               installed.isEmpty() ? candidates : installed);
+    QFont::insertSubstitutions(QStringLiteral("SimSun"),
+                               installed.isEmpty() ? candidates : installed);
+}
+
+QFont PointFont(const char* face, int pointSize)
+{
+    QFont font(QString::fromUtf8(face));
+    font.setPointSize(pointSize);
+    return font;
+}
+
+QFont PixelFont(const char* face, int pixelHeight)
+{
+    QFont font(QString::fromUtf8(face));
+    font.setPixelSize(pixelHeight);
+    return font;
+}
+
+} // namespace res

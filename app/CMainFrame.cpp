@@ -1,0 +1,265 @@
+#include "app/CMainFrame.h"
+
+#include "app/CPELRINApp.h"
+#include "app/CPELRINDoc.h"
+#include "app/CPELRINView.h"
+#include "app/ListMode.h"
+#include "app/MenuBuilder.h"
+#include "resources/Menus.h"
+#include "resources/ResourceIds.h"
+#include "resources/StringTable.h"
+#include "resources/ui/Fonts.h"
+#include "resources/ui/Icons.h"
+
+#include <QDockWidget>
+#include <QEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+
+constexpr CommandMapEntry<CMainFrame> kFrameCommands[] = {
+    {res::ID_SEARCH, &CMainFrame::OnSearch},
+    {res::ID_DEVICE_SETTINGS, &CMainFrame::OnDeviceSettings},
+    {res::ID_VIEW_DEVICE_PARAMS, &CMainFrame::OnViewDeviceParams},
+    {res::ID_RESET_DEVICE, &CMainFrame::OnResetDevice},
+    {res::ID_CHANGE_PASSWORD, &CMainFrame::OnChangePassword},
+    {res::ID_WEB_SETTING, &CMainFrame::OnWebSetting},
+    {res::ID_ADD_PORT, &CMainFrame::AddPort},
+    {res::ID_CLEAR_LOG, &CMainFrame::OnClearLog},
+    {res::ID_INSTALL_DRIVER, &CMainFrame::InstallDriver},
+    {res::ID_TOGGLE_INFO_PANE, &CMainFrame::OnToggleInfoPane},
+    {res::ID_TOGGLE_DEVICE_VIEW, &CMainFrame::OnToggleDeviceView},
+    {res::ID_HIDE_TO_TRAY, &CMainFrame::OnHideToTray},
+    {res::ID_OPEN_WINDOW, &CMainFrame::OnOpenWindow},
+    {res::ID_TRAY_EXIT, &CMainFrame::OnTrayExit},
+    {res::ID_APP_EXIT, &CMainFrame::OnAppExit},
+    {res::ID_VIEW_TOOLBAR, &CMainFrame::OnViewToolBar},
+    {res::ID_VIEW_STATUS_BAR, &CMainFrame::OnViewStatusBar},
+};
+
+constexpr int DeviceViewPaneWidth = 230;
+constexpr int SystemInfoPaneHeight = 150;
+constexpr int LogFontPixelHeight = 15;
+
+QString Text(int stringId)
+{
+    const char* text = res::LoadString(stringId);
+    return text ? QString::fromUtf8(text) : QString();
+}
+
+// Buttons whose prompt has no second line have no tooltip, though Qt would show their
+// text as one.
+class NoDefaultToolTip : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ToolTip) {
+            const auto* button = qobject_cast<QToolButton*>(watched);
+            const int id = button ? CommandId(button->defaultAction()) : 0;
+            return PromptOf(id).toolTip.isEmpty();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+CMainFrame::CMainFrame(CPELRINDoc* document) : m_document(document)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("mainFrame"));
+    ListMode = DeviceListMode;
+}
+
+CMainFrame::~CMainFrame() = default;
+
+bool CMainFrame::Create()
+{
+    setWindowTitle(m_document->GetTitle() + QStringLiteral(" - ") + Text(res::IDR_MAINFRAME));
+    setWindowIcon(res::LoadIcon(res::IDR_MAINFRAME));
+    m_view = new CPELRINView(m_document, this);
+    setCentralWidget(m_view);
+    CreateMenus();
+    CreateToolBar();
+    CreateStatusBar();
+    CreatePanes();
+    return true;
+}
+
+void CMainFrame::InitialUpdate()
+{
+    m_view->OnInitialUpdate();
+}
+
+void CMainFrame::CreateMenus()
+{
+    const res::MenuResource* mainMenu = res::FindMenu(res::IDR_MAINFRAME);
+    for (const res::PopupResource& popup : mainMenu->popups) {
+        QMenu* menu = BuildPopupMenu(popup, this, [this](int id) { OnCmdMsg(id); });
+        menuBar()->addMenu(menu);
+    }
+    m_viewMenu = menuBar()->actions().at(2)->menu();
+    for (const int id : {res::ID_VIEW_STATUS_BAR, res::ID_TOGGLE_INFO_PANE, res::ID_VIEW_TOOLBAR,
+                         res::ID_TOGGLE_DEVICE_VIEW}) {
+        FindCommandAction(m_viewMenu, id)->setCheckable(true);
+    }
+    // The toolbar's and the status bar's checks follow their visibility.
+    connect(m_viewMenu, &QMenu::aboutToShow, this, [this] {
+        ViewMenuItem(res::ID_VIEW_TOOLBAR)->setChecked(m_toolBar->isVisible());
+        ViewMenuItem(res::ID_VIEW_STATUS_BAR)->setChecked(statusBar()->isVisible());
+    });
+}
+
+void CMainFrame::CreateToolBar()
+{
+    m_toolBar = addToolBar(QString());
+    m_toolBar->setObjectName(QStringLiteral("toolBar"));
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_toolBar->setIconSize(QSize(res::ToolbarImageSize, res::ToolbarImageSize));
+    auto* toolTips = new NoDefaultToolTip(this);
+    for (const res::ToolbarButtonResource& button : res::MainToolbar()) {
+        auto* action =
+            new QAction(res::LoadIcon(button.iconId), QString::fromUtf8(button.label), m_toolBar);
+        const CommandPrompt prompt = PromptOf(button.id);
+        action->setData(button.id);
+        action->setStatusTip(prompt.statusText);
+        action->setToolTip(prompt.toolTip);
+        connect(action, &QAction::triggered, this, [this, id = button.id] { OnCmdMsg(id); });
+        m_toolBar->addAction(action);
+        m_toolBar->widgetForAction(action)->installEventFilter(toolTips);
+    }
+    // Every button as wide as the widest and as high as the tallest.
+    QSize largest;
+    for (QAction* action : m_toolBar->actions()) {
+        largest = largest.expandedTo(m_toolBar->widgetForAction(action)->sizeHint());
+    }
+    for (QAction* action : m_toolBar->actions()) {
+        m_toolBar->widgetForAction(action)->setFixedSize(largest);
+    }
+}
+
+void CMainFrame::CreateStatusBar()
+{
+    auto* idle = new QLabel(Text(res::IDS_IDLE_MESSAGE));
+    idle->setObjectName(QStringLiteral("idleMessage"));
+    statusBar()->addWidget(idle, 1);
+    for (const int id : {res::ID_INDICATOR_CAPS, res::ID_INDICATOR_NUM, res::ID_INDICATOR_SCRL}) {
+        auto* indicator = new QLabel;
+        indicator->setObjectName(QStringLiteral("indicator%1").arg(id));
+        indicator->setMinimumWidth(indicator->fontMetrics().horizontalAdvance(Text(id)) + 8);
+        statusBar()->addPermanentWidget(indicator);
+    }
+}
+
+void CMainFrame::CreatePanes()
+{
+    m_navigationTree = new QTreeWidget;
+    m_navigationTree->setObjectName(QStringLiteral("ctl%1").arg(res::IDC_NAVIGATION_TREE));
+    m_navigationTree->setHeaderHidden(true);
+    auto* root = new QTreeWidgetItem(m_navigationTree, {QStringLiteral("PELRIN")});
+    root->setIcon(0, res::LoadIcon(res::IDI_TREE_ROOT));
+    auto* devices = new QTreeWidgetItem(root, {QStringLiteral("设备信息")});
+    devices->setIcon(0, res::LoadIcon(res::IDI_DEVICES));
+    auto* ports = new QTreeWidgetItem(root, {QStringLiteral("虚拟串口映射")});
+    ports->setIcon(0, res::LoadIcon(res::IDI_PORTS));
+    connect(m_navigationTree, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* current) {
+                if (current) {
+                    OnNavigationSelChanged(current->text(0));
+                }
+            });
+
+    m_logTabs = new QTabWidget;
+    m_logTabs->setObjectName(QStringLiteral("ctl%1").arg(res::IDC_LOG_TABS));
+    m_logTabs->setTabPosition(QTabWidget::South);
+    const QFont logFont = res::PixelFont("宋体", LogFontPixelHeight);
+    const struct
+    {
+        MessageLog* log;
+        int paneId;
+        const char* tabText;
+        int iconId;
+    } logs[] = {{&m_deviceLog, res::IDC_DEVICE_LOG, "设备信息", res::IDI_DEVICES},
+                {&m_portLog, res::IDC_PORT_LOG, "虚拟串口信息", res::IDI_PORTS}};
+    for (const auto& l : logs) {
+        auto* pane = new QPlainTextEdit;
+        pane->setObjectName(QStringLiteral("ctl%1").arg(l.paneId));
+        pane->setFont(logFont);
+        pane->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        l.log->SetPane(pane);
+        m_logTabs->addTab(pane, res::LoadIcon(l.iconId), QString::fromUtf8(l.tabText));
+    }
+
+    m_deviceViewPane = new QDockWidget(QStringLiteral("设备视图"), this);
+    m_deviceViewPane->setObjectName(QStringLiteral("pane%1").arg(res::IDC_DEVICE_VIEW_PANE));
+    m_deviceViewPane->setWidget(m_navigationTree);
+    addDockWidget(Qt::LeftDockWidgetArea, m_deviceViewPane);
+    m_systemInfoPane = new QDockWidget(QStringLiteral("系统信息"), this);
+    m_systemInfoPane->setObjectName(QStringLiteral("pane%1").arg(res::IDC_SYSTEM_INFO_PANE));
+    m_systemInfoPane->setWidget(m_logTabs);
+    addDockWidget(Qt::BottomDockWidgetArea, m_systemInfoPane);
+    setCorner(Qt::BottomLeftCorner, Qt::BottomDockWidgetArea);
+    setCorner(Qt::BottomRightCorner, Qt::BottomDockWidgetArea);
+    resizeDocks({m_deviceViewPane}, {DeviceViewPaneWidth}, Qt::Horizontal);
+    resizeDocks({m_systemInfoPane}, {SystemInfoPaneHeight}, Qt::Vertical);
+
+    ViewMenuItem(res::ID_TOGGLE_INFO_PANE)->setChecked(true);
+    ViewMenuItem(res::ID_TOGGLE_DEVICE_VIEW)->setChecked(true);
+}
+
+QAction* CMainFrame::ViewMenuItem(int commandId) const
+{
+    return FindCommandAction(m_viewMenu, commandId);
+}
+
+bool CMainFrame::OnCmdMsg(int id)
+{
+    if (m_view->OnCmdMsg(id) || DispatchCommand<CMainFrame>(*this, kFrameCommands, id)) {
+        return true;
+    }
+    CPELRINApp* app = CPELRINApp::Instance();
+    return app && app->OnCmdMsg(id);
+}
+
+void CMainFrame::OnNavigationSelChanged(const QString& itemText)
+{
+    if (itemText == QStringLiteral("设备信息")) {
+        m_view->ShowDeviceList();
+    } else if (itemText == QStringLiteral("虚拟串口映射")) {
+        m_view->ShowPortList();
+    }
+}
+
+void CMainFrame::OnClearLog()
+{
+    m_deviceLog.Clear();
+    m_portLog.Clear();
+}
+
+void CMainFrame::OnAppExit()
+{
+    close();
+}
+
+void CMainFrame::OnViewToolBar()
+{
+    m_toolBar->setVisible(!m_toolBar->isVisible());
+}
+
+void CMainFrame::OnViewStatusBar()
+{
+    statusBar()->setVisible(!statusBar()->isVisible());
+}

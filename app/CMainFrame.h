@@ -1,0 +1,90 @@
+#pragma once
+
+#include "app/CommandTarget.h"
+#include "app/MessageLog.h"
+
+#include <QMainWindow>
+
+class CPELRINDoc;
+class CPELRINView;
+class QDockWidget;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QTabWidget;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// The main window: menu, toolbar, status bar, the device-view pane with the navigation
+// tree, the system-information pane with the two logs, and the main view in the middle.
+// Every command arrives here and is offered to the view (and through it the document),
+// then to the frame's own handlers, then to the application.
+class CMainFrame : public QMainWindow, public CommandTarget
+{
+    Q_OBJECT
+
+public:
+    explicit CMainFrame(CPELRINDoc* document);
+    ~CMainFrame() override;
+
+    // Builds the window's parts; false when a part that cannot be missing fails.
+    [[nodiscard]] bool Create();
+    // The view's first update; runs once.
+    void InitialUpdate();
+
+    // Routes a command by id; true when some target handled it.
+    bool OnCmdMsg(int id) override;
+
+    MessageLog& DeviceLog() { return m_deviceLog; }
+    MessageLog& PortLog() { return m_portLog; }
+    CPELRINView* View() const { return m_view; }
+    CPELRINDoc* Document() const { return m_document; }
+    QTreeWidget* NavigationTree() const { return m_navigationTree; }
+    QDockWidget* DeviceViewPane() const { return m_deviceViewPane; }
+    QDockWidget* SystemInfoPane() const { return m_systemInfoPane; }
+    QToolBar* ToolBar() const { return m_toolBar; }
+
+    // The View menu's item of a command, whose check mark tells a pane's visibility.
+    QAction* ViewMenuItem(int commandId) const;
+
+    // Tree selection: "设备信息" shows the device list, "虚拟串口映射" the port list.
+    void OnNavigationSelChanged(const QString& itemText);
+
+    // Command handlers of the frame.
+    void OnSearch();
+    void OnDeviceSettings();
+    void OnViewDeviceParams();
+    void OnResetDevice();
+    void OnChangePassword();
+    void OnWebSetting();
+    void AddPort();
+    void OnClearLog();
+    void InstallDriver();
+    void OnToggleInfoPane();
+    void OnToggleDeviceView();
+    void OnHideToTray();
+    void OnOpenWindow();
+    void OnTrayExit();
+    void OnAppExit();
+    void OnViewToolBar();
+    void OnViewStatusBar();
+
+private:
+    void CreateMenus();
+    void CreateToolBar();
+    void CreateStatusBar();
+    void CreatePanes();
+    void TogglePane(QDockWidget* pane, int commandId);
+
+    MessageLog m_deviceLog;
+    MessageLog m_portLog;
+    CPELRINDoc* m_document;
+    CPELRINView* m_view = nullptr;
+    QToolBar* m_toolBar = nullptr;
+    QMenu* m_viewMenu = nullptr;
+    QTreeWidget* m_navigationTree = nullptr;
+    QTabWidget* m_logTabs = nullptr;
+    QDockWidget* m_deviceViewPane = nullptr;
+    QDockWidget* m_systemInfoPane = nullptr;
+};

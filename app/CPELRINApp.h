@@ -1,0 +1,42 @@
+#pragma once
+
+#include "app/CommandTarget.h"
+#include "app/FrameworkProfile.h"
+
+#include <QPointer>
+#include <memory>
+
+class CMainFrame;
+class CPELRINDoc;
+
+// The application object: owns the life of the program. InitInstance builds the
+// document, the main frame and its view and shows the window; ExitInstance runs after
+// the window is gone and ends every started bridge.
+class CPELRINApp : public CommandTarget
+{
+public:
+    CPELRINApp();
+    ~CPELRINApp() override;
+    CPELRINApp(const CPELRINApp&) = delete;
+    CPELRINApp& operator=(const CPELRINApp&) = delete;
+
+    [[nodiscard]] bool InitInstance();
+    int ExitInstance(int exitCode = 0);
+
+    bool OnCmdMsg(int id) override;
+    void OnAbout();
+
+    // The main window while it exists.
+    [[nodiscard]] CMainFrame* MainFrame() const;
+    [[nodiscard]] CPELRINDoc* Document() const { return m_document.get(); }
+
+    // The one application object.
+    static CPELRINApp* Instance() { return s_instance; }
+
+private:
+    static CPELRINApp* s_instance;
+
+    FrameworkProfile m_profile;
+    std::unique_ptr<CPELRINDoc> m_document;
+    QPointer<CMainFrame> m_mainFrame; // the frame deletes itself when closed
+};

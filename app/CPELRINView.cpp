@@ -1,0 +1,141 @@
+#include "app/CPELRINView.h"
+
+#include "app/CPELRINDoc.h"
+#include "app/ListMode.h"
+#include "controls/DialogBuilder.h"
+#include "controls/ListCtrl.h"
+#include "core/GbkText.h"
+#include "devices/DeviceRecords.h"
+#include "resources/DialogTemplates.h"
+#include "resources/ResourceIds.h"
+#include "vports/PortTable.h"
+
+#include <QTimer>
+
+int ListMode = DeviceListMode;
+
+namespace {
+
+constexpr int StatusTimerId = 1;
+constexpr int StatusTimerPeriodMs = 1000;
+// Either list has at most this many columns; a refill removes them all.
+constexpr int MaxListColumns = 8;
+
+constexpr CommandMapEntry<CPELRINView> kViewCommands[] = {
+    {res::ID_DELETE_PORT, &CPELRINView::DeleteSelectedPort},
+    {res::ID_START_BRIDGE, &CPELRINView::StartBridge},
+    {res::ID_STOP_BRIDGE, &CPELRINView::StopBridge},
+};
+
+QString FieldString(const char* field, std::size_t width)
+{
+    return QString::fromStdString(gbk::ToUtf8(gbk::FieldText(field, width)));
+}
+
+} // namespace
+
+std::vector<ListColumn> DeviceListColumns(int w)
+{
+    return {{"NO.", w / 25},
+            {"型号", (2 * w) / 14},
+            {"IP地址", (2 * w) / 14},
+            {"MAC地址", (3 * w) / 20}};
+}
+
+std::vector<ListColumn> PortListColumns(int w)
+{
+    return {{"NO.", w / 25},    {"虚拟端口", w / 14}, {"本地IP", w / 10},   {"本地端口", w / 17},
+            {"远程IP", w / 10}, {"远程端口", w / 16}, {"工作模式", w / 10}, {"连接状态", w / 15}};
+}
+
+CPELRINView::CPELRINView(CPELRINDoc* document, QWidget* parent)
+    : QScrollArea(parent), m_document(document)
+{
+    setObjectName(QStringLiteral("view"));
+    setWidgetResizable(false);
+    auto* form = new QWidget;
+    const auto controls = BuildDialog(*res::FindDialogTemplate(res::IDD_FORMVIEW), form);
+    m_list = static_cast<ListCtrl*>(controls.value(res::IDC_MAIN_LIST));
+    setWidget(form);
+    connect(m_list, &QWidget::customContextMenuRequested, this, &CPELRINView::OnListContextMenu);
+    m_statusTimer = new QTimer(this);
+    m_statusTimer->setObjectName(QStringLiteral("statusTimer%1").arg(StatusTimerId));
+    m_statusTimer->setInterval(StatusTimerPeriodMs);
+    connect(m_statusTimer, &QTimer::timeout, this, &CPELRINView::OnStatusTimer);
+}
+
+void CPELRINView::OnInitialUpdate()
+{
+    // The port table is loaded once per window; a second update would load it twice.
+    if (m_initialUpdateDone) {
+        return;
+    }
+    m_initialUpdateDone = true;
+    ShowDeviceList();
+    m_statusTimer->start();
+}
+
+bool CPELRINView::OnCmdMsg(int id)
+{
+    return DispatchCommand<CPELRINView>(*this, kViewCommands, id) || m_document->OnCmdMsg(id);
+}
+
+void CPELRINView::ClearList()
+{
+    m_list->DeleteAllItems();
+    for (int i = 0; i < MaxListColumns; ++i) {
+        m_list->DeleteColumn(0);
+    }
+}
+
+void CPELRINView::ShowDeviceList()
+{
+    ListMode = DeviceListMode;
+    ClearList();
+    const auto columns = DeviceListColumns(m_list->width());
+    for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
+        m_list->InsertColumn(i, QString::fromUtf8(columns[static_cast<std::size_t>(i)].heading));
+        m_list->SetColumnWidth(i, columns[static_cast<std::size_t>(i)].width);
+    }
+    const int count = std::clamp(g_deviceTable.count, 0, DeviceTableCapacity);
+    m_list->setRowCount(count);
+    for (int i = 0; i < count; ++i) {
+        DeviceEntry& entry = g_deviceTable.entries[i];
+        m_list->SetItemText(i, 0, QString::number(i + 1));
+        entry.typeWord = ListedDeviceTypeWord;
+        m_list->SetItemText(i, 1, QStringLiteral("RQN-2000"));
+        m_list->SetItemText(i, 2, FieldString(entry.ipText, sizeof entry.ipText));
+        m_list->SetItemText(i, 3, FieldString(entry.macText, sizeof entry.macText));
+    }
+}
+
+void CPELRINView::ShowPortList()
+{
+    ListMode = PortListMode;
+    ClearList();
+    const auto columns = PortListColumns(m_list->width());
+    for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
+        m_list->InsertColumn(i, QString::fromUtf8(columns[static_cast<std::size_t>(i)].heading));
+        m_list->SetColumnWidth(i, columns[static_cast<std::size_t>(i)].width);
+    }
+    m_list->setRowCount(g_portTable.Count());
+    int row = 0;
+    for (const VirtualPortEntry* e = g_portTable.Head(); e; e = e->next, ++row) {
+        m_list->SetItemText(row, 0, QString::number(row + 1));
+        m_list->SetItemText(row, 1, FieldString(e->portName, sizeof e->portName));
+        m_list->SetItemText(row, 2, FieldString(e->localAddress, sizeof e->localAddress));
+        m_list->SetItemText(row, 3, FieldString(e->localPortText, sizeof e->localPortText));
+        m_list->SetItemText(row, 4, FieldString(e->remoteAddress, sizeof e->remoteAddress));
+        m_list->SetItemText(row, 5, FieldString(e->remotePortText, sizeof e->remotePortText));
+        m_list->SetItemText(row, 6,
+                            e->mode == TcpClient ? QStringLiteral("TCP client")
+                                                 : QStringLiteral("TCP server"));
+        m_list->SetItemText(row, 7,
+                            e->running == 1 ? QStringLiteral("已开启") : QStringLiteral("未开启"));
+    }
+}
+
+int CPELRINView::SelectedRow() const
+{
+    return m_list->GetSelectionMark();
+}

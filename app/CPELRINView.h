@@ -1,0 +1,56 @@
+#pragma once
+
+#include "app/CommandTarget.h"
+
+#include <QScrollArea>
+
+class CPELRINDoc;
+class ListCtrl;
+class QTimer;
+
+// The main view: a fixed-size form holding the one list, which shows either the device
+// list or the port list. A view smaller than the form scrolls.
+class CPELRINView : public QScrollArea, public CommandTarget
+{
+    Q_OBJECT
+
+public:
+    explicit CPELRINView(CPELRINDoc* document, QWidget* parent = nullptr);
+
+    // Runs once, after the frame and the view exist.
+    void OnInitialUpdate();
+
+    bool OnCmdMsg(int id) override;
+
+    void ShowDeviceList();
+    void ShowPortList();
+    // The row where the latest selection began, or -1.
+    [[nodiscard]] int SelectedRow() const;
+
+    ListCtrl* List() const { return m_list; }
+    QTimer* StatusTimer() const { return m_statusTimer; }
+
+    // Command handlers.
+    void DeleteSelectedPort();
+    void StartBridge();
+    void StopBridge();
+    void OnStatusTimer();
+
+private:
+    void ClearList();
+    void OnListContextMenu(const QPoint& position);
+
+    CPELRINDoc* m_document;
+    ListCtrl* m_list = nullptr;
+    QTimer* m_statusTimer = nullptr;
+    bool m_initialUpdateDone = false;
+};
+
+// Column widths of the two lists for a list w pixels wide.
+struct ListColumn
+{
+    const char* heading;
+    int width;
+};
+[[nodiscard]] std::vector<ListColumn> DeviceListColumns(int w);
+[[nodiscard]] std::vector<ListColumn> PortListColumns(int w);

@@ -1,0 +1,304 @@
+#include "app/CMainFrame.h"
+#include "app/CPELRINApp.h"
+#include "app/CPELRINView.h"
+#include "app/ListMode.h"
+#include "app/MenuBuilder.h"
+#include "controls/ListCtrl.h"
+#include "devices/DeviceRecords.h"
+#include "resources/Menus.h"
+#include "resources/ResourceIds.h"
+#include "resources/StringTable.h"
+#include "resources/ui/Fonts.h"
+#include "tests/support/TempDir.h"
+
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+void FillDeviceTable(int count)
+{
+    std::memset(&g_deviceTable, 0, sizeof g_deviceTable);
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(g_deviceTable.entries[i].macText, 20, "00-11-22-33-44-%02X", i);
+        std::snprintf(g_deviceTable.entries[i].ipText, 20, "127.0.1.%d", i + 1);
+    }
+    g_deviceTable.count = count;
+}
+
+QPoint RowCentre(ListCtrl* list, int row)
+{
+    return list->visualRect(list->model()->index(row, 1)).center();
+}
+
+} // namespace
+
+class MainWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void captionJoinsUntitledAndTitle();
+    void menusMatchTheMenuResource();
+    void deleteCommandReachesTheViewFromEverySource_data();
+    void deleteCommandReachesTheViewFromEverySource();
+    void deviceCommandsRefuseWithoutASelectedDevice_data();
+    void deviceCommandsRefuseWithoutASelectedDevice();
+    void deviceCommandRefusesOnThePortList();
+    void logShowsBothLinesAndScrollsAfterTheCommand();
+    void clearEmptiesBothLogs();
+    void typedTextIsGoneAfterTheNextAppend();
+    void selectionMarkFollowsClicksNotShiftExtension();
+    void deviceListColumnsFollowTheListWidth();
+    void onlyExitHasATooltipAndButtonsAreEqual();
+    void treeSwitchesTheList();
+
+private:
+    CMainFrame* Frame() const { return m_app->MainFrame(); }
+
+    TempDir* m_dir = nullptr;
+    CPELRINApp* m_app = nullptr;
+};
+
+void MainWindowTest::initTestCase()
+{
+    res::InstallFontSubstitutes();
+    m_dir = new TempDir;
+    QVERIFY(chdir(m_dir->Path().c_str()) == 0);
+    m_app = new CPELRINApp;
+    QVERIFY(m_app->InitInstance());
+}
+
+void MainWindowTest::cleanupTestCase()
+{
+    delete m_app;
+    delete m_dir;
+}
+
+void MainWindowTest::init()
+{
+    FillDeviceTable(0);
+    Frame()->OnClearLog();
+    Frame()->View()->ShowDeviceList();
+}
+
+void MainWindowTest::captionJoinsUntitledAndTitle()
+{
+    QCOMPARE(Frame()->windowTitle(), QStringLiteral("无标题 - PELRIN串口服务器管理系统"));
+}
+
+void MainWindowTest::menusMatchTheMenuResource()
+{
+    const auto menus = Frame()->menuBar()->actions();
+    const res::MenuResource* resource = res::FindMenu(res::IDR_MAINFRAME);
+    QCOMPARE(menus.size(), static_cast<qsizetype>(resource->popups.size()));
+    for (std::size_t p = 0; p < resource->popups.size(); ++p) {
+        const res::PopupResource& popup = resource->popups[p];
+        QMenu* menu = menus[static_cast<qsizetype>(p)]->menu();
+        QCOMPARE(menu->title(), QString::fromUtf8(popup.title));
+        const auto items = menu->actions();
+        QCOMPARE(items.size(), static_cast<qsizetype>(popup.items.size()));
+        for (std::size_t i = 0; i < popup.items.size(); ++i) {
+            QAction* action = items[static_cast<qsizetype>(i)];
+            const res::MenuItemResource& item = popup.items[i];
+            if (item.id == 0) {
+                QVERIFY(action->isSeparator());
+                continue;
+            }
+            QCOMPARE(CommandId(action), item.id);
+            QCOMPARE(action->text(), QString::fromUtf8(item.text));
+            QVERIFY(action->isEnabled());
+            const QString prompt = QString::fromUtf8(res::LoadString(item.id));
+            QCOMPARE(action->statusTip(), prompt.section(QLatin1Char('\n'), 0, 0));
+        }
+    }
+    // The document keys are not offered: nothing answers Ctrl+N, Ctrl+O, Ctrl+S or Ctrl+P.
+    for (QAction* action : Frame()->findChildren<QAction*>()) {
+        QVERIFY(action->shortcut().isEmpty());
+    }
+}
+
+void MainWindowTest::deleteCommandReachesTheViewFromEverySource_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::newRow("menu") << "menu";
+    QTest::newRow("toolbar") << "toolbar";
+    QTest::newRow("context menu") << "context";
+}
+
+void MainWindowTest::deleteCommandReachesTheViewFromEverySource()
+{
+    QFETCH(QString, source);
+    QAction* action = nullptr;
+    if (source == "menu") {
+        action =
+            FindCommandAction(Frame()->menuBar()->actions().at(1)->menu(), res::ID_DELETE_PORT);
+    } else if (source == "toolbar") {
+        for (QAction* a : Frame()->ToolBar()->actions()) {
+            if (CommandId(a) == res::ID_DELETE_PORT) {
+                action = a;
+            }
+        }
+    } else {
+        QMenu* menu =
+            BuildPopupMenu(res::FindMenu(res::IDR_PORT_MENU)->popups[0], Frame(), [](int id) {
+                CPELRINApp::Instance()->MainFrame()->View()->OnCmdMsg(id);
+            });
+        action = FindCommandAction(menu, res::ID_DELETE_PORT);
+    }
+    QVERIFY(action);
+    action->trigger();
+    QCOMPARE(Frame()->PortLog().Buffer(), QStringLiteral("请选择好要删除的串口\r\n"));
+}
+
+void MainWindowTest::deviceCommandsRefuseWithoutASelectedDevice_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::newRow("settings") << res::ID_DEVICE_SETTINGS;
+    QTest::newRow("view parameters") << res::ID_VIEW_DEVICE_PARAMS;
+    QTest::newRow("reset") << res::ID_RESET_DEVICE;
+    QTest::newRow("web page") << res::ID_WEB_SETTING;
+}
+
+void MainWindowTest::deviceCommandsRefuseWithoutASelectedDevice()
+{
+    QFETCH(int, command);
+    FillDeviceTable(2);
+    Frame()->View()->ShowDeviceList();
+    QVERIFY(Frame()->OnCmdMsg(command));
+    QCOMPARE(Frame()->DeviceLog().Buffer(), QStringLiteral("请选择好要设置的设备\r\n"));
+}
+
+void MainWindowTest::deviceCommandRefusesOnThePortList()
+{
+    FillDeviceTable(2);
+    Frame()->View()->ShowDeviceList();
+    ListCtrl* list = Frame()->View()->List();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, RowCentre(list, 0));
+    QCOMPARE(Frame()->View()->SelectedRow(), 0);
+    Frame()->View()->ShowPortList();
+    QCOMPARE(ListMode, static_cast<int>(PortListMode));
+    Frame()->OnCmdMsg(res::ID_RESET_DEVICE);
+    QCOMPARE(Frame()->DeviceLog().Buffer(), QStringLiteral("请选择好要设置的设备\r\n"));
+}
+
+void MainWindowTest::logShowsBothLinesAndScrollsAfterTheCommand()
+{
+    MessageLog& log = Frame()->DeviceLog();
+    for (int i = 0; i < 200; ++i) {
+        log.Append(QStringLiteral("earlier line %1\r\n").arg(i));
+    }
+    QCoreApplication::processEvents();
+    log.AppendWithoutScroll(QStringLiteral("开始搜索...\r\n"));
+    QCOMPARE(log.Pane()->verticalScrollBar()->value(), 0);
+    log.Append(QStringLiteral("找到3个设备\r\n"));
+    QVERIFY(log.Buffer().endsWith(QStringLiteral("开始搜索...\r\n找到3个设备\r\n")));
+    QScrollBar* bar = log.Pane()->verticalScrollBar();
+    QTRY_COMPARE(bar->value(), bar->maximum());
+    QVERIFY(bar->maximum() > 0);
+    QVERIFY(log.Pane()->toPlainText().endsWith(QStringLiteral("开始搜索...\n找到3个设备\n")));
+}
+
+void MainWindowTest::clearEmptiesBothLogs()
+{
+    Frame()->DeviceLog().Append(QStringLiteral("a\r\n"));
+    Frame()->PortLog().Append(QStringLiteral("b\r\n"));
+    Frame()->OnCmdMsg(res::ID_CLEAR_LOG);
+    QCOMPARE(Frame()->DeviceLog().Pane()->toPlainText(), QString());
+    QCOMPARE(Frame()->PortLog().Pane()->toPlainText(), QString());
+    Frame()->PortLog().Append(QStringLiteral("new\r\n"));
+    QCOMPARE(Frame()->PortLog().Pane()->toPlainText(), QStringLiteral("new\n"));
+}
+
+void MainWindowTest::typedTextIsGoneAfterTheNextAppend()
+{
+    MessageLog& log = Frame()->DeviceLog();
+    log.Append(QStringLiteral("one\r\n"));
+    log.Pane()->setFocus();
+    log.Pane()->moveCursor(QTextCursor::Start);
+    QTest::keyClicks(log.Pane(), QStringLiteral("typed"));
+    QVERIFY(log.Pane()->toPlainText().contains(QStringLiteral("typed")));
+    log.Append(QStringLiteral("two\r\n"));
+    QCOMPARE(log.Pane()->toPlainText(), QStringLiteral("one\ntwo\n"));
+    QCOMPARE(log.Buffer(), QStringLiteral("one\r\ntwo\r\n"));
+}
+
+void MainWindowTest::selectionMarkFollowsClicksNotShiftExtension()
+{
+    FillDeviceTable(5);
+    Frame()->View()->ShowDeviceList();
+    ListCtrl* list = Frame()->View()->List();
+    QCOMPARE(Frame()->View()->SelectedRow(), -1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, RowCentre(list, 1));
+    QCOMPARE(Frame()->View()->SelectedRow(), 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ShiftModifier, RowCentre(list, 3));
+    QCOMPARE(Frame()->View()->SelectedRow(), 1);
+    QCOMPARE(list->selectionModel()->selectedRows().size(), 3);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, RowCentre(list, 4));
+    QCOMPARE(Frame()->View()->SelectedRow(), 4);
+    Frame()->View()->ShowDeviceList();
+    QCOMPARE(Frame()->View()->SelectedRow(), -1);
+}
+
+void MainWindowTest::deviceListColumnsFollowTheListWidth()
+{
+    const auto columns = DeviceListColumns(642);
+    QCOMPARE(columns[0].width, 25);
+    QCOMPARE(columns[1].width, 91);
+    QCOMPARE(columns[2].width, 91);
+    QCOMPARE(columns[3].width, 96);
+    FillDeviceTable(1000);
+    Frame()->View()->ShowDeviceList();
+    ListCtrl* list = Frame()->View()->List();
+    QCOMPARE(list->columnWidth(3), (3 * list->width()) / 20);
+    QCOMPARE(list->GetItemCount(), 1000);
+    QCOMPARE(list->GetItemText(999, 0), QStringLiteral("1000"));
+    QCOMPARE(list->GetItemText(0, 1), QStringLiteral("RQN-2000"));
+    QCOMPARE(list->GetItemText(0, 2), QStringLiteral("127.0.1.1"));
+    QCOMPARE(g_deviceTable.entries[999].typeWord, ListedDeviceTypeWord);
+}
+
+void MainWindowTest::onlyExitHasATooltipAndButtonsAreEqual()
+{
+    const auto actions = Frame()->ToolBar()->actions();
+    QCOMPARE(actions.size(), 8);
+    const QSize size = Frame()->ToolBar()->widgetForAction(actions[0])->size();
+    for (QAction* action : actions) {
+        auto* button = qobject_cast<QToolButton*>(Frame()->ToolBar()->widgetForAction(action));
+        QCOMPARE(button->size(), size);
+        QCOMPARE(button->iconSize(), QSize(30, 30));
+        const bool isExit = CommandId(action) == res::ID_APP_EXIT;
+        QCOMPARE(PromptOf(CommandId(action)).toolTip.isEmpty(), !isExit);
+        QVERIFY(!action->statusTip().isEmpty());
+    }
+    QCOMPARE(actions.last()->text(), QStringLiteral(" 退出 "));
+    QCOMPARE(PromptOf(res::ID_APP_EXIT).toolTip, QStringLiteral("退出"));
+}
+
+void MainWindowTest::treeSwitchesTheList()
+{
+    QTreeWidget* tree = Frame()->NavigationTree();
+    QTreeWidgetItem* root = tree->topLevelItem(0);
+    tree->setCurrentItem(root->child(1));
+    QCOMPARE(ListMode, static_cast<int>(PortListMode));
+    QCOMPARE(Frame()->View()->List()->columnCount(), 8);
+    tree->setCurrentItem(root);
+    QCOMPARE(ListMode, static_cast<int>(PortListMode));
+    tree->setCurrentItem(root->child(0));
+    QCOMPARE(ListMode, static_cast<int>(DeviceListMode));
+    QCOMPARE(Frame()->View()->List()->columnCount(), 4);
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"

@@ -27,8 +27,8 @@ void FillDeviceTable(int count)
 {
     std::memset(&g_deviceTable, 0, sizeof g_deviceTable);
     for (int i = 0; i < count; ++i) {
-        std::snprintf(g_deviceTable.entries[i].macText, 20, "00-11-22-33-44-%02X", i);
-        std::snprintf(g_deviceTable.entries[i].ipText, 20, "127.0.1.%d", i + 1);
+        std::snprintf(g_deviceTable.entries[i].macText, 20, "00-11-22-33-44-%02X", static_cast<unsigned>(i % 256));
+        std::snprintf(g_deviceTable.entries[i].ipText, 20, "127.0.%d.%d", (i + 1) / 256 % 256, (i + 1) % 256);
     }
     g_deviceTable.count = count;
 }

@@ -27,8 +27,10 @@ void FillDeviceTable(int count)
 {
     std::memset(&g_deviceTable, 0, sizeof g_deviceTable);
     for (int i = 0; i < count; ++i) {
-        std::snprintf(g_deviceTable.entries[i].macText, 20, "00-11-22-33-44-%02X", static_cast<unsigned>(i % 256));
-        std::snprintf(g_deviceTable.entries[i].ipText, 20, "127.0.%d.%d", (i + 1) / 256 % 256, (i + 1) % 256);
+        std::snprintf(g_deviceTable.entries[i].macText, 20, "00-11-22-33-44-%02X",
+                      static_cast<unsigned>(i % 256));
+        std::snprintf(g_deviceTable.entries[i].ipText, 20, "127.0.%d.%d", (i + 1) / 256 % 256,
+                      (i + 1) % 256);
     }
     g_deviceTable.count = count;
 }
@@ -265,7 +267,7 @@ void MainWindowTest::deviceListColumnsFollowTheListWidth()
     QCOMPARE(list->GetItemCount(), 1000);
     QCOMPARE(list->GetItemText(999, 0), QStringLiteral("1000"));
     QCOMPARE(list->GetItemText(0, 1), QStringLiteral("RQN-2000"));
-    QCOMPARE(list->GetItemText(0, 2), QStringLiteral("127.0.1.1"));
+    QCOMPARE(list->GetItemText(0, 2), QStringLiteral("127.0.0.1"));
     QCOMPARE(g_deviceTable.entries[999].typeWord, ListedDeviceTypeWord);
 }
 

@@ -1,0 +1,164 @@
+#include "platform/vspd/BusDaemon.h"
+
+#include "platform/vspd/ControlProtocol.h"
+#include "platform/vspd/DaemonLog.h"
+#include "platform/vspd/Deadline.h"
+#include "platform/vspd/PortName.h"
+#include "platform/vspd/vspdctl.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+namespace vspd {
+namespace {
+
+// Each pair holds four descriptors; make room for a full bus.
+void RaiseDescriptorLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        (void)setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+} // namespace
+
+BusDaemon::BusDaemon(BusPaths paths)
+    : m_paths(paths), m_bus(paths),
+      m_server([this](const std::vector<std::string_view>& words) { return Handle(words); })
+{}
+
+BusDaemon::~BusDaemon()
+{
+    Shutdown();
+}
+
+BusDaemon::StartResult BusDaemon::Start(std::string* error)
+{
+    if (!EnsureOwnDirectory(m_paths.vcomDir, error) ||
+        !EnsurePrivateDirectory(m_paths.controlDir, error) ||
+        !EnsureOwnDirectory(m_paths.stateDir, error)) {
+        return StartResult::Failed;
+    }
+    switch (m_pidFile.Acquire(m_paths.pidPath, error)) {
+    case PidFile::Result::Acquired:
+        break;
+    case PidFile::Result::HeldByOther:
+        return StartResult::AlreadyRunning;
+    case PidFile::Result::Failed:
+        return StartResult::Failed;
+    }
+    RaiseDescriptorLimit();
+    sigset_t mask;
+    sigemptyset(&mask);
+    sigaddset(&mask, SIGTERM);
+    sigaddset(&mask, SIGINT);
+    sigaddset(&mask, SIGHUP);
+    sigprocmask(SIG_BLOCK, &mask, nullptr);
+    m_signalFd = signalfd(-1, &mask, SFD_NONBLOCK | SFD_CLOEXEC);
+    if (m_signalFd < 0) {
+        if (error) {
+            *error = std::string("signalfd: ") + std::strerror(errno);
+        }
+        return StartResult::Failed;
+    }
+    m_bus.Restore();
+    if (!m_server.Listen(m_paths.socketPath, error)) {
+        return StartResult::Failed;
+    }
+    LogLine("serving " + m_paths.vcomDir + " (state in " + m_paths.stateDir + ")");
+    return StartResult::Ready;
+}
+
+int BusDaemon::Run()
+{
+    std::vector<pollfd> fds;
+    while (!m_quit) {
+        const long long now = Deadline::NowMs();
+        const std::size_t serverCount = m_server.PollCount();
+        fds.resize(1 + serverCount + m_bus.PollCount());
+        fds[0] = {m_signalFd, POLLIN, 0};
+        m_server.PreparePoll(fds.data() + 1);
+        m_bus.PreparePoll(fds.data() + 1 + serverCount, now);
+
+        int timeout = -1;
+        for (const int t : {m_server.TimeoutMs(now), m_bus.RestMs(now)}) {
+            if (t >= 0 && (timeout < 0 || t < timeout)) {
+                timeout = t;
+            }
+        }
+        const int ready = poll(fds.data(), fds.size(), timeout);
+        if (ready < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            LogLine(std::string("poll: ") + std::strerror(errno));
+            Shutdown();
+            return 1;
+        }
+        const long long after = Deadline::NowMs();
+        m_bus.HandlePoll(fds.data() + 1 + serverCount, after);
+        m_server.HandlePoll(fds.data() + 1, after);
+        if (fds[0].revents & POLLIN) {
+            signalfd_siginfo info{};
+            if (read(m_signalFd, &info, sizeof info) == sizeof info) {
+                LogLine(std::string("stopping on ") + strsignal(static_cast<int>(info.ssi_signo)));
+                m_quit = true;
+            }
+        }
+    }
+    Shutdown();
+    return 0;
+}
+
+std::string BusDaemon::Handle(const std::vector<std::string_view>& words)
+{
+    const std::string_view verb = words.empty() ? std::string_view() : words[0];
+    const auto arg = [&](std::size_t i) { return std::string(words[i]); };
+    std::string message;
+    if (verb == "ping" && words.size() == 1) {
+        return OkReply({std::to_string(getpid())});
+    }
+    if (verb == "list" && words.size() == 1) {
+        return OkReply(m_bus.Names());
+    }
+    if (words.size() >= 2 && !IsValidPortName(words[1])) {
+        return ErrorReply(VSPD_E_INVALID, "port names are 3 to 9 letters and digits");
+    }
+    if (verb == "exists" && words.size() == 2) {
+        return m_bus.Exists(arg(1)) ? OkReply() : ErrorReply(VSPD_E_NOT_FOUND, "no port " + arg(1));
+    }
+    if (verb == "create" && words.size() == 3) {
+        const std::uint32_t code = m_bus.Create(arg(1), arg(2), &message);
+        return code == VSPD_OK ? OkReply() : ErrorReply(code, message);
+    }
+    if (verb == "delete" && words.size() == 2) {
+        const std::uint32_t code = m_bus.Delete(arg(1), &message);
+        return code == VSPD_OK ? OkReply() : ErrorReply(code, message);
+    }
+    if (verb == "quit" && words.size() == 1) {
+        LogLine("stopping on request");
+        m_quit = true;
+        return OkReply();
+    }
+    return ErrorReply(VSPD_E_INVALID, "unknown request");
+}
+
+void BusDaemon::Shutdown()
+{
+    m_server.Close();
+    m_bus.CloseAll();
+    if (m_signalFd >= 0) {
+        close(m_signalFd);
+        m_signalFd = -1;
+    }
+    m_pidFile.Release();
+}
+
+} // namespace vspd

@@ -1,0 +1,101 @@
+#include "platform/vspd/BusRecords.h"
+
+#include "platform/vspd/vspdctl.h"
+
+#include <cstring>
+
+namespace vspd {
+namespace {
+
+constexpr std::size_t kEntryHeader = 8;
+
+std::uint32_t ReadWord(const unsigned char* p)
+{
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+void WriteWord(unsigned char* p, std::uint32_t value)
+{
+    p[0] = static_cast<unsigned char>(value);
+    p[1] = static_cast<unsigned char>(value >> 8);
+    p[2] = static_cast<unsigned char>(value >> 16);
+    p[3] = static_cast<unsigned char>(value >> 24);
+}
+
+std::size_t EntrySize(const std::string& name)
+{
+    const std::size_t bytes = kEntryHeader + (name.size() + 1) * 2;
+    return (bytes + 3) & ~static_cast<std::size_t>(3);
+}
+
+bool Fail(std::string* error, const char* what)
+{
+    if (error) {
+        *error = what;
+    }
+    return false;
+}
+
+} // namespace
+
+bool ParseBusRequest(const void* request, std::uint32_t requestSize, BusRequest& parsed,
+                     std::string* error)
+{
+    parsed = BusRequest{};
+    if (!request || requestSize < kListRequestSize) {
+        return Fail(error, "the request is shorter than its header");
+    }
+    const auto* bytes = static_cast<const unsigned char*>(request);
+    const std::uint32_t size = ReadWord(bytes);
+    parsed.code = ReadWord(bytes + 4);
+    if (size > requestSize) {
+        return Fail(error, "the request's size field exceeds the bytes given");
+    }
+    if (parsed.code == VSPD_QUERY_LIST) {
+        return true;
+    }
+    if (parsed.code != VSPD_QUERY_PORT) {
+        return Fail(error, "unknown request code");
+    }
+    if (size < kPortRequestSize) {
+        return Fail(error, "a port query must hold its 256-byte name");
+    }
+    for (std::size_t i = 0; i < kRequestNameUnits; ++i) {
+        const unsigned char* unit = bytes + 8 + i * 2;
+        const unsigned value = unit[0] | static_cast<unsigned>(unit[1]) << 8;
+        if (value == 0) {
+            break;
+        }
+        parsed.name += value < 0x80 ? static_cast<char>(value) : '?';
+    }
+    return true;
+}
+
+std::size_t BusReplySize(const std::vector<std::string>& names)
+{
+    std::size_t total = kEntryHeader;
+    for (const auto& name : names) {
+        total += EntrySize(name);
+    }
+    return total;
+}
+
+void WriteBusReply(const std::vector<std::string>& names, unsigned char* reply)
+{
+    std::size_t offset = 0;
+    for (const auto& name : names) {
+        const std::size_t size = EntrySize(name);
+        unsigned char* entry = reply + offset;
+        std::memset(entry, 0, size);
+        WriteWord(entry, static_cast<std::uint32_t>(size));
+        WriteWord(entry + 4, static_cast<std::uint32_t>(kEntryHeader));
+        for (std::size_t i = 0; i < name.size(); ++i) {
+            entry[kEntryHeader + i * 2] = static_cast<unsigned char>(name[i]);
+        }
+        offset += size;
+    }
+    std::memset(reply + offset, 0, kEntryHeader);
+}
+
+} // namespace vspd

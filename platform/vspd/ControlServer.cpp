@@ -1,0 +1,196 @@
+#include "platform/vspd/ControlServer.h"
+
+#include "platform/vspd/ControlProtocol.h"
+#include "platform/vspd/DaemonLog.h"
+#include "platform/vspd/vspdctl.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace vspd {
+namespace {
+
+constexpr std::size_t kMaxClients = 64;
+constexpr long long kClientTimeoutMs = 5000;
+
+} // namespace
+
+ControlServer::ControlServer(Handler handler) : m_handler(std::move(handler)) {}
+
+ControlServer::~ControlServer()
+{
+    Close();
+}
+
+bool ControlServer::Listen(const std::string& socketPath, std::string* error)
+{
+    sockaddr_un addr{};
+    if (socketPath.size() >= sizeof addr.sun_path) {
+        if (error) {
+            *error = socketPath + ": path too long";
+        }
+        return false;
+    }
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    m_listen = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (m_listen < 0) {
+        if (error) {
+            *error = std::string("socket: ") + std::strerror(errno);
+        }
+        return false;
+    }
+    unlink(socketPath.c_str());
+    if (bind(m_listen, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
+        listen(m_listen, 64) != 0) {
+        if (error) {
+            *error = socketPath + ": " + std::strerror(errno);
+        }
+        close(m_listen);
+        m_listen = -1;
+        return false;
+    }
+    m_socketPath = socketPath;
+    return true;
+}
+
+void ControlServer::Close()
+{
+    for (auto& client : m_clients) {
+        close(client.fd);
+    }
+    m_clients.clear();
+    if (m_listen >= 0) {
+        close(m_listen);
+        m_listen = -1;
+        unlink(m_socketPath.c_str());
+    }
+}
+
+void ControlServer::PreparePoll(pollfd* fds) const
+{
+    fds[0] = {m_listen, POLLIN, 0};
+    for (std::size_t i = 0; i < m_clients.size(); ++i) {
+        const Client& client = m_clients[i];
+        fds[1 + i] = {client.fd, static_cast<short>(client.output.empty() ? POLLIN : POLLOUT), 0};
+    }
+}
+
+void ControlServer::HandlePoll(const pollfd* fds, long long nowMs)
+{
+    const std::size_t polled = m_clients.size();
+    for (std::size_t i = 0; i < polled; ++i) {
+        if (fds[1 + i].revents != 0) {
+            Serve(m_clients[i], fds[1 + i].revents);
+        }
+        if (nowMs >= m_clients[i].deadlineMs) {
+            m_clients[i].done = true;
+        }
+    }
+    if (fds[0].revents & POLLIN) {
+        Accept(nowMs);
+    }
+    std::erase_if(m_clients, [](const Client& client) {
+        if (client.done) {
+            close(client.fd);
+        }
+        return client.done;
+    });
+}
+
+int ControlServer::TimeoutMs(long long nowMs) const
+{
+    long long next = -1;
+    for (const auto& client : m_clients) {
+        const long long left = std::max(0LL, client.deadlineMs - nowMs);
+        if (next < 0 || left < next) {
+            next = left;
+        }
+    }
+    return static_cast<int>(next);
+}
+
+void ControlServer::Accept(long long nowMs)
+{
+    for (;;) {
+        const int fd = accept4(m_listen, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return; // EAGAIN: no more waiting; other errors concern that one client
+        }
+        ucred cred{};
+        socklen_t len = sizeof cred;
+        if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != geteuid()) {
+            const std::string refusal = ErrorReply(VSPD_E_ACCESS, "not your bus");
+            (void)send(fd, refusal.data(), refusal.size(), MSG_NOSIGNAL);
+            close(fd);
+            LogLine("refused a client of uid " + std::to_string(cred.uid) + " (pid " +
+                    std::to_string(cred.pid) + ")");
+            continue;
+        }
+        if (m_clients.size() >= kMaxClients) {
+            close(fd);
+            continue;
+        }
+        m_clients.push_back(Client{fd, {}, {}, nowMs + kClientTimeoutMs, false});
+    }
+}
+
+void ControlServer::Serve(Client& client, short revents)
+{
+    if (!client.output.empty()) {
+        Flush(client);
+        return;
+    }
+    if (revents & (POLLIN | POLLHUP | POLLERR)) {
+        char buffer[512];
+        const ssize_t n = recv(client.fd, buffer, sizeof buffer, 0);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+            return;
+        }
+        if (n <= 0) {
+            client.done = true;
+            return;
+        }
+        client.input.append(buffer, static_cast<std::size_t>(n));
+    }
+    const auto newline = client.input.find('\n');
+    if (newline == std::string::npos) {
+        if (client.input.size() > kMaxRequestLine) {
+            client.output = ErrorReply(VSPD_E_INVALID, "request too long");
+            Flush(client);
+        }
+        return;
+    }
+    const std::string_view line(client.input.data(), newline);
+    client.output = line.size() > kMaxRequestLine ? ErrorReply(VSPD_E_INVALID, "request too long")
+                                                  : m_handler(SplitWords(line));
+    Flush(client);
+}
+
+void ControlServer::Flush(Client& client)
+{
+    while (!client.output.empty()) {
+        const ssize_t n = send(client.fd, client.output.data(), client.output.size(), MSG_NOSIGNAL);
+        if (n > 0) {
+            client.output.erase(0, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && errno == EAGAIN) {
+            return;
+        }
+        break;
+    }
+    client.done = true; // one request per connection: answered (or unreachable)
+}
+
+} // namespace vspd

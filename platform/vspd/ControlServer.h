@@ -1,0 +1,59 @@
+#pragma once
+
+#include <functional>
+#include <poll.h>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vspd {
+
+// The daemon's control socket: accepts connections from its own user only
+// (SO_PEERCRED), reads one request line from each, answers it and hangs up. A client
+// that sends too much or nothing for a while is cut off.
+class ControlServer
+{
+public:
+    // Turns a request's words into a reply line.
+    using Handler = std::function<std::string(const std::vector<std::string_view>& words)>;
+
+    explicit ControlServer(Handler handler);
+    ~ControlServer();
+    ControlServer(const ControlServer&) = delete;
+    ControlServer& operator=(const ControlServer&) = delete;
+
+    // Binds socketPath (a stale socket file there is replaced: the caller holds the
+    // daemon's lock) and listens.
+    [[nodiscard]] bool Listen(const std::string& socketPath, std::string* error = nullptr);
+
+    // Closes every connection and removes the socket file.
+    void Close();
+
+    // Poll integration: the listening socket, then one entry per client.
+    [[nodiscard]] std::size_t PollCount() const { return 1 + m_clients.size(); }
+    void PreparePoll(pollfd* fds) const;
+    void HandlePoll(const pollfd* fds, long long nowMs);
+    // Milliseconds until the next client times out, -1 when there is none.
+    [[nodiscard]] int TimeoutMs(long long nowMs) const;
+
+private:
+    struct Client
+    {
+        int fd;
+        std::string input;
+        std::string output;
+        long long deadlineMs;
+        bool done;
+    };
+
+    void Accept(long long nowMs);
+    void Serve(Client& client, short revents);
+    void Flush(Client& client);
+
+    Handler m_handler;
+    int m_listen = -1;
+    std::string m_socketPath;
+    std::vector<Client> m_clients;
+};
+
+} // namespace vspd

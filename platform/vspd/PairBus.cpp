@@ -1,0 +1,220 @@
+#include "platform/vspd/PairBus.h"
+
+#include "platform/vspd/DaemonLog.h"
+#include "platform/vspd/OpenerScan.h"
+#include "platform/vspd/PairStore.h"
+#include "platform/vspd/PortName.h"
+#include "platform/vspd/vspdctl.h"
+
+#include <algorithm>
+#include <sys/stat.h>
+
+namespace vspd {
+namespace {
+
+// A name in the port directory that is not a link (a file, a folder) is in the way:
+// the daemon replaces only links, which may be stale ones of a crashed run.
+bool BlockedByFile(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    return lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode);
+}
+
+} // namespace
+
+PairBus::PairBus(BusPaths paths) : m_paths(std::move(paths)) {}
+
+PairBus::~PairBus()
+{
+    CloseAll();
+}
+
+void PairBus::Restore()
+{
+    PairNames recorded;
+    std::vector<std::string> skipped;
+    std::string error;
+    if (!LoadPairs(m_paths.stateFile, recorded, &skipped, &error)) {
+        LogLine("cannot read the recorded pairs: " + error);
+        return;
+    }
+    for (const auto& line : skipped) {
+        LogLine("skipping a damaged line of " + m_paths.stateFile + ": " + line);
+    }
+    for (const auto& [port, peer] : recorded) {
+        if (NameTaken(port) || NameTaken(peer) || m_pairs.size() >= kMaxPairs) {
+            LogLine("skipping recorded pair " + port + "/" + peer + ": name taken or bus full");
+            continue;
+        }
+        auto pair = std::make_unique<VirtualPair>(port, peer);
+        if (BlockedByFile(m_paths.vcomDir + "/" + port) ||
+            BlockedByFile(m_paths.vcomDir + "/" + peer) || !pair->Open(m_paths.vcomDir, &error)) {
+            LogLine("cannot restore pair " + port + "/" + peer + ": " +
+                    (error.empty() ? "a file is in the way" : error));
+            m_dormant.emplace_back(port, peer);
+            continue;
+        }
+        LogLine("restored pair " + port + "/" + peer);
+        m_pairs.push_back(std::move(pair));
+    }
+}
+
+std::uint32_t PairBus::Create(const std::string& portName, const std::string& peerName,
+                              std::string* message)
+{
+    if (!IsValidPortName(portName) || !IsValidPortName(peerName)) {
+        *message = "port names are 3 to 9 letters and digits";
+        return VSPD_E_INVALID;
+    }
+    if (portName == peerName) {
+        *message = "the two ends need different names";
+        return VSPD_E_INVALID;
+    }
+    if (NameTaken(portName) || NameTaken(peerName)) {
+        *message = "a port named " + (NameTaken(portName) ? portName : peerName) + " exists";
+        return VSPD_E_EXISTS;
+    }
+    for (const auto& name : {portName, peerName}) {
+        if (BlockedByFile(m_paths.vcomDir + "/" + name)) {
+            *message = m_paths.vcomDir + "/" + name + " exists and is not a port link";
+            return VSPD_E_EXISTS;
+        }
+    }
+    if (m_pairs.size() + m_dormant.size() >= kMaxPairs) {
+        *message = "the bus holds " + std::to_string(kMaxPairs) + " pairs already";
+        return VSPD_E_LIMIT;
+    }
+    auto pair = std::make_unique<VirtualPair>(portName, peerName);
+    if (!pair->Open(m_paths.vcomDir, message)) {
+        return VSPD_E_FAILED;
+    }
+    m_pairs.push_back(std::move(pair));
+    if (!SaveRecord(message)) {
+        m_pairs.pop_back(); // closes it: a pair that would not come back is not made
+        return VSPD_E_FAILED;
+    }
+    LogLine("created pair " + portName + "/" + peerName);
+    return VSPD_OK;
+}
+
+std::uint32_t PairBus::Delete(const std::string& portName, std::string* message)
+{
+    if (!IsValidPortName(portName)) {
+        *message = "port names are 3 to 9 letters and digits";
+        return VSPD_E_INVALID;
+    }
+    const auto dormant = std::find_if(m_dormant.begin(), m_dormant.end(),
+                                      [&](const auto& p) { return p.first == portName; });
+    if (dormant != m_dormant.end()) {
+        const auto keep = *dormant;
+        m_dormant.erase(dormant);
+        if (!SaveRecord(message)) {
+            m_dormant.push_back(keep);
+            return VSPD_E_FAILED;
+        }
+        return VSPD_OK;
+    }
+    const auto it = std::find_if(m_pairs.begin(), m_pairs.end(),
+                                 [&](const auto& p) { return p->PortName() == portName; });
+    if (it == m_pairs.end()) {
+        *message = "no pair with the port " + portName;
+        return VSPD_E_NOT_FOUND;
+    }
+    if (OpenedByOthers((*it)->PortSlavePath())) {
+        *message = portName + " is open by an application";
+        return VSPD_E_BUSY;
+    }
+    std::unique_ptr<VirtualPair> removed = std::move(*it);
+    m_pairs.erase(it);
+    if (!SaveRecord(message)) {
+        // Keep the pair running rather than have it reappear at the next start.
+        m_pairs.push_back(std::move(removed));
+        return VSPD_E_FAILED;
+    }
+    removed->Close();
+    LogLine("deleted pair " + removed->PortName() + "/" + removed->PeerName());
+    return VSPD_OK;
+}
+
+bool PairBus::Exists(const std::string& name) const
+{
+    for (const auto& pair : m_pairs) {
+        if (pair->PortName() == name || pair->PeerName() == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<std::string> PairBus::Names() const
+{
+    std::vector<std::string> names;
+    for (const auto& pair : m_pairs) {
+        names.push_back(pair->PortName());
+        names.push_back(pair->PeerName());
+    }
+    return names;
+}
+
+void PairBus::CloseAll()
+{
+    for (auto& pair : m_pairs) {
+        pair->Close();
+    }
+    m_pairs.clear();
+}
+
+void PairBus::PreparePoll(pollfd* fds, long long nowMs) const
+{
+    for (std::size_t i = 0; i < m_pairs.size(); ++i) {
+        m_pairs[i]->PreparePoll(fds + 2 * i, nowMs);
+    }
+}
+
+void PairBus::HandlePoll(const pollfd* fds, long long nowMs)
+{
+    for (std::size_t i = 0; i < m_pairs.size(); ++i) {
+        m_pairs[i]->HandlePoll(fds + 2 * i, nowMs);
+    }
+}
+
+int PairBus::RestMs(long long nowMs) const
+{
+    int next = -1;
+    for (const auto& pair : m_pairs) {
+        const int rest = pair->RestMs(nowMs);
+        if (rest >= 0 && (next < 0 || rest < next)) {
+            next = rest;
+        }
+    }
+    return next;
+}
+
+bool PairBus::NameTaken(const std::string& name) const
+{
+    if (Exists(name)) {
+        return true;
+    }
+    return std::any_of(m_dormant.begin(), m_dormant.end(),
+                       [&](const auto& p) { return p.first == name || p.second == name; });
+}
+
+bool PairBus::SaveRecord(std::string* message) const
+{
+    PairNames names(m_dormant.begin(), m_dormant.end());
+    for (const auto& pair : m_pairs) {
+        names.emplace_back(pair->PortName(), pair->PeerName());
+    }
+    std::string error;
+    if (!EnsureOwnDirectory(m_paths.stateDir, &error) ||
+        !SavePairs(m_paths.stateFile, names, &error)) {
+        *message = "cannot record the pairs: " + error;
+        LogLine(*message);
+        return false;
+    }
+    return true;
+}
+
+} // namespace vspd

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/vspd/BusPaths.h"
+#include "platform/vspd/VirtualPair.h"
+
+#include <cstdint>
+#include <memory>
+#include <poll.h>
+#include <string>
+#include <vector>
+
+namespace vspd {
+
+// The pairs of one port directory, kept in step with their record in the state
+// directory.
+class PairBus
+{
+public:
+    static constexpr std::size_t kMaxPairs = 256;
+
+    explicit PairBus(BusPaths paths);
+    ~PairBus();
+    PairBus(const PairBus&) = delete;
+    PairBus& operator=(const PairBus&) = delete;
+
+    // Brings back the recorded pairs. A pair that cannot be opened again is logged and
+    // stays recorded, so a passing problem does not forget it.
+    void Restore();
+
+    // Each returns 0 (VSPD_OK) or a code of enum vspd_error with *message filled.
+    std::uint32_t Create(const std::string& portName, const std::string& peerName,
+                         std::string* message);
+    std::uint32_t Delete(const std::string& portName, std::string* message);
+    [[nodiscard]] bool Exists(const std::string& name) const;
+
+    // Both ends of every pair, oldest pair first.
+    [[nodiscard]] std::vector<std::string> Names() const;
+
+    // Closes every pair (links removed); the record stays for the next start.
+    void CloseAll();
+
+    // Poll integration: two entries per pair, in pair order.
+    [[nodiscard]] std::size_t PollCount() const { return m_pairs.size() * 2; }
+    void PreparePoll(pollfd* fds, long long nowMs) const;
+    void HandlePoll(const pollfd* fds, long long nowMs);
+    [[nodiscard]] int RestMs(long long nowMs) const;
+
+private:
+    [[nodiscard]] bool NameTaken(const std::string& name) const;
+    [[nodiscard]] bool SaveRecord(std::string* message) const;
+
+    BusPaths m_paths;
+    std::vector<std::unique_ptr<VirtualPair>> m_pairs;
+    // Recorded pairs that could not be opened at the last restore; kept in the record.
+    std::vector<std::pair<std::string, std::string>> m_dormant;
+};
+
+} // namespace vspd

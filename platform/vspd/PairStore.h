@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vspd {
+
+// The recorded pairs: one line "<portName> <peerName>" per pair, oldest first.
+using PairNames = std::vector<std::pair<std::string, std::string>>;
+
+// Reads the record. A missing file is an empty bus; a line that does not hold two
+// valid names is skipped and reported in *skipped.
+[[nodiscard]] bool LoadPairs(const std::string& path, PairNames& pairs,
+                             std::vector<std::string>* skipped = nullptr,
+                             std::string* error = nullptr);
+
+// Replaces the record atomically.
+[[nodiscard]] bool SavePairs(const std::string& path, const PairNames& pairs,
+                             std::string* error = nullptr);
+
+} // namespace vspd

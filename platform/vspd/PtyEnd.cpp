@@ -1,0 +1,133 @@
+#include "platform/vspd/PtyEnd.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace vspd {
+namespace {
+
+bool FailErrno(std::string* error, const std::string& what)
+{
+    if (error) {
+        *error = what + ": " + std::strerror(errno);
+    }
+    return false;
+}
+
+constexpr int kSlaveFlags = O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
+
+bool MakeRaw(int fd, std::string* error)
+{
+    termios tio{};
+    if (tcgetattr(fd, &tio) != 0) {
+        return FailErrno(error, "tcgetattr");
+    }
+    cfmakeraw(&tio);
+    tio.c_cflag |= CLOCAL | CREAD;
+    tio.c_cc[VMIN] = 1;
+    tio.c_cc[VTIME] = 0;
+    if (tcsetattr(fd, TCSANOW, &tio) != 0) {
+        return FailErrno(error, "tcsetattr");
+    }
+    return true;
+}
+
+// Points linkPath at target by renaming a fresh link over it, so an application never
+// sees the name missing or half made.
+bool ReplaceLink(const std::string& target, const std::string& linkPath, std::string* error)
+{
+    const std::string temp = linkPath + ".new";
+    unlink(temp.c_str());
+    if (symlink(target.c_str(), temp.c_str()) != 0) {
+        return FailErrno(error, temp);
+    }
+    if (rename(temp.c_str(), linkPath.c_str()) != 0) {
+        const int saved = errno;
+        unlink(temp.c_str());
+        errno = saved;
+        return FailErrno(error, linkPath);
+    }
+    return true;
+}
+
+} // namespace
+
+PtyEnd::~PtyEnd()
+{
+    Close();
+}
+
+bool PtyEnd::Open(const std::string& linkPath, std::string* error)
+{
+    Close();
+    m_master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (m_master < 0) {
+        return FailErrno(error, "posix_openpt");
+    }
+    char name[PATH_MAX];
+    if (grantpt(m_master) != 0 || unlockpt(m_master) != 0 ||
+        ptsname_r(m_master, name, sizeof name) != 0) {
+        FailErrno(error, "unlocking the pty");
+        Close();
+        return false;
+    }
+    m_slavePath = name;
+    // TIOCGPTPEER opens exactly this master's slave, whatever happens to the name.
+    m_heldSlave = ioctl(m_master, TIOCGPTPEER, kSlaveFlags);
+    if (m_heldSlave < 0) {
+        m_heldSlave = open(m_slavePath.c_str(), kSlaveFlags);
+    }
+    if (m_heldSlave < 0) {
+        FailErrno(error, m_slavePath);
+        Close();
+        return false;
+    }
+    if (!MakeRaw(m_heldSlave, error) || !ReplaceLink(m_slavePath, linkPath, error)) {
+        Close();
+        return false;
+    }
+    m_linkPath = linkPath;
+    return true;
+}
+
+bool PtyEnd::ReopenSlave(std::string* error)
+{
+    const int fresh = open(m_slavePath.c_str(), kSlaveFlags);
+    if (fresh < 0) {
+        return FailErrno(error, m_slavePath);
+    }
+    if (m_heldSlave >= 0) {
+        close(m_heldSlave);
+    }
+    m_heldSlave = fresh;
+    return true;
+}
+
+void PtyEnd::Close()
+{
+    if (!m_linkPath.empty()) {
+        char target[PATH_MAX];
+        const ssize_t n = readlink(m_linkPath.c_str(), target, sizeof target - 1);
+        if (n > 0 && std::string(target, static_cast<std::size_t>(n)) == m_slavePath) {
+            unlink(m_linkPath.c_str());
+        }
+        m_linkPath.clear();
+    }
+    if (m_heldSlave >= 0) {
+        close(m_heldSlave);
+        m_heldSlave = -1;
+    }
+    if (m_master >= 0) {
+        close(m_master);
+        m_master = -1;
+    }
+    m_slavePath.clear();
+}
+
+} // namespace vspd

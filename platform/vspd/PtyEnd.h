@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+
+namespace vspd {
+
+// One end of a pair: a pty master the daemon relays through, and the slave that
+// applications open by the link VCOM_DIR/<name>.
+//
+// The daemon keeps a slave descriptor of its own open. Without it, the master reads
+// EIO and polls POLLHUP for as long as no application has the slave open, and the
+// terminal settings would be lost at every last close; with it, the pair survives any
+// number of closes and reopens, and the line stays raw.
+class PtyEnd
+{
+public:
+    PtyEnd() = default;
+    ~PtyEnd();
+    PtyEnd(const PtyEnd&) = delete;
+    PtyEnd& operator=(const PtyEnd&) = delete;
+
+    // Opens a fresh pty, sets it raw (8 bits, no echo, no CR/LF translation, no
+    // signals) and points linkPath at its slave, replacing a stale link there.
+    [[nodiscard]] bool Open(const std::string& linkPath, std::string* error = nullptr);
+
+    // After a hangup (vhangup() on the slave) the held descriptor is dead and the master
+    // polls POLLHUP; a fresh descriptor opened by name brings the line back.
+    [[nodiscard]] bool ReopenSlave(std::string* error = nullptr);
+
+    // Removes the link (when it still points at this slave) and closes the pty.
+    void Close();
+
+    int Master() const { return m_master; }
+    const std::string& SlavePath() const { return m_slavePath; }
+
+private:
+    int m_master = -1;
+    int m_heldSlave = -1;
+    std::string m_slavePath;
+    std::string m_linkPath;
+};
+
+} // namespace vspd

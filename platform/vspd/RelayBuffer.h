@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <sys/types.h>
+#include <vector>
+
+namespace vspd {
+
+// The bytes on their way through one direction of a pair. Bounded: while it is full
+// the reading side is not polled, so a slow reader holds the writer back instead of
+// losing bytes.
+class RelayBuffer
+{
+public:
+    explicit RelayBuffer(std::size_t capacity);
+
+    [[nodiscard]] bool Empty() const { return m_head == m_tail; }
+    [[nodiscard]] bool Full() const { return m_tail - m_head == m_data.size(); }
+    [[nodiscard]] std::size_t Size() const { return m_tail - m_head; }
+
+    // Reads from a non-blocking fd until it has nothing more or the buffer is full.
+    // Returns the bytes read, or -1 with errno set when the read failed first.
+    ssize_t FillFrom(int fd);
+
+    // Writes to a non-blocking fd until it takes no more or the buffer is empty.
+    // Returns the bytes written, or -1 with errno set when the write failed first.
+    ssize_t DrainTo(int fd);
+
+    void Clear() { m_head = m_tail = 0; }
+
+private:
+    std::vector<char> m_data;
+    std::size_t m_head = 0; // first unsent byte
+    std::size_t m_tail = 0; // one past the last byte
+};
+
+} // namespace vspd

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "platform/vspd/PtyEnd.h"
+#include "platform/vspd/RelayBuffer.h"
+
+#include <poll.h>
+#include <string>
+
+namespace vspd {
+
+// Two ptys wired like a null-modem cable: what is written to the port end is read
+// from the peer end and back. The two directions have their own bounded buffers and
+// never wait for each other, so full-duplex load cannot deadlock; a full buffer stops
+// reading from its writer until the reader catches up, so no byte is lost.
+//
+// Bytes written while the other end is closed wait in the other end's pty and in the
+// buffer (together about 64 KiB); past that the writer is held back, as a cable with
+// hardware flow control holds back a sender whose peer is not listening. They arrive
+// in order when the other end is opened, unless the opener flushes its input.
+class VirtualPair
+{
+public:
+    VirtualPair(std::string portName, std::string peerName);
+    VirtualPair(const VirtualPair&) = delete;
+    VirtualPair& operator=(const VirtualPair&) = delete;
+
+    // Opens both ptys and makes the links vcomDir/<portName> and vcomDir/<peerName>.
+    [[nodiscard]] bool Open(const std::string& vcomDir, std::string* error = nullptr);
+
+    // Removes the links and closes the ptys; applications holding an end read EOF/EIO.
+    void Close();
+
+    const std::string& PortName() const { return m_portName; }
+    const std::string& PeerName() const { return m_peerName; }
+    const std::string& PortSlavePath() const { return m_port.SlavePath(); }
+
+    // Fills the two poll entries (port master, peer master) with what the pair waits
+    // for now; a side that is resting after a hangup gets fd -1.
+    void PreparePoll(pollfd* fds, long long nowMs) const;
+
+    // Moves bytes after poll() reported on the two entries.
+    void HandlePoll(const pollfd* fds, long long nowMs);
+
+    // Milliseconds until a resting side wants polling again, -1 when none rests.
+    [[nodiscard]] int RestMs(long long nowMs) const;
+
+private:
+    struct Side
+    {
+        PtyEnd* end;
+        RelayBuffer* outgoing; // bytes read from this side, for the other
+        long long restUntilMs;
+        long long lastReopenMs;
+    };
+
+    void Relay(Side& from, Side& to, short revents);
+    void Recover(Side& side, long long nowMs);
+
+    std::string m_portName;
+    std::string m_peerName;
+    PtyEnd m_port;
+    PtyEnd m_peer;
+    RelayBuffer m_toPeer;
+    RelayBuffer m_toPort;
+    Side m_portSide;
+    Side m_peerSide;
+};
+
+} // namespace vspd

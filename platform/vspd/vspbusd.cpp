@@ -1,0 +1,170 @@
+// vspbusd: the virtual serial pair daemon. See --help and docs/virtual-pairs.md.
+#include "platform/vspd/BusDaemon.h"
+#include "platform/vspd/BusPaths.h"
+#include "platform/vspd/ControlClient.h"
+#include "platform/vspd/DaemonLog.h"
+#include "platform/vspd/Deadline.h"
+#include "platform/vspd/PidFile.h"
+#include "platform/vspd/vspdctl.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: vspbusd [--detach | --quit | --help]\n"
+    "\n"
+    "The virtual serial pair daemon. Each pair is two pseudo-terminals relayed like a\n"
+    "null-modem cable: what a program writes to $VCOM_DIR/COM5 is read from\n"
+    "$VCOM_DIR/CON5 and back. libvspdctl.so creates and deletes pairs and starts this\n"
+    "daemon when it is not running; pairs are recorded and come back at the next start.\n"
+    "\n"
+    "  --detach   leave the caller: fork into a new session (how libvspdctl starts it)\n"
+    "  --quit     ask the daemon of this port directory to stop, and wait for it\n"
+    "  --help     show this text\n"
+    "\n"
+    "Without an option it runs in the foreground (as a systemd user service does), logs\n"
+    "to standard error and prints \"vspbusd: ready <socket>\" on standard output once it\n"
+    "serves requests. SIGTERM or SIGINT stop it; the links of its pairs are removed.\n"
+    "\n"
+    "Environment:\n"
+    "  VCOM_DIR        port directory (default $XDG_RUNTIME_DIR/vcom, else /tmp/vcom-<uid>)\n"
+    "  VSPD_STATE_DIR  where pairs are recorded (default $XDG_STATE_HOME/vspd, else\n"
+    "                  ~/.local/state/vspd)\n"
+    "\n"
+    "Files: $VCOM_DIR/.vspbusd/control.sock (control socket, own user only),\n"
+    "$VCOM_DIR/.vspbusd/vspbusd.pid (pid, locked while running), $VSPD_STATE_DIR/pairs.\n";
+
+// Waits for a process that is not our child to end.
+bool WaitForExit(pid_t pid, int timeoutMs)
+{
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd < 0) {
+        return errno == ESRCH;
+    }
+    const vspd::Deadline deadline(timeoutMs);
+    int ready;
+    do {
+        pollfd pfd{pidfd, POLLIN, 0};
+        ready = poll(&pfd, 1, deadline.RemainingMs());
+    } while (ready < 0 && errno == EINTR);
+    close(pidfd);
+    return ready > 0;
+}
+
+int Quit(const vspd::BusPaths& paths)
+{
+    const pid_t pid = vspd::PidFile::Read(paths.pidPath);
+    vspd::ControlReply reply;
+    vspd::CallFailure failure;
+    if (!vspd::SendRequest(paths, "quit\n", reply, failure, 5000)) {
+        if (failure.code == VSPD_E_NO_DAEMON) {
+            std::printf("vspbusd: not running for %s\n", paths.vcomDir.c_str());
+            return 0;
+        }
+        std::fprintf(stderr, "vspbusd: %s\n", failure.message.c_str());
+        return 1;
+    }
+    if (pid > 0 && !WaitForExit(pid, 5000)) {
+        std::fprintf(stderr, "vspbusd: pid %d did not stop in time\n", static_cast<int>(pid));
+        return 1;
+    }
+    std::printf("vspbusd: stopped\n");
+    return 0;
+}
+
+// Leaves the caller behind: the caller reaps the first process at once, the daemon
+// lives on in its own session with no terminal.
+void Detach()
+{
+    const pid_t child = fork();
+    if (child < 0) {
+        std::perror("vspbusd: fork");
+        _exit(1);
+    }
+    if (child > 0) {
+        _exit(0);
+    }
+    setsid();
+    if (chdir("/") != 0) {
+        // The working directory only matters for not pinning a mount; go on.
+    }
+}
+
+void RedirectStdoutToNull()
+{
+    std::fflush(stdout);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) {
+        dup2(null, STDOUT_FILENO);
+        close(null);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Descriptors a careless caller let us inherit would otherwise live as long as we do.
+    close_range(3, ~0U, 0);
+    std::signal(SIGPIPE, SIG_IGN);
+    umask(077);
+
+    bool detach = false;
+    bool quit = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg == "--detach") {
+            detach = true;
+        } else if (arg == "--quit") {
+            quit = true;
+        } else {
+            std::fprintf(stderr, "vspbusd: unknown option %s\n\n%s", arg.c_str(), kUsage);
+            return 2;
+        }
+    }
+
+    vspd::BusPaths paths;
+    std::string error;
+    if (!vspd::ResolveBusPaths(paths, &error)) {
+        vspd::LogLine(error);
+        return 1;
+    }
+    if (quit) {
+        return Quit(paths);
+    }
+    if (detach) {
+        Detach();
+    }
+
+    vspd::BusDaemon daemon(paths);
+    switch (daemon.Start(&error)) {
+    case vspd::BusDaemon::StartResult::Ready:
+        break;
+    case vspd::BusDaemon::StartResult::AlreadyRunning:
+        vspd::LogLine(error);
+        return 3;
+    case vspd::BusDaemon::StartResult::Failed:
+        vspd::LogLine(error);
+        return 1;
+    }
+    std::printf("vspbusd: ready %s\n", paths.socketPath.c_str());
+    std::fflush(stdout);
+    if (detach) {
+        RedirectStdoutToNull();
+    }
+    return daemon.Run();
+}

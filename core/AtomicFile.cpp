@@ -23,9 +23,8 @@ mode_t CurrentUmask()
     return mask;
 }
 
-} // namespace
-
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error)
+bool WriteAtomically(const std::string& path, std::string_view bytes, bool ownerOnly,
+                     std::string* error)
 {
     std::string temp = path + ".XXXXXX";
     const int fd = mkostemp(temp.data(), O_CLOEXEC);
@@ -33,7 +32,9 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
         return Fail(error, path);
     }
     // mkostemp creates the file 0600; data files are ordinary user files.
-    fchmod(fd, 0666 & ~CurrentUmask());
+    if (!ownerOnly) {
+        fchmod(fd, 0666 & ~CurrentUmask());
+    }
     const char* data = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
@@ -64,6 +65,18 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
         return Fail(error, path);
     }
     return true;
+}
+
+} // namespace
+
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error)
+{
+    return WriteAtomically(path, bytes, false, error);
+}
+
+bool WritePrivateFileAtomically(const std::string& path, std::string_view bytes, std::string* error)
+{
+    return WriteAtomically(path, bytes, true, error);
 }
 
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string* error)

@@ -8,6 +8,11 @@
 [[nodiscard]] bool WriteFileAtomically(const std::string& path, std::string_view bytes,
                                        std::string* error = nullptr);
 
+// The same for a file that holds a secret: only its owner may read it (mode 0600), from
+// the moment it exists.
+[[nodiscard]] bool WritePrivateFileAtomically(const std::string& path, std::string_view bytes,
+                                              std::string* error = nullptr);
+
 // Reads a whole file; false when it cannot be opened or read.
 [[nodiscard]] bool ReadWholeFile(const std::string& path, std::string& bytes,
                                  std::string* error = nullptr);

@@ -57,3 +57,25 @@ TEST(AtomicFile, WriteIntoMissingDirectoryFails)
 }
 
 } // namespace
+
+namespace {
+
+TEST(AtomicFile, PrivateFileIsOwnerOnlyWhateverTheUmask)
+{
+    TempDir dir;
+    const std::string path = dir.File("secret");
+    const mode_t old = umask(0);
+    const bool written = WritePrivateFileAtomically(path, "pw");
+    umask(old);
+    ASSERT_TRUE(written);
+    struct stat st
+    {
+    };
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(path, bytes));
+    EXPECT_EQ(bytes, "pw");
+}
+
+} // namespace

@@ -1,0 +1,117 @@
+#include "platform/setting/DeviceSearch.h"
+
+#include "devices/DeviceRecords.h"
+#include "platform/setting/Trace.h"
+#include "platform/setting/UdpSocket.h"
+#include "platform/setting/protocol/DeviceProtocol.h"
+#include "platform/setting/protocol/Ipv4Text.h"
+#include "platform/setting/protocol/MonotonicClock.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace setting {
+
+namespace {
+
+constexpr int Rounds = 3;
+
+} // namespace
+
+DeviceSearch::DeviceSearch(DeviceEntry* entries, int capacity, std::uint32_t transactionId,
+                           std::uint16_t port)
+    : m_entries(entries), m_capacity(capacity), m_transactionId(transactionId), m_port(port)
+{}
+
+bool DeviceSearch::Accept(std::string_view datagram, std::uint32_t fromAddress,
+                          std::uint16_t fromPort)
+{
+    devproto::Message reply;
+    std::string reason;
+    if (fromPort != m_port) {
+        reason = "not from the protocol port";
+    } else if (!devproto::Decode(datagram.data(), datagram.size(), &reply, &reason)) {
+        // reason set by Decode
+    } else if (!reply.reply || reply.opcode != devproto::Opcode::Discover ||
+               reply.status != devproto::Status::Ok) {
+        reason = "not a discovery reply";
+    } else if (reply.transactionId != m_transactionId) {
+        reason = "another search's transaction id";
+    }
+    if (!reason.empty()) {
+        ++m_dropped;
+        settingtrace::Print("FindConverter: dropped %zu bytes from %s:%u: %s", datagram.size(),
+                            netaddr::FormatIpv4(fromAddress).c_str(), fromPort, reason.c_str());
+        return false;
+    }
+    if (Full() || !m_seen.insert(reply.macText).second) {
+        ++m_duplicates;
+        return false;
+    }
+    DeviceEntry& entry = m_entries[m_found++];
+    std::memset(&entry, 0, sizeof entry);
+    std::memcpy(entry.macText, reply.macText.data(), reply.macText.size());
+    // The address the device answered from is where it is reached.
+    const std::string ip = netaddr::FormatIpv4(fromAddress);
+    std::memcpy(entry.ipText, ip.data(), ip.size());
+    entry.typeWord = devproto::DiscoveryTypeWord(reply.payload);
+    return true;
+}
+
+bool DeviceSearch::Run(const std::vector<std::uint32_t>& targets, int timeoutMs, std::string* error)
+{
+    const std::int64_t start = devproto::MonotonicMs();
+    const std::int64_t deadline = start + timeoutMs;
+    UdpSocket socket;
+    if (!socket.Open(error) || !socket.EnableBroadcast(error)) {
+        return false;
+    }
+    m_receiveBuffer = socket.GrowReceiveBuffer(WantedReceiveBuffer);
+
+    devproto::Message request;
+    request.opcode = devproto::Opcode::Discover;
+    request.transactionId = m_transactionId;
+    const std::string datagram = devproto::Encode(request);
+
+    const int roundInterval = timeoutMs / (2 * (Rounds - 1));
+    const int rounds = roundInterval > 0 ? Rounds : 1;
+    int roundsSent = 0;
+    std::int64_t nextRound = start;
+    std::string received;
+    while (!Full()) {
+        if (roundsSent < rounds && devproto::MonotonicMs() >= nextRound) {
+            for (const std::uint32_t target : targets) {
+                if (!socket.SendTo(target, m_port, datagram, error)) {
+                    return false;
+                }
+            }
+            ++roundsSent;
+            nextRound += roundInterval;
+            settingtrace::Print("FindConverter: round %d sent to %zu address(es), port %u, "
+                                "txid %08x, receive buffer %d bytes",
+                                roundsSent, targets.size(), m_port, m_transactionId,
+                                m_receiveBuffer);
+        }
+        const std::int64_t wakeUp = roundsSent < rounds ? std::min(nextRound, deadline) : deadline;
+        if (!socket.WaitReadable(wakeUp)) {
+            if (devproto::MonotonicMs() >= deadline) {
+                break;
+            }
+            continue;
+        }
+        std::uint32_t from = 0;
+        std::uint16_t fromPort = 0;
+        while (!Full() && socket.Receive(&received, &from, &fromPort)) {
+            Accept(received, from, fromPort);
+        }
+        if (devproto::MonotonicMs() >= deadline) {
+            break;
+        }
+    }
+    settingtrace::Print("FindConverter: %d device(s), %d duplicate(s), %d dropped, %lld ms",
+                        m_found, m_duplicates, m_dropped,
+                        static_cast<long long>(devproto::MonotonicMs() - start));
+    return true;
+}
+
+} // namespace setting

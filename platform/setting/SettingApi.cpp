@@ -1,0 +1,203 @@
+// The six exported calls: argument checks, then a search or one device call. No C++
+// exception leaves them.
+#include "platform/setting/setting.h"
+
+#include "devices/DeviceRecords.h"
+#include "platform/setting/DeviceCall.h"
+#include "platform/setting/DeviceSearch.h"
+#include "platform/setting/DiscoveryTargets.h"
+#include "platform/setting/Trace.h"
+#include "platform/setting/protocol/DeviceProtocol.h"
+#include "platform/setting/protocol/ProtocolPort.h"
+#include "platform/setting/protocol/TransactionId.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace {
+
+using devproto::Opcode;
+
+bool Refuse(const char* call, const char* reason)
+{
+    settingtrace::Print("%s: %s", call, reason);
+    return false;
+}
+
+bool CheckCommon(const char* call, const void* entry, std::int32_t count, std::int32_t timeoutMs)
+{
+    if (!entry) {
+        return Refuse(call, "null pointer");
+    }
+    if (count != 1) {
+        return Refuse(call, "count must be 1");
+    }
+    if (timeoutMs < 0) {
+        return Refuse(call, "negative timeout");
+    }
+    return true;
+}
+
+// One request to the device of the entry; true with the reply's payload when it did it.
+bool CallDevice(const char* call, const DeviceEntry* entry, Opcode opcode,
+                const std::string& requestPayload, std::int32_t timeoutMs,
+                std::string* replyPayload)
+{
+    std::string error;
+    std::uint16_t port = 0;
+    std::uint32_t address = 0;
+    std::string macText;
+    if (!devproto::ProtocolPort(&port, &error) ||
+        !setting::DeviceCall::Target(*entry, &address, &macText, &error)) {
+        return Refuse(call, error.c_str());
+    }
+    setting::DeviceCall request(address, macText, opcode, devproto::NewTransactionId(), port);
+    if (!request.Run(requestPayload, timeoutMs, replyPayload, &error)) {
+        return Refuse(call, error.c_str());
+    }
+    return true;
+}
+
+template <typename Body> std::int32_t Guarded(const char* call, Body body)
+{
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        settingtrace::Print("%s: %s", call, e.what());
+    } catch (...) {
+        settingtrace::Print("%s: unexpected failure", call);
+    }
+    return 0;
+}
+
+} // namespace
+
+extern "C" {
+
+int32_t FindConverter(struct DeviceEntry* entries, int32_t capacity, int32_t count,
+                      int32_t timeoutMs)
+{
+    return Guarded("FindConverter", [&]() -> std::int32_t {
+        if (!CheckCommon("FindConverter", entries, count, timeoutMs)) {
+            return 0;
+        }
+        if (capacity < 1) {
+            return Refuse("FindConverter", "capacity below 1");
+        }
+        std::string error;
+        std::uint16_t port = 0;
+        if (!devproto::ProtocolPort(&port, &error)) {
+            return Refuse("FindConverter", error.c_str());
+        }
+        std::vector<std::string> skipped;
+        const std::vector<std::uint32_t> targets = setting::DiscoveryTargets(&skipped);
+        for (const std::string& entry : skipped) {
+            settingtrace::Print("FindConverter: skipped discovery address '%s'", entry.c_str());
+        }
+        if (targets.empty()) {
+            return Refuse("FindConverter", "no discovery address");
+        }
+        setting::DeviceSearch search(entries, capacity, devproto::NewTransactionId(), port);
+        if (!search.Run(targets, timeoutMs, &error)) {
+            return Refuse("FindConverter", error.c_str());
+        }
+        return search.Found();
+    });
+}
+
+int32_t GetConvSetting(const struct DeviceEntry* entry, struct ConverterSettings* block,
+                       int32_t count, int32_t timeoutMs)
+{
+    return Guarded("GetConvSetting", [&]() -> std::int32_t {
+        if (!CheckCommon("GetConvSetting", entry, count, timeoutMs) || !block) {
+            return Refuse("GetConvSetting", "invalid argument");
+        }
+        std::string payload;
+        if (!CallDevice("GetConvSetting", entry, Opcode::GetSettings, {}, timeoutMs, &payload)) {
+            return 0;
+        }
+        static_assert(sizeof(ConverterSettings) == devproto::SettingsSize);
+        std::memcpy(block, payload.data(), sizeof(ConverterSettings));
+        return 1;
+    });
+}
+
+int32_t SetConvSetting(const struct DeviceEntry* entry, const struct ConverterSettings* block,
+                       int32_t count, int32_t timeoutMs)
+{
+    return Guarded("SetConvSetting", [&]() -> std::int32_t {
+        if (!CheckCommon("SetConvSetting", entry, count, timeoutMs) || !block) {
+            return Refuse("SetConvSetting", "invalid argument");
+        }
+        const std::string settings(reinterpret_cast<const char*>(block), sizeof *block);
+        std::string payload;
+        return CallDevice("SetConvSetting", entry, Opcode::SetSettings, settings, timeoutMs,
+                          &payload)
+                   ? 1
+                   : 0;
+    });
+}
+
+int32_t GetConvPassword(const struct DeviceEntry* entry, char* buffer, int32_t capacity,
+                        int32_t count, int32_t timeoutMs)
+{
+    return Guarded("GetConvPassword", [&]() -> std::int32_t {
+        if (!CheckCommon("GetConvPassword", entry, count, timeoutMs) || !buffer || capacity < 1) {
+            return Refuse("GetConvPassword", "invalid argument");
+        }
+        std::string field;
+        if (!CallDevice("GetConvPassword", entry, Opcode::GetPassword, {}, timeoutMs, &field)) {
+            return 0;
+        }
+        std::string password;
+        if (!devproto::ReadPasswordField(field, &password)) {
+            return Refuse("GetConvPassword", "malformed password field");
+        }
+        if (password.size() + 1 > static_cast<std::size_t>(capacity)) {
+            return Refuse("GetConvPassword", "buffer too small for the password");
+        }
+        std::memset(buffer, 0, static_cast<std::size_t>(capacity));
+        std::memcpy(buffer, password.data(), password.size());
+        // The copies of the secret go with the call.
+        std::fill(password.begin(), password.end(), '\0');
+        std::fill(field.begin(), field.end(), '\0');
+        return 1;
+    });
+}
+
+int32_t SetConvPassword(const struct DeviceEntry* entry, const char* buffer, int32_t count,
+                        int32_t timeoutMs)
+{
+    return Guarded("SetConvPassword", [&]() -> std::int32_t {
+        if (!CheckCommon("SetConvPassword", entry, count, timeoutMs) || !buffer) {
+            return Refuse("SetConvPassword", "invalid argument");
+        }
+        const void* nul = std::memchr(buffer, '\0', devproto::PasswordFieldSize);
+        if (!nul) {
+            return Refuse("SetConvPassword", "password buffer holds no NUL in 17 bytes");
+        }
+        const auto length = static_cast<std::size_t>(static_cast<const char*>(nul) - buffer);
+        std::string field = devproto::MakePasswordField(std::string_view(buffer, length));
+        std::string payload;
+        const bool done =
+            CallDevice("SetConvPassword", entry, Opcode::SetPassword, field, timeoutMs, &payload);
+        std::fill(field.begin(), field.end(), '\0');
+        return done ? 1 : 0;
+    });
+}
+
+int32_t ResetConverter(const struct DeviceEntry* entry, int32_t count, int32_t timeoutMs)
+{
+    return Guarded("ResetConverter", [&]() -> std::int32_t {
+        if (!CheckCommon("ResetConverter", entry, count, timeoutMs)) {
+            return 0;
+        }
+        std::string payload;
+        return CallDevice("ResetConverter", entry, Opcode::Reset, {}, timeoutMs, &payload) ? 1 : 0;
+    });
+}
+
+} // extern "C"

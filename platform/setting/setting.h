@@ -1,0 +1,119 @@
+/*
+ * libsetting: the device-access library of the serial device servers ("converters").
+ *
+ * Six calls find the devices on the local network and read and write one device's
+ * settings and login password, or restart it. They speak the UDP device protocol
+ * described in docs/device-protocol.md; convsim emulates devices that answer it.
+ *
+ * Records
+ *   The calls exchange the application's records byte for byte, as devices/
+ *   DeviceRecords.h lays them out: struct DeviceEntry (42 bytes: macText[20],
+ *   ipText[20], a 16-bit type word) and struct ConverterSettings (600 bytes). A device
+ *   is named by a pointer to the DeviceEntry that FindConverter filled; the call reads
+ *   its macText and ipText and never writes it.
+ *
+ * Error model
+ *   Every call returns a 32-bit int. FindConverter returns the number of entries it
+ *   filled (0 when none answered or the call failed); the others return 1 on success
+ *   and 0 on failure. A failure is one of:
+ *   - a caller error: a null pointer, a count other than 1, a negative timeout, a
+ *     capacity below 1, a password buffer too small for the device's password;
+ *   - an entry whose ipText is not a strict dotted IPv4 address ("%d.%d.%d.%d" with
+ *     numbers 0 to 255, no leading zeros) or whose macText is not 1 to 19 printable
+ *     ASCII bytes: nothing is sent;
+ *   - no matching reply within the timeout: the device is off, unreachable, restarting,
+ *     or every try was lost;
+ *   - the device refused the request (settings it will not apply);
+ *   - an operating-system failure (no socket, an unusable PELRIN_DEVICE_PORT).
+ *   On failure no output is written: the settings block and the password buffer keep
+ *   what they held. The reason is told by the debug trace below; there is no
+ *   last-error call.
+ *
+ * Timing
+ *   Each call returns within its timeout plus a few milliseconds. FindConverter
+ *   listens for the whole timeout (devices answer at their own pace) unless the
+ *   capacity fills first. Per-device calls retransmit their request every 100 ms
+ *   until a matching reply arrives or the timeout ends.
+ *
+ * Concurrency
+ *   The calls keep no state between calls and share none: each opens its own socket
+ *   and closes it before returning, so any calls may run at once on different threads.
+ *   Two calls that change the same device at once both reach it; the last one wins.
+ *
+ * Environment
+ *   PELRIN_DISCOVERY_ADDRS  comma-separated IPv4 addresses FindConverter sends to
+ *                           (default: 255.255.255.255 and the broadcast address of
+ *                           every IPv4 interface)
+ *   PELRIN_DEVICE_PORT      the protocol's UDP port (default 48613)
+ *   PELRIN_SETTING_DEBUG    "1" traces every call, datagram sent, reply accepted or
+ *                           dropped and the outcome on standard error. Passwords are
+ *                           never traced.
+ */
+#ifndef PELRIN_SETTING_H
+#define PELRIN_SETTING_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(__GNUC__)
+#define SETTING_API __attribute__((visibility("default")))
+#else
+#define SETTING_API
+#endif
+
+struct DeviceEntry;
+struct ConverterSettings;
+
+/*
+ * Searches the network and fills entries[0 .. n-1] with the devices that answered
+ * within timeoutMs, one entry per MAC text, at most capacity of them, in the order
+ * their first answers came. Each filled entry gets the device's MAC text, the address
+ * it answered from as ipText, and the device's type word; entries after the last
+ * filled one are left as they were. Returns n, 0 to capacity.
+ */
+SETTING_API int32_t FindConverter(struct DeviceEntry* entries, int32_t capacity, int32_t count,
+                                  int32_t timeoutMs);
+
+/* Reads the device's 600-byte settings into *block. */
+SETTING_API int32_t GetConvSetting(const struct DeviceEntry* entry, struct ConverterSettings* block,
+                                   int32_t count, int32_t timeoutMs);
+
+/*
+ * Sends the 600-byte settings block to the device, which stores it; the new settings
+ * take effect when the device restarts (ResetConverter). A retransmitted request is
+ * applied once.
+ */
+SETTING_API int32_t SetConvSetting(const struct DeviceEntry* entry,
+                                   const struct ConverterSettings* block, int32_t count,
+                                   int32_t timeoutMs);
+
+/*
+ * Reads the device's login password (at most 16 bytes) into buffer as NUL-terminated
+ * text and zeroes the rest of the capacity bytes. Fails, writing nothing, when the
+ * text and its NUL do not fit in capacity.
+ */
+SETTING_API int32_t GetConvPassword(const struct DeviceEntry* entry, char* buffer, int32_t capacity,
+                                    int32_t count, int32_t timeoutMs);
+
+/*
+ * Sets the device's login password to the text in buffer: a 17-byte buffer holding at
+ * most 16 bytes of text and its NUL. A buffer without a NUL in its 17 bytes is refused.
+ */
+SETTING_API int32_t SetConvPassword(const struct DeviceEntry* entry, const char* buffer,
+                                    int32_t count, int32_t timeoutMs);
+
+/*
+ * Restarts the device. It acknowledges, stays silent while it restarts, then answers
+ * with its stored settings in effect (possibly at a new address).
+ */
+SETTING_API int32_t ResetConverter(const struct DeviceEntry* entry, int32_t count,
+                                   int32_t timeoutMs);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* PELRIN_SETTING_H */

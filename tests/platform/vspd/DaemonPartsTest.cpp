@@ -1,0 +1,134 @@
+// The daemon's and library's parts that need no running daemon: the pair record, the
+// control protocol and the QueryBus records.
+#include "platform/vspd/BusRecords.h"
+#include "platform/vspd/ControlProtocol.h"
+#include "platform/vspd/PairStore.h"
+#include "platform/vspd/vspdctl.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+TEST(PairStoreTest, KeepsValidLinesAndSkipsDamagedOnes)
+{
+    TempDir dir;
+    const std::string path = dir.File("pairs");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "COM5 CON5\n"
+            << "COM6\n"
+            << "../x CON7\n"
+            << "COM8 COM8\n"
+            << std::string("COM9 CON9\0junk", 14) << "\n"
+            << "\n"
+            << "COM10 CON10"; // no final newline
+    }
+    vspd::PairNames pairs;
+    std::vector<std::string> skipped;
+    ASSERT_TRUE(vspd::LoadPairs(path, pairs, &skipped));
+    const vspd::PairNames expected = {{"COM5", "CON5"}, {"COM10", "CON10"}};
+    EXPECT_EQ(pairs, expected);
+    EXPECT_EQ(skipped.size(), 4u);
+}
+
+TEST(PairStoreTest, SavesAndLoadsBackAndAMissingFileIsAnEmptyBus)
+{
+    TempDir dir;
+    vspd::PairNames pairs;
+    ASSERT_TRUE(vspd::LoadPairs(dir.File("none"), pairs));
+    EXPECT_TRUE(pairs.empty());
+    const vspd::PairNames saved = {{"COM3", "CON3"}, {"COM12", "CON12"}};
+    ASSERT_TRUE(vspd::SavePairs(dir.File("pairs"), saved));
+    ASSERT_TRUE(vspd::LoadPairs(dir.File("pairs"), pairs));
+    EXPECT_EQ(pairs, saved);
+    std::string error;
+    EXPECT_FALSE(vspd::SavePairs(dir.File("missing/pairs"), saved, &error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST(ControlProtocolTest, ParsesRepliesAndRejectsGarbage)
+{
+    vspd::ControlReply reply;
+    ASSERT_TRUE(vspd::ParseReply("ok COM5 CON5\n", reply));
+    EXPECT_EQ(reply.code, 0u);
+    EXPECT_EQ(reply.words, (std::vector<std::string>{"COM5", "CON5"}));
+    ASSERT_TRUE(vspd::ParseReply(vspd::ErrorReply(170, "busy\nnow"), reply));
+    EXPECT_EQ(reply.code, 170u);
+    EXPECT_EQ(reply.message, "busy now");
+    for (const char* bad :
+         {"", "ok", "okay\n", "err\n", "err x y\n", "err 0 none\n", "err 12x nope\n", "hello\n"}) {
+        EXPECT_FALSE(vspd::ParseReply(bad, reply)) << bad;
+    }
+}
+
+std::vector<unsigned char> Request(std::uint32_t size, std::uint32_t code, std::size_t bytes)
+{
+    std::vector<unsigned char> request(bytes, 0);
+    for (int i = 0; i < 4 && bytes >= 8; ++i) {
+        request[static_cast<std::size_t>(i)] = static_cast<unsigned char>(size >> (8 * i));
+        request[static_cast<std::size_t>(4 + i)] = static_cast<unsigned char>(code >> (8 * i));
+    }
+    return request;
+}
+
+TEST(BusRecordsTest, RequestsAreCheckedAgainstTheirSize)
+{
+    const struct
+    {
+        std::uint32_t sizeField;
+        std::uint32_t code;
+        std::size_t given;
+        bool valid;
+    } cases[] = {
+        {8, VSPD_QUERY_LIST, 8, true},           {264, VSPD_QUERY_PORT, 264, true},
+        {8, VSPD_QUERY_LIST, 4, false},          {8, VSPD_QUERY_PORT, 8, false},
+        {264, VSPD_QUERY_PORT, 100, false},      {8, 3, 8, false},
+        {0xFFFFFFFF, VSPD_QUERY_LIST, 8, false},
+    };
+    for (const auto& c : cases) {
+        const auto request = Request(c.sizeField, c.code, c.given);
+        vspd::BusRequest parsed;
+        EXPECT_EQ(
+            vspd::ParseBusRequest(request.data(), static_cast<std::uint32_t>(c.given), parsed),
+            c.valid)
+            << c.sizeField << " " << c.code << " " << c.given;
+    }
+    vspd::BusRequest parsed;
+    EXPECT_FALSE(vspd::ParseBusRequest(nullptr, 264, parsed));
+}
+
+TEST(BusRecordsTest, PortNameIsReadAsUtf16WithinItsField)
+{
+    auto request = Request(264, VSPD_QUERY_PORT, 264);
+    const std::u16string name = u"COM5\u4E32";
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        request[8 + 2 * i] = static_cast<unsigned char>(name[i]);
+        request[9 + 2 * i] = static_cast<unsigned char>(name[i] >> 8);
+    }
+    vspd::BusRequest parsed;
+    ASSERT_TRUE(vspd::ParseBusRequest(request.data(), 264, parsed));
+    EXPECT_EQ(parsed.name, "COM5?");
+    // 128 units with no NUL: read to the end of the field, not beyond.
+    std::fill(request.begin() + 8, request.end(), 'A');
+    ASSERT_TRUE(vspd::ParseBusRequest(request.data(), 264, parsed));
+    EXPECT_EQ(parsed.name.size(), 128u);
+}
+
+TEST(BusRecordsTest, ReplyChainHasTheDocumentedLayout)
+{
+    const std::vector<std::string> names = {"COM5", "CON5"};
+    const std::size_t size = vspd::BusReplySize(names);
+    EXPECT_EQ(size, 20u + 20u + 8u);
+    std::vector<unsigned char> reply(size, 0xEE);
+    vspd::WriteBusReply(names, reply.data());
+    const unsigned char first[20] = {20,  0, 0,   0, 8,   0, 0, 0, 'C', 0,
+                                     'O', 0, 'M', 0, '5', 0, 0, 0, 0,   0};
+    EXPECT_TRUE(std::equal(std::begin(first), std::end(first), reply.begin()));
+    EXPECT_EQ(reply[32], 'N');
+    EXPECT_TRUE(std::all_of(reply.end() - 8, reply.end(), [](unsigned char b) { return b == 0; }));
+}
+
+} // namespace

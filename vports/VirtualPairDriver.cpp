@@ -1,0 +1,141 @@
+#include "vports/VirtualPairDriver.h"
+
+#include "core/GbkText.h"
+#include "core/ProgramLocator.h"
+#include "vports/BusReplyWalk.h"
+
+#include <cstdint>
+#include <dlfcn.h>
+#include <vector>
+
+std::array<std::string, kMaxBusPorts> BusPortNames;
+int BusPortCount = 0;
+
+namespace {
+
+constexpr std::uint32_t kErrorInsufficientBuffer = 122;
+constexpr std::uint32_t kListCode = 1;
+constexpr std::uint32_t kPortCode = 2;
+constexpr std::uint32_t kListRequestSize = 8;
+constexpr std::uint32_t kPortRequestSize = 264;
+constexpr std::uint32_t kMaxReplyBytes = 1024 * 1024;
+
+using CreatePairFn = int (*)(const char*, const char*);
+using DeletePairFn = int (*)(const char*);
+using QueryBusFn = int (*)(const void*, std::uint32_t, void*, std::uint32_t);
+using LastErrorFn = std::uint32_t (*)();
+
+// The driver library for the length of one call.
+class DriverLibrary
+{
+public:
+    DriverLibrary()
+        : m_handle(dlopen(locate::Library("libvspdctl.so").c_str(), RTLD_NOW | RTLD_LOCAL))
+    {}
+    ~DriverLibrary()
+    {
+        if (m_handle) {
+            dlclose(m_handle);
+        }
+    }
+    DriverLibrary(const DriverLibrary&) = delete;
+    DriverLibrary& operator=(const DriverLibrary&) = delete;
+
+    template <typename Fn> Fn Find(const char* name) const
+    {
+        return m_handle ? reinterpret_cast<Fn>(dlsym(m_handle, name)) : nullptr;
+    }
+
+private:
+    void* m_handle;
+};
+
+void PutWord(std::vector<unsigned char>& bytes, std::size_t at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i) {
+        bytes[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(value >> (8 * i));
+    }
+}
+
+// Calls QueryBus, doubling the reply buffer while it is too small.
+bool Query(const std::vector<unsigned char>& request, std::uint32_t firstSize,
+           std::vector<unsigned char>& reply)
+{
+    const DriverLibrary library;
+    const auto queryBus = library.Find<QueryBusFn>("QueryBus");
+    const auto lastError = library.Find<LastErrorFn>("VspdLastError");
+    if (!queryBus) {
+        return false;
+    }
+    for (std::uint32_t size = firstSize; size <= kMaxReplyBytes; size *= 2) {
+        reply.assign(size, 0);
+        if (queryBus(request.data(), static_cast<std::uint32_t>(request.size()), reply.data(),
+                     size) != 0) {
+            return true;
+        }
+        if (!lastError || lastError() != kErrorInsufficientBuffer) {
+            return false;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+std::string peerName(std::string_view portName)
+{
+    if (portName.size() < 3) {
+        return {};
+    }
+    std::string peer(portName);
+    peer[2] = 'N';
+    return peer;
+}
+
+bool CreateVirtualPair(const std::string& portName, const std::string& peer)
+{
+    const DriverLibrary library;
+    const auto createPair = library.Find<CreatePairFn>("CreatePair");
+    return createPair && createPair(portName.c_str(), peer.c_str()) != 0;
+}
+
+bool DeleteVirtualPair(const std::string& portName)
+{
+    const DriverLibrary library;
+    const auto deletePair = library.Find<DeletePairFn>("DeletePair");
+    return deletePair && deletePair(portName.c_str()) != 0;
+}
+
+bool VirtualPortExists(const std::string& portName)
+{
+    // The request holds at most 127 units and its NUL; a longer name is no port.
+    if (portName.size() >= kMaxBusNameUnits) {
+        return false;
+    }
+    std::vector<unsigned char> request(kPortRequestSize, 0);
+    PutWord(request, 0, kPortRequestSize);
+    PutWord(request, 4, kPortCode);
+    for (std::size_t i = 0; i < portName.size(); ++i) {
+        // Port names are ASCII; any other byte cannot match and is sent as '?'.
+        const auto byte = static_cast<unsigned char>(portName[i]);
+        request[8 + 2 * i] = byte < 0x80 ? byte : '?';
+    }
+    std::vector<unsigned char> reply;
+    return Query(request, 2048, reply);
+}
+
+bool ListBusPorts()
+{
+    BusPortCount = 0;
+    std::vector<unsigned char> request(kListRequestSize, 0);
+    PutWord(request, 0, kListRequestSize);
+    PutWord(request, 4, kListCode);
+    std::vector<unsigned char> reply;
+    if (!Query(request, 1024, reply)) {
+        return false;
+    }
+    return WalkBusReply(reply.data(), reply.size(), [](std::u16string_view name) {
+        BusPortNames[static_cast<std::size_t>(BusPortCount++)] = gbk::FromUtf8(Utf16ToUtf8(name));
+        return static_cast<std::size_t>(BusPortCount) < kMaxBusPorts;
+    });
+}

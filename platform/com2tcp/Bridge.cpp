@@ -1,0 +1,397 @@
+#include "platform/com2tcp/Bridge.h"
+
+#include "platform/com2tcp/TuneConnection.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <poll.h>
+#include <sys/signalfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t kRingSize = 64 * 1024;
+// Room in the ring towards the network that serial data never takes, so answers to the
+// peer's option requests fit even while the peer is slow to read.
+constexpr std::size_t kReplyReserve = 512;
+constexpr int kFirstBackoffMs = 100;
+constexpr int kMaxBackoffMs = 2000;
+constexpr int kConnectTimeoutMs = 5000;
+
+std::int64_t NowMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+void Say(const std::string& line)
+{
+    // Whoever started us may not read standard output: a failed write is no concern.
+    std::fprintf(stdout, "com2tcp: %s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+void Complain(const std::string& line)
+{
+    std::fprintf(stderr, "com2tcp: %s\n", line.c_str());
+}
+
+bool Retryable(int err)
+{
+    return err == EAGAIN || err == EWOULDBLOCK || err == EINTR;
+}
+
+} // namespace
+
+Bridge::Bridge(BridgeOptions options)
+    : m_options(std::move(options)), m_toNetwork(kRingSize), m_toSerial(kRingSize),
+      m_received(m_options.telnet ? kRingSize : 0), m_backoffMs(kFirstBackoffMs)
+{}
+
+bool Bridge::Run(std::string* error)
+{
+    if (!Start(error)) {
+        return false;
+    }
+    while (Step(error)) {
+    }
+    return m_finished;
+}
+
+bool Bridge::Start(std::string* error)
+{
+    if (!m_signals.Watch(error) || !m_serial.Open(m_options.devicePath, error)) {
+        return false;
+    }
+    if (m_options.ServerMode()) {
+        if (!m_listener.Listen(m_options.port, error)) {
+            return false;
+        }
+        m_network = Network::Listening;
+        Say("listening on port " + std::to_string(m_listener.Port()));
+    } else {
+        BeginConnect();
+    }
+    return true;
+}
+
+bool Bridge::Step(std::string* error)
+{
+    pollfd fds[3] = {
+        {m_signals.Fd(), POLLIN, 0},
+        {m_serial.Fd(), SerialEvents(), 0},
+        {NetworkFd(), NetworkEvents(), 0},
+    };
+    const int ready = poll(fds, 3, PollTimeoutMs());
+    if (ready < 0 && errno != EINTR) {
+        if (error) {
+            *error = std::string("poll: ") + std::strerror(errno);
+        }
+        return false;
+    }
+    if (fds[0].revents & POLLIN) {
+        signalfd_siginfo info{};
+        (void)read(m_signals.Fd(), &info, sizeof info);
+        m_finished = true;
+        return false;
+    }
+    // Serial side first: draining the ring towards the device makes room for what the
+    // network side reads next.
+    const short serial = ready > 0 ? fds[1].revents : 0;
+    if ((serial & POLLOUT) && !WriteSerial(error)) {
+        return false;
+    }
+    if ((serial & (POLLIN | POLLHUP | POLLERR)) && !ReadSerial(error)) {
+        return false;
+    }
+    HandleNetwork(ready > 0 ? fds[2].revents : 0);
+    return true;
+}
+
+short Bridge::SerialEvents() const
+{
+    short events = m_toSerial.Empty() ? 0 : POLLOUT;
+    if (SerialReadable()) {
+        events |= POLLIN;
+    }
+    return events;
+}
+
+bool Bridge::SerialReadable() const
+{
+    // While no connection is up the device is not read: what the application writes
+    // waits in the device's buffers and goes to the next connection.
+    if (m_network != Network::Connected) {
+        return false;
+    }
+    return m_options.telnet ? m_toNetwork.Free() >= kReplyReserve + 2 : m_toNetwork.Free() > 0;
+}
+
+bool Bridge::NetworkReadable() const
+{
+    const bool decoded = !m_options.telnet || m_receivedPos == m_receivedEnd;
+    return decoded && m_toSerial.Free() > 0;
+}
+
+int Bridge::NetworkFd() const
+{
+    switch (m_network) {
+    case Network::Listening:
+        return m_listener.Fd();
+    case Network::Connecting:
+        return m_connector.Fd();
+    case Network::Connected:
+        return m_connection.Get();
+    case Network::Waiting:
+        break;
+    }
+    return -1; // poll() skips it
+}
+
+short Bridge::NetworkEvents() const
+{
+    switch (m_network) {
+    case Network::Listening:
+        return POLLIN;
+    case Network::Connecting:
+        return POLLOUT;
+    case Network::Connected: {
+        short events = m_toNetwork.Empty() ? 0 : POLLOUT;
+        if (NetworkReadable()) {
+            events |= POLLIN;
+        }
+        return events;
+    }
+    case Network::Waiting:
+        break;
+    }
+    return 0;
+}
+
+int Bridge::PollTimeoutMs() const
+{
+    if (m_network != Network::Waiting && m_network != Network::Connecting) {
+        return -1;
+    }
+    return static_cast<int>(std::clamp<std::int64_t>(m_deadlineMs - NowMs(), 0, kMaxBackoffMs));
+}
+
+bool Bridge::ReadSerial(std::string* error)
+{
+    ssize_t n = 0;
+    if (!SerialReadable()) {
+        // Woken by POLLHUP or POLLERR alone: the device is gone, whatever it still held.
+    } else if (m_options.telnet) {
+        // Read no more than fits when every byte is 0xFF and doubles.
+        std::uint8_t scratch[kRingSize / 2];
+        const std::size_t want = std::min((m_toNetwork.Free() - kReplyReserve) / 2, sizeof scratch);
+        n = read(m_serial.Fd(), scratch, want);
+        if (n > 0) {
+            (void)m_codec.Encode({scratch, static_cast<std::size_t>(n)}, m_toNetwork);
+        }
+    } else {
+        iovec parts[2];
+        const int count = m_toNetwork.Writable(parts);
+        n = readv(m_serial.Fd(), parts, count);
+        if (n > 0) {
+            m_toNetwork.Commit(static_cast<std::size_t>(n));
+        }
+    }
+    if (n > 0 || (n < 0 && Retryable(errno))) {
+        return true;
+    }
+    // End of file or EIO: a terminal reads so after a hangup, a pty slave once its
+    // master (the pair daemon, say) has closed.
+    if (error) {
+        *error = m_options.devicePath + ": device closed" +
+                 (n < 0 ? std::string(" (") + std::strerror(errno) + ")" : std::string());
+    }
+    return false;
+}
+
+bool Bridge::WriteSerial(std::string* error)
+{
+    iovec parts[2];
+    const int count = m_toSerial.Readable(parts);
+    const ssize_t n = writev(m_serial.Fd(), parts, count);
+    if (n >= 0) {
+        m_toSerial.Consume(static_cast<std::size_t>(n));
+        return true;
+    }
+    if (Retryable(errno)) {
+        return true;
+    }
+    if (error) {
+        *error = m_options.devicePath + ": cannot write: " + std::strerror(errno);
+    }
+    return false;
+}
+
+void Bridge::HandleNetwork(short revents)
+{
+    switch (m_network) {
+    case Network::Listening:
+        if (revents & POLLIN) {
+            UniqueFd connection;
+            std::string peer;
+            std::string failure;
+            if (m_listener.Accept(connection, peer, &failure)) {
+                Connected(std::move(connection), "connection from " + peer);
+            } else if (!failure.empty()) {
+                Complain("accept: " + failure);
+            }
+        }
+        break;
+    case Network::Waiting:
+        if (NowMs() >= m_deadlineMs) {
+            BeginConnect();
+        }
+        break;
+    case Network::Connecting:
+        if (revents) {
+            std::string failure;
+            switch (m_connector.Continue(&failure)) {
+            case TcpConnector::Status::Connected:
+                Connected(m_connector.Take(),
+                          "connected to " + m_options.host + ":" + std::to_string(m_options.port));
+                break;
+            case TcpConnector::Status::Failed:
+                RetryLater(failure);
+                break;
+            case TcpConnector::Status::InProgress:
+                m_deadlineMs = NowMs() + kConnectTimeoutMs;
+                break;
+            }
+        } else if (NowMs() >= m_deadlineMs) {
+            m_connector.Cancel();
+            RetryLater("timed out");
+        }
+        break;
+    case Network::Connected:
+        if (revents & POLLOUT) {
+            WriteNetwork();
+        }
+        if (m_network == Network::Connected && (revents & (POLLIN | POLLHUP | POLLERR))) {
+            ReadNetwork();
+        }
+        break;
+    }
+}
+
+void Bridge::ReadNetwork()
+{
+    ssize_t n;
+    if (!NetworkReadable()) {
+        // Woken by POLLHUP or POLLERR alone: a reset connection.
+        Drop("connection lost");
+        return;
+    }
+    if (m_options.telnet) {
+        // Decoding never grows the data, so what is read here always fits the ring.
+        const std::size_t want = std::min(m_received.size(), m_toSerial.Free());
+        n = recv(m_connection.Get(), m_received.data(), want, 0);
+        if (n > 0) {
+            m_receivedPos = 0;
+            m_receivedEnd = static_cast<std::size_t>(n);
+            DecodePending();
+        }
+    } else {
+        iovec parts[2];
+        const int count = m_toSerial.Writable(parts);
+        n = readv(m_connection.Get(), parts, count);
+        if (n > 0) {
+            m_toSerial.Commit(static_cast<std::size_t>(n));
+        }
+    }
+    if (n > 0 || (n < 0 && Retryable(errno))) {
+        return;
+    }
+    Drop(n == 0 ? "closed by peer" : std::strerror(errno));
+}
+
+void Bridge::WriteNetwork()
+{
+    iovec parts[2];
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = static_cast<std::size_t>(m_toNetwork.Readable(parts));
+    const ssize_t n = sendmsg(m_connection.Get(), &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n >= 0) {
+        m_toNetwork.Consume(static_cast<std::size_t>(n));
+        DecodePending(); // the answers it waited for may fit now
+    } else if (!Retryable(errno)) {
+        Drop(std::strerror(errno));
+    }
+}
+
+void Bridge::DecodePending()
+{
+    if (m_receivedPos == m_receivedEnd) {
+        return;
+    }
+    ByteRing* replies = m_network == Network::Connected ? &m_toNetwork : nullptr;
+    m_receivedPos += m_codec.Decode(
+        {m_received.data() + m_receivedPos, m_receivedEnd - m_receivedPos}, m_toSerial, replies);
+}
+
+void Bridge::BeginConnect()
+{
+    std::string failure;
+    switch (m_connector.Begin(m_options.host, m_options.port, &failure)) {
+    case TcpConnector::Status::Connected:
+        Connected(m_connector.Take(),
+                  "connected to " + m_options.host + ":" + std::to_string(m_options.port));
+        break;
+    case TcpConnector::Status::InProgress:
+        m_network = Network::Connecting;
+        m_deadlineMs = NowMs() + kConnectTimeoutMs;
+        break;
+    case TcpConnector::Status::Failed:
+        RetryLater(failure);
+        break;
+    }
+}
+
+void Bridge::Connected(UniqueFd connection, const std::string& peer)
+{
+    TuneConnection(connection.Get());
+    m_connection = std::move(connection);
+    m_network = Network::Connected;
+    m_codec.Reset();
+    m_backoffMs = kFirstBackoffMs;
+    m_lastFailure.clear();
+    Say(peer);
+}
+
+void Bridge::Drop(const std::string& reason)
+{
+    m_connection.Reset();
+    m_network = m_options.ServerMode() ? Network::Listening : Network::Waiting;
+    // What the peer sent still goes to the device; answers to it have nowhere to go.
+    // What it had not yet been sent goes down with the connection, as does whatever
+    // the kernel still held for it.
+    DecodePending();
+    m_receivedPos = m_receivedEnd = 0;
+    m_toNetwork.Clear();
+    Say("connection closed: " + reason);
+    if (!m_options.ServerMode()) {
+        m_deadlineMs = NowMs() + m_backoffMs;
+    }
+}
+
+void Bridge::RetryLater(const std::string& reason)
+{
+    if (reason != m_lastFailure) {
+        Complain("cannot connect to " + m_options.host + ":" + std::to_string(m_options.port) +
+                 ": " + reason + " (retrying)");
+        m_lastFailure = reason;
+    }
+    m_network = Network::Waiting;
+    m_deadlineMs = NowMs() + m_backoffMs;
+    m_backoffMs = std::min(m_backoffMs * 2, kMaxBackoffMs);
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "platform/com2tcp/BridgeOptions.h"
+#include "platform/com2tcp/ByteRing.h"
+#include "platform/com2tcp/SerialDevice.h"
+#include "platform/com2tcp/TcpConnector.h"
+#include "platform/com2tcp/TcpListener.h"
+#include "platform/com2tcp/TelnetCodec.h"
+#include "platform/com2tcp/TerminationSignals.h"
+#include "platform/com2tcp/UniqueFd.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Moves bytes between the serial device and one TCP connection at a time, in a single
+// poll() loop. Each direction has its own ring; a side is read only while the ring that
+// its bytes go to has room, and written only while its ring has bytes, so a slow side
+// holds back its own source (nothing is dropped) and never the other direction.
+//
+// Status lines ("listening on port N", "connected to ...", "connection closed: ...")
+// go to standard output, problems to standard error.
+class Bridge
+{
+public:
+    explicit Bridge(BridgeOptions options);
+
+    // Runs until SIGTERM, SIGINT or SIGHUP (true) or until the device cannot be opened
+    // or goes away, or the port cannot be listened on (false, with the reason).
+    [[nodiscard]] bool Run(std::string* error = nullptr);
+
+private:
+    enum class Network
+    {
+        Listening,  // server mode, no client
+        Waiting,    // client mode, until the next attempt is due
+        Connecting, // client mode, connect() in progress
+        Connected,
+    };
+
+    bool Start(std::string* error);
+    // One poll() and what it reported; false when the loop must end (see m_finished).
+    bool Step(std::string* error);
+
+    int NetworkFd() const;
+    short NetworkEvents() const;
+    short SerialEvents() const;
+    bool SerialReadable() const;
+    bool NetworkReadable() const;
+    int PollTimeoutMs() const;
+
+    bool ReadSerial(std::string* error);
+    bool WriteSerial(std::string* error);
+    void ReadNetwork();
+    void WriteNetwork();
+    void DecodePending();
+
+    void HandleNetwork(short revents);
+    void BeginConnect();
+    void Connected(UniqueFd connection, const std::string& peer);
+    void Drop(const std::string& reason);
+    void RetryLater(const std::string& reason);
+
+    BridgeOptions m_options;
+    SerialDevice m_serial;
+    TerminationSignals m_signals;
+    TcpListener m_listener;
+    TcpConnector m_connector;
+    UniqueFd m_connection;
+    Network m_network = Network::Waiting;
+    bool m_finished = false;
+
+    ByteRing m_toNetwork;
+    ByteRing m_toSerial;
+    TelnetCodec m_codec;
+    // Telnet only: bytes read from the peer that wait for room for their answers.
+    std::vector<std::uint8_t> m_received;
+    std::size_t m_receivedPos = 0;
+    std::size_t m_receivedEnd = 0;
+
+    std::int64_t m_deadlineMs = 0; // next attempt (Waiting) or give-up time (Connecting)
+    int m_backoffMs;
+    std::string m_lastFailure;
+};

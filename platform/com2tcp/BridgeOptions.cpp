@@ -1,0 +1,88 @@
+#include "platform/com2tcp/BridgeOptions.h"
+
+#include <charconv>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+bool Fail(std::string* error, std::string text)
+{
+    if (error) {
+        *error = std::move(text);
+    }
+    return false;
+}
+
+bool ParsePort(std::string_view text, bool allowZero, std::uint16_t& port)
+{
+    unsigned value = 0;
+    const auto* end = text.data() + text.size();
+    const auto [last, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || last != end || value > 65535 ||
+        (value == 0 && !allowZero)) {
+        return false;
+    }
+    port = static_cast<std::uint16_t>(value);
+    return true;
+}
+
+} // namespace
+
+bool BridgeOptions::Parse(int argc, const char* const* argv, BridgeOptions& options,
+                          std::string* error)
+{
+    options = BridgeOptions{};
+    std::vector<std::string_view> operands;
+    bool optionsDone = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (!optionsDone && arg == "--") {
+            optionsDone = true;
+        } else if (!optionsDone && arg == "--telnet") {
+            options.telnet = true;
+        } else if (!optionsDone && (arg == "--help" || arg == "-h")) {
+            options.help = true;
+            return true;
+        } else if (!optionsDone && arg.size() > 1 && arg[0] == '-') {
+            return Fail(error, "unknown option '" + std::string(arg) + "'");
+        } else {
+            operands.push_back(arg);
+        }
+    }
+    if (operands.size() < 2) {
+        return Fail(error, "missing arguments: a device path and a port are needed");
+    }
+    if (operands.size() > 3) {
+        return Fail(error, "too many arguments");
+    }
+    if (operands[0].empty()) {
+        return Fail(error, "the device path is empty");
+    }
+    options.devicePath = operands[0];
+    const bool server = operands.size() == 2;
+    if (!server) {
+        if (operands[1].empty()) {
+            return Fail(error, "the host is empty");
+        }
+        options.host = operands[1];
+    }
+    if (!ParsePort(operands.back(), server, options.port)) {
+        return Fail(error, "invalid port '" + std::string(operands.back()) +
+                               (server ? "' (0 to 65535)" : "' (1 to 65535)"));
+    }
+    return true;
+}
+
+const char* BridgeOptions::Usage()
+{
+    return "Usage: com2tcp [--telnet] <device path> [<host>] <port>\n"
+           "Bridges a serial device to TCP.\n"
+           "  with <host>     connect to <host>:<port>, reconnecting whenever the\n"
+           "                  connection is down\n"
+           "  without <host>  listen on <port> of all addresses and serve one\n"
+           "                  connection at a time (0: any free port)\n"
+           "Options:\n"
+           "  --telnet        speak the telnet protocol (RFC 854) on the connection\n"
+           "  --help          show this text\n";
+}

@@ -1,0 +1,28 @@
+#include "platform/com2tcp/TuneConnection.h"
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+namespace {
+
+constexpr int kKeepIdleSeconds = 10;
+constexpr int kKeepIntervalSeconds = 2;
+constexpr int kKeepProbes = 3;
+
+void Set(int fd, int level, int name, int value)
+{
+    // Best effort: a socket that refuses one of these still carries the data.
+    (void)setsockopt(fd, level, name, &value, sizeof value);
+}
+
+} // namespace
+
+void TuneConnection(int fd)
+{
+    Set(fd, IPPROTO_TCP, TCP_NODELAY, 1);
+    Set(fd, SOL_SOCKET, SO_KEEPALIVE, 1);
+    Set(fd, IPPROTO_TCP, TCP_KEEPIDLE, kKeepIdleSeconds);
+    Set(fd, IPPROTO_TCP, TCP_KEEPINTVL, kKeepIntervalSeconds);
+    Set(fd, IPPROTO_TCP, TCP_KEEPCNT, kKeepProbes);
+}

@@ -1,0 +1,128 @@
+// Client mode: com2tcp <device> <host> <port> against echo peers on loopback.
+#include "tests/platform/com2tcp/ByteExchange.h"
+#include "tests/platform/com2tcp/Com2tcpRunner.h"
+#include "tests/platform/com2tcp/EchoServer.h"
+#include "tests/platform/com2tcp/TestPty.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kIoTimeoutMs = 60000;
+
+std::vector<std::string> ClientArgs(bool telnet, const std::string& device, int port)
+{
+    std::vector<std::string> args;
+    if (telnet) {
+        args.emplace_back("--telnet");
+    }
+    args.insert(args.end(), {device, "127.0.0.1", std::to_string(port)});
+    return args;
+}
+
+class Com2tcpClient : public testing::TestWithParam<bool>
+{
+};
+
+TEST_P(Com2tcpClient, EchoesThroughASymlinkedDevice)
+{
+    TestPty pty;
+    TempDir dir;
+    ASSERT_EQ(symlink(pty.SlavePath().c_str(), dir.File("CON5").c_str()), 0);
+    EchoServer echo;
+    ChildProcess bridge;
+    ASSERT_TRUE(StartCom2tcp(bridge, ClientArgs(GetParam(), dir.File("CON5"), echo.Port()),
+                             "connected to"));
+    // Bytes a terminal would act on: CR, LF, ^C, ^S, ^Q, DEL, 0xFF, NUL.
+    const std::vector<std::uint8_t> bytes{'\r', '\n', 3, 19, 17, 127, 0xFF, 0, 0xFF, 0xFF, 'A'};
+    EXPECT_EQ(Exchange(pty.Master(), bytes, bytes.size(), kIoTimeoutMs), bytes);
+}
+
+// The load that deadlocks a socat bridge for good: both directions full at once, far
+// beyond every buffer on the way.
+TEST_P(Com2tcpClient, FullDuplexTwentyMegabytesArriveIntact)
+{
+    TestPty pty;
+    EchoServer echo;
+    ChildProcess bridge;
+    ASSERT_TRUE(
+        StartCom2tcp(bridge, ClientArgs(GetParam(), pty.SlavePath(), echo.Port()), "connected to"));
+    const auto bytes = RandomBytes(20 * 1024 * 1024, 20);
+    const auto back = Exchange(pty.Master(), bytes, bytes.size(), 240000);
+    ASSERT_EQ(back.size(), bytes.size());
+    EXPECT_TRUE(back == bytes) << "bytes differ or are reordered";
+    EXPECT_EQ(echo.Connections(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(RawAndTelnet, Com2tcpClient, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "telnet" : "raw";
+                         });
+
+// A peer nobody here wrote (socat echoing through a pipe) goes away and comes back on
+// the same port: the bridge reconnects, the device stays open, and no descriptor leaks.
+TEST(Com2tcpClientReconnect, PeerKilledAndRestarted)
+{
+    const int port = FreeTcpPort();
+    const std::vector<std::string> socat{
+        "/usr/bin/socat", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr",
+        "PIPE"};
+    TestPty pty;
+    ChildProcess bridge;
+    ASSERT_TRUE(bridge.Start(
+        {BuiltProgram("com2tcp"), "--telnet", pty.SlavePath(), "127.0.0.1", std::to_string(port)}));
+    int descriptors = -1;
+    for (int round = 0; round < 3; ++round) {
+        ChildProcess peer;
+        ASSERT_TRUE(peer.Start(socat));
+        ASSERT_TRUE(bridge.WaitForLine("connected to", 20000)) << "round " << round;
+        const auto bytes = RandomBytes(100000, static_cast<std::uint32_t>(round));
+        EXPECT_EQ(Exchange(pty.Master(), bytes, bytes.size(), kIoTimeoutMs), bytes);
+        if (round == 0) {
+            descriptors = OpenDescriptors(bridge.Pid());
+        } else {
+            EXPECT_EQ(OpenDescriptors(bridge.Pid()), descriptors) << "round " << round;
+        }
+        peer.Stop(SIGKILL);
+        ASSERT_TRUE(bridge.WaitForLine("connection closed", 20000));
+    }
+    // While it waits for the peer, SIGTERM still ends it at once.
+    const int status = bridge.Stop(SIGTERM, 1000);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(Com2tcpClientReconnect, DeviceStaysOpenWhileThePeerIsDown)
+{
+    // Bytes written while no peer listens wait in the device and arrive once it is up.
+    const int port = FreeTcpPort();
+    TestPty pty;
+    ChildProcess bridge;
+    ASSERT_TRUE(bridge.Start(
+        {BuiltProgram("com2tcp"), pty.SlavePath(), "127.0.0.1", std::to_string(port)}));
+    const std::vector<std::uint8_t> early{'e', 'a', 'r', 'l', 'y'};
+    ASSERT_TRUE(WriteAll(pty.Master(), early, kIoTimeoutMs));
+    ChildProcess peer;
+    ASSERT_TRUE(
+        peer.Start({"/usr/bin/socat",
+                    "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr", "PIPE"}));
+    ASSERT_TRUE(bridge.WaitForLine("connected to", 20000));
+    EXPECT_EQ(ReadFor(pty.Master(), early.size(), kIoTimeoutMs), early);
+}
+
+TEST(Com2tcpClientDevice, HangupOfTheDeviceEndsTheBridgeWithAnError)
+{
+    EchoServer echo;
+    auto pty = std::make_unique<TestPty>();
+    ChildProcess bridge;
+    ASSERT_TRUE(
+        StartCom2tcp(bridge, ClientArgs(true, pty->SlavePath(), echo.Port()), "connected to"));
+    pty->CloseMaster();
+    EXPECT_EQ(ExitCode(bridge, 10000), 1);
+}
+
+} // namespace

@@ -1,0 +1,62 @@
+"""An RFC 2217 server built from pyserial's serial.rfc2217.PortManager, used by the
+bridge's tests as a peer written by somebody else.
+
+    rfc2217_server.py <serial device>
+
+Listens on a free port of 127.0.0.1, prints "listening on port N", serves one
+connection between it and the serial device, and ends when the connection does.
+"""
+import socket
+import sys
+import threading
+
+import serial
+import serial.rfc2217
+
+
+class Connection:
+    """The network side PortManager writes its telnet answers to."""
+
+    def __init__(self, sock):
+        self._sock = sock
+        self._lock = threading.Lock()
+
+    def write(self, data):
+        with self._lock:
+            self._sock.sendall(data)
+
+
+def serial_to_network(port, manager, connection, done):
+    while not done.is_set():
+        data = port.read(port.in_waiting or 1)
+        if data:
+            connection.write(b"".join(manager.escape(data)))
+
+
+def main():
+    port = serial.serial_for_url(sys.argv[1], baudrate=115200, timeout=0.2)
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(1)
+    print("listening on port %d" % listener.getsockname()[1], flush=True)
+    sock, _ = listener.accept()
+    sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    connection = Connection(sock)
+    manager = serial.rfc2217.PortManager(port, connection)
+    done = threading.Event()
+    reader = threading.Thread(target=serial_to_network, args=(port, manager, connection, done))
+    reader.start()
+    print("connected", flush=True)
+    try:
+        while True:
+            data = sock.recv(65536)
+            if not data:
+                break
+            port.write(b"".join(manager.filter(data)))
+    finally:
+        done.set()
+        reader.join()
+
+
+if __name__ == "__main__":
+    main()

@@ -4,6 +4,7 @@
 #include "app/CPELRINDoc.h"
 #include "app/CPELRINView.h"
 #include "app/ListMode.h"
+#include "app/LockKeyIndicators.h"
 #include "app/MenuBuilder.h"
 #include "resources/Menus.h"
 #include "resources/ResourceIds.h"
@@ -154,12 +155,17 @@ void CMainFrame::CreateStatusBar()
     auto* idle = new QLabel(Text(res::IDS_IDLE_MESSAGE));
     idle->setObjectName(QStringLiteral("idleMessage"));
     statusBar()->addWidget(idle, 1);
+    QLabel* indicators[3];
+    int i = 0;
     for (const int id : {res::ID_INDICATOR_CAPS, res::ID_INDICATOR_NUM, res::ID_INDICATOR_SCRL}) {
         auto* indicator = new QLabel;
         indicator->setObjectName(QStringLiteral("indicator%1").arg(id));
+        indicator->setAlignment(Qt::AlignCenter);
         indicator->setMinimumWidth(indicator->fontMetrics().horizontalAdvance(Text(id)) + 8);
         statusBar()->addPermanentWidget(indicator);
+        indicators[i++] = indicator;
     }
+    new LockKeyIndicators(indicators[0], indicators[1], indicators[2], this);
 }
 
 void CMainFrame::CreatePanes()

@@ -6,6 +6,7 @@
 #include "app/ListMode.h"
 #include "app/LockKeyIndicators.h"
 #include "app/MenuBuilder.h"
+#include "devices/DeviceNameTable.h"
 #include "resources/Menus.h"
 #include "resources/ResourceIds.h"
 #include "resources/StringTable.h"
@@ -95,6 +96,7 @@ bool CMainFrame::Create()
     CreateToolBar();
     CreateStatusBar();
     CreatePanes();
+    g_deviceNameTable.LoadDeviceNames(DeviceNameFileName);
     return true;
 }
 

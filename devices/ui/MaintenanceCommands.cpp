@@ -1,0 +1,92 @@
+// Restarting a device and changing its login password.
+#include "app/CMainFrame.h"
+#include "app/MessageBox.h"
+#include "core/GbkText.h"
+#include "devices/DeviceRecords.h"
+#include "devices/ui/CPasswordDlg.h"
+#include "devices/ui/SelectedDeviceEntry.h"
+#include "platform/setting/setting.h"
+
+#include <QPointer>
+#include <algorithm>
+#include <cstring>
+#include <string.h>
+
+namespace {
+
+constexpr std::int32_t ResetTimeoutMs = 1000;
+constexpr std::int32_t PasswordTimeoutMs = 2000;
+
+// The device password's buffer: 16 bytes of text and a NUL, the rest zero. It wipes
+// itself, since it holds a secret.
+struct PasswordBuffer
+{
+    char bytes[CPasswordDlg::MaxPasswordBytes + 1] = {};
+
+    ~PasswordBuffer() { Wipe(); }
+    void Wipe() { explicit_bzero(bytes, sizeof bytes); }
+};
+
+// Runs the password dialog; true when it was left through 确定.
+bool AskForPasswords(CMainFrame& frame)
+{
+    QPointer<CPasswordDlg> dialog = new CPasswordDlg(&frame);
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    if (!dialog) {
+        return false;
+    }
+    delete dialog;
+    return accepted;
+}
+
+// The change itself, once the old password was typed and the device selected.
+void ChangePassword(CMainFrame& frame, DeviceEntry& device)
+{
+    PasswordBuffer buffer;
+    if (GetConvPassword(&device, buffer.bytes, sizeof buffer.bytes, 1, PasswordTimeoutMs) == 0) {
+        frame.DeviceLog().Append(QStringLiteral("获取设备密码失败，请检查连接\r\n"));
+        return;
+    }
+    // The check happens here: the device's current password against the typed one.
+    if (gbk::FieldText(buffer.bytes, sizeof buffer.bytes) != g_strOldPassword) {
+        ShowMessageBox(&frame, QStringLiteral("设备密码输入出错"), MessageBoxIcon::Warning);
+        return;
+    }
+    buffer.Wipe();
+    std::memcpy(buffer.bytes, g_strNewPassword.data(),
+                std::min(g_strNewPassword.size(), CPasswordDlg::MaxPasswordBytes));
+    if (SetConvPassword(&device, buffer.bytes, 1, PasswordTimeoutMs) != 0) {
+        frame.DeviceLog().AppendWithoutScroll(QStringLiteral("密码修改成功！\r\n"));
+    } else {
+        frame.DeviceLog().AppendWithoutScroll(QStringLiteral("密码修改失败，请检查连接！\r\n"));
+    }
+}
+
+} // namespace
+
+void CMainFrame::OnResetDevice()
+{
+    DeviceEntry* device = SelectedDeviceEntry(*this);
+    if (!device) {
+        return;
+    }
+    if (ResetConverter(device, 1, ResetTimeoutMs) != 0) {
+        m_deviceLog.Append(QStringLiteral("设备重启成功\r\n"));
+    } else {
+        m_deviceLog.Append(QStringLiteral("设备重启失败，请检查设备连接\r\n"));
+    }
+}
+
+void CMainFrame::OnChangePassword()
+{
+    // The dialog comes first; the selection is looked at only once it was confirmed.
+    if (!AskForPasswords(*this)) {
+        return;
+    }
+    if (DeviceEntry* device = SelectedDeviceEntry(*this)) {
+        ChangePassword(*this, *device);
+    }
+    // The typed passwords have done their work; they are not kept.
+    WipeSecret(g_strOldPassword);
+    WipeSecret(g_strNewPassword);
+}

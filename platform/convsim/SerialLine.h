@@ -1,0 +1,81 @@
+#pragma once
+
+#include "platform/convsim/EmulatedDevice.h"
+#include "platform/convsim/PollLoop.h"
+#include "platform/setting/protocol/UniqueFd.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace convsim {
+
+// A device's working mode and its serial line. The line is a loopback: bytes that
+// arrive from the network go out to the network again, in order and without loss
+// (when a peer reads slowly, the line stops reading until it has caught up).
+// - TCP Server: listens on its address and localPort, up to MaxPeers connections at
+//   once; what the line echoes goes to every connected peer.
+// - TCP Client: connects from its address to remoteIp:remotePort, and connects again
+//   a moment after a failure or a hang-up.
+// - UDP: receives on its address and localPort; the echo goes to remoteIp:remotePort,
+//   or back to the sender when no remote port is set.
+// Any other working mode runs nothing.
+class SerialLine
+{
+public:
+    SerialLine(PollLoop& loop, std::string name);
+    ~SerialLine();
+    SerialLine(const SerialLine&) = delete;
+    SerialLine& operator=(const SerialLine&) = delete;
+
+    // Sets up the mode's socket. *boundPort is the local port in use (the one the
+    // kernel picked when the settings ask for port 0).
+    [[nodiscard]] bool Start(const RunningConfig& config, std::int32_t* boundPort,
+                             std::string* error);
+    void Stop();
+
+    static constexpr std::size_t MaxPeers = 4;
+
+private:
+    struct Peer
+    {
+        devproto::UniqueFd fd;
+        std::string out;
+        bool connecting = false;
+        bool readClosed = false; // the peer sent its end of file; its echo is still going out
+    };
+
+    bool StartListener(std::int32_t* boundPort, std::string* error);
+    bool StartUdp(std::int32_t* boundPort, std::string* error);
+    void Connect();
+    void ScheduleReconnect();
+    void OnAccept();
+    void OnPeer(Peer* peer, short revents);
+    void OnUdp(short revents);
+    void Echo(const char* data, std::size_t size);
+    bool FlushPeer(Peer* peer);
+    void DropPeer(Peer* peer);
+    void UpdateEvents();
+    [[nodiscard]] bool Congested() const;
+
+    PollLoop& m_loop;
+    std::string m_name;
+    RunningConfig m_config;
+    bool m_running = false;
+    devproto::UniqueFd m_listener;
+    devproto::UniqueFd m_udp;
+    std::vector<std::unique_ptr<Peer>> m_peers;
+    struct UdpOut
+    {
+        std::string bytes;
+        std::uint32_t to;
+        std::uint16_t toPort;
+    };
+    std::deque<UdpOut> m_udpOut;
+    PollLoop::TimerId m_reconnectTimer = 0;
+    int m_backoffMs = 0;
+};
+
+} // namespace convsim

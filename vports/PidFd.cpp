@@ -1,0 +1,94 @@
+#include "vports/PidFd.h"
+
+#include <cerrno>
+#include <csignal>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace pidfd {
+namespace {
+
+// SIGKILL cannot be refused; this only bounds a process stuck in the kernel.
+constexpr std::chrono::milliseconds KillWait{5000};
+
+long long MonotonicMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+} // namespace
+
+int Open(pid_t pid)
+{
+    // PIDFD_OPEN's descriptors are always close-on-exec.
+    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+}
+
+bool SendSignal(int fd, int signal)
+{
+    return fd >= 0 && syscall(SYS_pidfd_send_signal, fd, signal, nullptr, 0) == 0;
+}
+
+bool HasEnded(int fd)
+{
+    return WaitForEnd(fd, std::chrono::milliseconds(0));
+}
+
+bool WaitForEnd(int fd, std::chrono::milliseconds timeout)
+{
+    if (fd < 0) {
+        return true;
+    }
+    const long long deadline = MonotonicMs() + timeout.count();
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        const long long left = deadline - MonotonicMs();
+        const int rc = poll(&p, 1, static_cast<int>(left > 0 ? left : 0));
+        if (rc > 0) {
+            // POLLIN: ended. POLLHUP/POLLERR/POLLNVAL: the descriptor no longer names a
+            // live process either.
+            return true;
+        }
+        if (rc == 0) {
+            return false;
+        }
+        if (errno != EINTR) {
+            return true;
+        }
+    }
+}
+
+void Release(int& fd)
+{
+    if (fd < 0) {
+        return;
+    }
+    siginfo_t info{};
+    // ECHILD for a process that is not ours; nothing to reap then.
+    while (waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(fd), &info,
+                  WEXITED | WNOHANG) != 0 &&
+           errno == EINTR) {
+    }
+    close(fd);
+    fd = -1;
+}
+
+void End(int& fd, std::chrono::milliseconds grace)
+{
+    if (fd < 0) {
+        return;
+    }
+    SendSignal(fd, SIGTERM);
+    if (!WaitForEnd(fd, grace)) {
+        SendSignal(fd, SIGKILL);
+        (void)WaitForEnd(fd, KillWait);
+    }
+    Release(fd);
+}
+
+} // namespace pidfd

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <chrono>
+#include <sys/types.h>
+
+// A pidfd names one process for its whole life: unlike a PID it can never come to mean
+// another process, and it turns readable once the process has ended (zombie or not).
+namespace pidfd {
+
+// A pidfd for the process (O_CLOEXEC), or -1 with errno set.
+[[nodiscard]] int Open(pid_t pid);
+
+// Sends the signal to exactly that process; false when it has already been reaped.
+bool SendSignal(int fd, int signal);
+
+// True once the process has ended (also when it is a zombie nobody reaped yet).
+[[nodiscard]] bool HasEnded(int fd);
+
+// Waits until the process has ended or the time is up; true when it has ended.
+[[nodiscard]] bool WaitForEnd(int fd, std::chrono::milliseconds timeout);
+
+// Reaps an ended child of ours (without blocking), closes the pidfd and sets fd to -1.
+// A process that is not our child, or has not ended, is only let go of.
+void Release(int& fd);
+
+// Ends a process: SIGTERM, up to grace for it to go, then SIGKILL; reaps and releases.
+void End(int& fd, std::chrono::milliseconds grace);
+
+} // namespace pidfd

@@ -1,0 +1,59 @@
+#include "platform/vsbsetup/ProgramRunner.h"
+
+#include "platform/vspd/Deadline.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace vsbsetup {
+
+int RunProgram(const std::vector<std::string>& argv, int timeoutMs)
+{
+    if (argv.empty()) {
+        return -1;
+    }
+    std::vector<std::string> args(argv);
+    std::vector<char*> pointers;
+    for (auto& arg : args) {
+        pointers.push_back(arg.data());
+    }
+    pointers.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, pointers.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        return -1;
+    }
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    const vspd::Deadline deadline(timeoutMs);
+    if (pidfd >= 0) {
+        int ready;
+        do {
+            pollfd pfd{pidfd, POLLIN, 0};
+            ready = poll(&pfd, 1, deadline.RemainingMs());
+        } while (ready < 0 && errno == EINTR);
+        close(pidfd);
+        if (ready == 0) {
+            kill(pid, SIGKILL);
+        }
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && !deadline.Passed() ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace vsbsetup

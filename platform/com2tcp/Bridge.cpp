@@ -95,8 +95,10 @@ bool Bridge::Step(std::string* error)
         return false;
     }
     if (fds[0].revents & POLLIN) {
+        // Which signal it was does not matter: each of them ends the bridge.
         signalfd_siginfo info{};
-        (void)read(m_signals.Fd(), &info, sizeof info);
+        const ssize_t consumed = read(m_signals.Fd(), &info, sizeof info);
+        (void)consumed;
         m_finished = true;
         return false;
     }
@@ -106,11 +108,19 @@ bool Bridge::Step(std::string* error)
     if ((serial & POLLOUT) && !WriteSerial(error)) {
         return false;
     }
-    if ((serial & (POLLIN | POLLHUP | POLLERR)) && !ReadSerial(error)) {
-        return false;
+    if (serial & (POLLIN | POLLHUP | POLLERR)) {
+        if (!ReadSerial(error)) {
+            return false;
+        }
+        // Send at once instead of after one more poll(): the socket usually has room.
+        if (m_network == Network::Connected && !m_toNetwork.Empty()) {
+            WriteNetwork();
+        }
     }
+    const std::size_t queued = m_toSerial.Size();
     HandleNetwork(ready > 0 ? fds[2].revents : 0);
-    return true;
+    // The same for what just came from the network.
+    return m_toSerial.Size() <= queued || WriteSerial(error);
 }
 
 short Bridge::SerialEvents() const

@@ -2,6 +2,7 @@
 
 #include "platform/com2tcp/ByteRing.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -9,6 +10,75 @@ namespace {
 bool Acceptable(std::uint8_t option)
 {
     return option == TelnetCodec::kOptionBinary || option == TelnetCodec::kOptionSuppressGoAhead;
+}
+
+// Writes straight into a ring's free space (both pieces of it) and commits once at the
+// end: the codec's inner loops then cost a compare and a store per byte.
+class RingWriter
+{
+public:
+    explicit RingWriter(ByteRing& ring) : m_ring(ring)
+    {
+        m_count = ring.Writable(m_parts);
+        m_room = m_count > 0 ? m_parts[0].iov_len : 0;
+        m_free = ring.Free();
+    }
+    ~RingWriter() { m_ring.Commit(m_written); }
+    RingWriter(const RingWriter&) = delete;
+    RingWriter& operator=(const RingWriter&) = delete;
+
+    std::size_t Free() const { return m_free - m_written; }
+
+    void Put(std::uint8_t byte)
+    {
+        NextPieceIfFull();
+        static_cast<std::uint8_t*>(m_parts[m_index].iov_base)[m_offset++] = byte;
+        --m_room;
+        ++m_written;
+    }
+
+    // Copies as much of bytes as fits; returns how much.
+    std::size_t PutRun(const std::uint8_t* bytes, std::size_t count)
+    {
+        std::size_t done = 0;
+        while (done < count && Free() > 0) {
+            NextPieceIfFull();
+            const std::size_t chunk = std::min(count - done, m_room);
+            std::memcpy(static_cast<std::uint8_t*>(m_parts[m_index].iov_base) + m_offset,
+                        bytes + done, chunk);
+            m_offset += chunk;
+            m_room -= chunk;
+            m_written += chunk;
+            done += chunk;
+        }
+        return done;
+    }
+
+private:
+    void NextPieceIfFull()
+    {
+        if (m_room == 0) {
+            ++m_index;
+            m_offset = 0;
+            m_room = m_parts[m_index].iov_len;
+        }
+    }
+
+    ByteRing& m_ring;
+    iovec m_parts[2] = {};
+    int m_count = 0;
+    int m_index = 0;
+    std::size_t m_offset = 0;
+    std::size_t m_room = 0;
+    std::size_t m_free = 0;
+    std::size_t m_written = 0;
+};
+
+// Length of the run before the next IAC, or of all of in when there is none.
+std::size_t PlainRun(const std::uint8_t* in, std::size_t size)
+{
+    const auto* iac = static_cast<const std::uint8_t*>(std::memchr(in, TelnetCodec::kIac, size));
+    return iac ? static_cast<std::size_t>(iac - in) : size;
 }
 
 } // namespace
@@ -23,54 +93,44 @@ void TelnetCodec::Reset()
 
 std::size_t TelnetCodec::Encode(std::span<const std::uint8_t> in, ByteRing& out) const
 {
+    RingWriter writer(out);
     std::size_t done = 0;
-    while (done < in.size()) {
-        const auto* start = in.data() + done;
-        const std::size_t left = in.size() - done;
-        const auto* iac = static_cast<const std::uint8_t*>(std::memchr(start, kIac, left));
-        const std::size_t plain = iac ? static_cast<std::size_t>(iac - start) : left;
-        const std::size_t copied = out.Append(start, plain);
-        done += copied;
-        if (copied < plain || !iac) {
+    for (; done < in.size(); ++done) {
+        const std::uint8_t byte = in[done];
+        if (writer.Free() < (byte == kIac ? 2u : 1u)) {
             break;
         }
-        if (out.Free() < 2) {
-            break;
+        writer.Put(byte);
+        if (byte == kIac) {
+            writer.Put(kIac);
         }
-        static constexpr std::uint8_t doubled[2] = {kIac, kIac};
-        (void)out.Append(doubled, 2);
-        ++done;
     }
     return done;
 }
 
 std::size_t TelnetCodec::Decode(std::span<const std::uint8_t> in, ByteRing& data, ByteRing* replies)
 {
+    RingWriter writer(data);
     std::size_t pos = 0;
     while (pos < in.size()) {
         const std::uint8_t byte = in[pos];
         switch (m_state) {
-        case State::Data: {
-            const auto* start = in.data() + pos;
-            const auto* iac =
-                static_cast<const std::uint8_t*>(std::memchr(start, kIac, in.size() - pos));
-            const std::size_t plain = iac ? static_cast<std::size_t>(iac - start) : in.size() - pos;
-            const std::size_t copied = data.Append(start, plain);
-            pos += copied;
-            if (copied < plain) {
-                return pos;
-            }
-            if (iac) {
+        case State::Data:
+            if (byte == kIac) {
                 m_state = State::Command;
-                ++pos;
+            } else if (writer.Free() == 0) {
+                return pos;
+            } else {
+                writer.Put(byte);
             }
+            ++pos;
             break;
-        }
         case State::Command:
             if (byte == kIac) {
-                if (data.Append(&byte, 1) == 0) {
+                if (writer.Free() == 0) {
                     return pos;
                 }
+                writer.Put(byte);
                 m_state = State::Data;
             } else if (byte >= kWill) {
                 m_verb = byte;
@@ -95,12 +155,16 @@ std::size_t TelnetCodec::Decode(std::span<const std::uint8_t> in, ByteRing& data
             m_state = State::Data;
             ++pos;
             break;
-        case State::Sub:
-            if (byte == kIac) {
+        case State::Sub: {
+            // Parameters are skipped in one go up to the next IAC.
+            const std::size_t skipped = PlainRun(in.data() + pos, in.size() - pos);
+            pos += skipped;
+            if (pos < in.size()) {
                 m_state = State::SubCommand;
+                ++pos;
             }
-            ++pos;
             break;
+        }
         case State::SubCommand:
             if (byte == kSe) {
                 m_state = State::Data;

@@ -31,7 +31,8 @@ EchoServer::EchoServer()
 
 EchoServer::~EchoServer()
 {
-    (void)write(m_wake[1], "x", 1);
+    const ssize_t woken = write(m_wake[1], "x", 1);
+    (void)woken;
     m_thread.join();
     close(m_listener);
     close(m_wake[0]);

@@ -1,0 +1,119 @@
+// Figures of the device library against 1000 emulated devices: how long one search
+// takes and how many devices it finds, the receive buffer it gets, and the round trip
+// of one GetConvSetting. Prints its figures; run it by hand from build/bin.
+#include "devices/DeviceRecords.h"
+#include "platform/setting/DeviceSearch.h"
+#include "platform/setting/UdpSocket.h"
+#include "platform/setting/protocol/DeviceProtocol.h"
+#include "platform/setting/setting.h"
+#include "tests/platform/convsim/ConvsimProcess.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void Search(const char* label, int capacity, int rounds)
+{
+    std::vector<DeviceEntry> table(static_cast<std::size_t>(capacity));
+    std::vector<double> times;
+    int complete = 0;
+    int least = capacity;
+    for (int r = 0; r < rounds; ++r) {
+        const auto start = Clock::now();
+        const int found = FindConverter(table.data(), capacity, 1, 1000);
+        times.push_back(MsSince(start));
+        complete += found == 1000 ? 1 : 0;
+        least = std::min(least, found);
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("%-44s %d of %d searches found 1000 of 1000 (least %d); time median %.1f ms, "
+                "max %.1f ms (goal: within 1100 ms)\n",
+                label, complete, rounds, least, times[times.size() / 2], times.back());
+}
+
+// Replies to one discovery request that a socket holds when nobody reads it until
+// they have all arrived: what a buffer of the given size is worth.
+int RepliesHeld(std::uint16_t port, int bufferBytes)
+{
+    setting::UdpSocket socket;
+    std::string error;
+    if (!socket.Open(&error) || !socket.EnableBroadcast(&error)) {
+        return -1;
+    }
+    if (bufferBytes > 0) {
+        socket.GrowReceiveBuffer(bufferBytes);
+    }
+    devproto::Message request;
+    request.transactionId = 1;
+    if (!socket.SendTo(0x7FFFFFFF, port, devproto::Encode(request), &error)) {
+        return -1;
+    }
+    // Nothing is read until the emulator has long sent its 1000 replies.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    int held = 0;
+    std::string datagram;
+    std::uint32_t from = 0;
+    std::uint16_t fromPort = 0;
+    while (socket.Receive(&datagram, &from, &fromPort)) {
+        ++held;
+    }
+    return held;
+}
+
+} // namespace
+
+int main()
+{
+    ConvsimProcess sim;
+    if (!sim.Start(1000)) {
+        std::fprintf(stderr, "bench_devices: convsim did not start\n");
+        return 1;
+    }
+    std::string rmemMax;
+    std::ifstream("/proc/sys/net/core/rmem_max") >> rmemMax;
+    setting::UdpSocket socket;
+    std::string error;
+    const int granted = socket.Open(&error)
+                            ? socket.GrowReceiveBuffer(setting::DeviceSearch::WantedReceiveBuffer)
+                            : 0;
+    std::printf("search receive buffer: asked %d, granted %d bytes (net.core.rmem_max %s)\n",
+                setting::DeviceSearch::WantedReceiveBuffer, granted, rmemMax.c_str());
+
+    std::printf("replies held unread from one burst of 1000: default buffer %d, grown buffer %d\n",
+                RepliesHeld(sim.Port(), 0),
+                RepliesHeld(sim.Port(), setting::DeviceSearch::WantedReceiveBuffer));
+
+    Search("search, table of 1000 (returns when full):", 1000, 20);
+    Search("search, table of 1024 (listens 1000 ms):", 1024, 5);
+
+    const DeviceEntry entry = sim.Entry(500);
+    ConverterSettings settings{};
+    std::vector<double> times;
+    for (int i = 0; i < 2000; ++i) {
+        const auto start = Clock::now();
+        if (GetConvSetting(&entry, &settings, 1, 2000) != 1) {
+            std::fprintf(stderr, "bench_devices: GetConvSetting failed\n");
+            return 1;
+        }
+        times.push_back(MsSince(start) * 1000.0);
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("GetConvSetting round trip over 2000 calls: median %.0f us, p99 %.0f us, max "
+                "%.0f us\n",
+                times[times.size() / 2], times[times.size() * 99 / 100], times.back());
+    return 0;
+}

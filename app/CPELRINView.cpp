@@ -9,6 +9,7 @@
 #include "resources/DialogTemplates.h"
 #include "resources/ResourceIds.h"
 #include "vports/PortTable.h"
+#include "vports/VComFile.h"
 
 #include <QTimer>
 
@@ -71,6 +72,7 @@ void CPELRINView::OnInitialUpdate()
         return;
     }
     m_initialUpdateDone = true;
+    LoadPortTable(g_portTable);
     ShowDeviceList();
     m_statusTimer->start();
 }

@@ -1,8 +1,76 @@
-// Starting and stopping a port's bridge, and the monitor of the started bridges.
+// Starting and stopping a port's bridge from the port list's context menu.
 #include "app/CPELRINView.h"
+#include "controls/ListCtrl.h"
+#include "core/GbkText.h"
+#include "vports/BridgeProcess.h"
+#include "vports/PortTable.h"
+#include "vports/VirtualPairDriver.h"
 
-void CPELRINView::StartBridge() {}
+namespace {
 
-void CPELRINView::StopBridge() {}
+// Port list columns the bridge commands read.
+constexpr int PortNameColumn = 1;
+constexpr int LocalPortColumn = 3;
+constexpr int RemoteAddressColumn = 4;
+constexpr int RemotePortColumn = 5;
+constexpr int ModeColumn = 6;
 
-void CPELRINView::OnStatusTimer() {}
+std::string CellText(const ListCtrl& list, int row, int column)
+{
+    return gbk::FromUtf8(list.GetItemText(row, column).toStdString());
+}
+
+} // namespace
+
+void CPELRINView::StartBridge()
+{
+    // The monitor may have refilled the list while the menu was open.
+    const int row = SelectedRow();
+    if (row < 0) {
+        return;
+    }
+    const QString mode = m_list->GetItemText(row, ModeColumn);
+    std::string host;
+    std::string portText;
+    if (mode == QStringLiteral("TCP server")) {
+        portText = CellText(*m_list, row, LocalPortColumn);
+    } else if (mode == QStringLiteral("TCP client")) {
+        host = CellText(*m_list, row, RemoteAddressColumn);
+        portText = CellText(*m_list, row, RemotePortColumn);
+    } else {
+        return;
+    }
+    const std::string name = CellText(*m_list, row, PortNameColumn);
+    // A bridge is only started for a port that can keep it: one the table holds and
+    // that has none running, so no bridge ever runs that nobody can stop.
+    VirtualPortEntry* entry = g_portTable.FindPortEntry(name);
+    if (!entry || entry->running != 0) {
+        return;
+    }
+    std::vector<std::string> argv;
+    std::string error;
+    if (!BridgeArguments(peerName(name), host, portText, argv, &error) ||
+        !LaunchBridge(argv, entry->process, entry->processId, &error)) {
+        // Not started, and the row says so; the reason goes to the developer's console.
+        qWarning("%s: %s", name.c_str(), error.c_str());
+        return;
+    }
+    entry->running = 1;
+    ShowPortList();
+}
+
+void CPELRINView::StopBridge()
+{
+    const int row = SelectedRow();
+    if (row >= 0) {
+        const std::string name = CellText(*m_list, row, PortNameColumn);
+        for (VirtualPortEntry* e = g_portTable.Head(); e; e = e->next) {
+            if (gbk::FieldText(e->portName, sizeof e->portName) == name && e->running != 0) {
+                e->running = 0;
+                TerminateBridge(*e);
+                break;
+            }
+        }
+    }
+    ShowPortList();
+}

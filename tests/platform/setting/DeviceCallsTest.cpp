@@ -6,8 +6,8 @@
 #include "tests/platform/convsim/ConvsimProcess.h"
 #include "tests/platform/setting/RawUdpSocket.h"
 
-#include <arpa/inet.h>
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <netinet/in.h>

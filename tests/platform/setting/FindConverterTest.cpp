@@ -6,13 +6,13 @@
 
 #include "devices/DeviceRecords.h"
 
-#include <chrono>
-#include <netinet/in.h>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <netinet/in.h>
 #include <thread>
 
 namespace {

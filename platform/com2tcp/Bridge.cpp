@@ -68,6 +68,7 @@ bool Bridge::Start(std::string* error)
     if (!m_signals.Watch(error) || !m_serial.Open(m_options.devicePath, error)) {
         return false;
     }
+    Say("device " + m_options.devicePath + " open");
     if (m_options.ServerMode()) {
         if (!m_listener.Listen(m_options.port, error)) {
             return false;

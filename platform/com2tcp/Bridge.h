@@ -18,7 +18,8 @@
 // its bytes go to has room, and written only while its ring has bytes, so a slow side
 // holds back its own source (nothing is dropped) and never the other direction.
 //
-// Status lines ("listening on port N", "connected to ...", "connection closed: ...")
+// Status lines ("device ... open", "listening on port N", "connected to ...",
+// "connection closed: ...")
 // go to standard output, problems to standard error.
 class Bridge
 {

@@ -2,7 +2,6 @@
 
 #include "platform/com2tcp/ByteRing.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -13,14 +12,14 @@ bool Acceptable(std::uint8_t option)
 }
 
 // Writes straight into a ring's free space (both pieces of it) and commits once at the
-// end: the codec's inner loops then cost a compare and a store per byte.
+// end: the codec's inner loops then cost a compare and a store per byte. The caller
+// checks Free() first.
 class RingWriter
 {
 public:
     explicit RingWriter(ByteRing& ring) : m_ring(ring)
     {
-        m_count = ring.Writable(m_parts);
-        m_room = m_count > 0 ? m_parts[0].iov_len : 0;
+        m_room = ring.Writable(m_parts) > 0 ? m_parts[0].iov_len : 0;
         m_free = ring.Free();
     }
     ~RingWriter() { m_ring.Commit(m_written); }
@@ -37,23 +36,6 @@ public:
         ++m_written;
     }
 
-    // Copies as much of bytes as fits; returns how much.
-    std::size_t PutRun(const std::uint8_t* bytes, std::size_t count)
-    {
-        std::size_t done = 0;
-        while (done < count && Free() > 0) {
-            NextPieceIfFull();
-            const std::size_t chunk = std::min(count - done, m_room);
-            std::memcpy(static_cast<std::uint8_t*>(m_parts[m_index].iov_base) + m_offset,
-                        bytes + done, chunk);
-            m_offset += chunk;
-            m_room -= chunk;
-            m_written += chunk;
-            done += chunk;
-        }
-        return done;
-    }
-
 private:
     void NextPieceIfFull()
     {
@@ -66,7 +48,6 @@ private:
 
     ByteRing& m_ring;
     iovec m_parts[2] = {};
-    int m_count = 0;
     int m_index = 0;
     std::size_t m_offset = 0;
     std::size_t m_room = 0;

@@ -102,8 +102,8 @@ TEST(Com2tcpClientReconnect, DeviceStaysOpenWhileThePeerIsDown)
     const int port = FreeTcpPort();
     TestPty pty;
     ChildProcess bridge;
-    ASSERT_TRUE(bridge.Start(
-        {BuiltProgram("com2tcp"), pty.SlavePath(), "127.0.0.1", std::to_string(port)}));
+    ASSERT_TRUE(
+        StartCom2tcp(bridge, {pty.SlavePath(), "127.0.0.1", std::to_string(port)}, "device"));
     const std::vector<std::uint8_t> early{'e', 'a', 'r', 'l', 'y'};
     ASSERT_TRUE(WriteAll(pty.Master(), early, kIoTimeoutMs));
     ChildProcess peer;

@@ -30,9 +30,12 @@ private:
 };
 
 CCoolBar::CCoolBar(const QString& title, const QSize& defaultSize, QWidget* frame)
-    : QDockWidget(title, frame), m_defaultSize(defaultSize), m_floatingSize(defaultSize),
-      m_title(new CoolBarTitle(this)), m_client(new Client(this))
+    : QDockWidget(title, frame), m_defaultSize(defaultSize), m_floatingSize(defaultSize)
 {
+    // Made here, not in the initialiser list: adding a child already sends events to
+    // event(), which reads the members above.
+    m_title = new CoolBarTitle(this);
+    m_client = new Client(this);
     setTitleBarWidget(m_title);
     setWidget(m_client);
     connect(m_title, &CoolBarTitle::CloseClicked, this, &CCoolBar::OnCloseButton);

@@ -58,8 +58,8 @@ private:
 
     QSize m_defaultSize;
     QSize m_floatingSize;
-    CoolBarTitle* m_title;
-    Client* m_client;
+    CoolBarTitle* m_title = nullptr;
+    Client* m_client = nullptr;
     QWidget* m_child = nullptr;
     Qt::DockWidgetArea m_area = Qt::NoDockWidgetArea;
     bool m_wasFloating = false;

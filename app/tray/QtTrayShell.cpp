@@ -1,0 +1,112 @@
+#include "app/tray/QtTrayShell.h"
+
+#include "app/tray/TrayWindow.h"
+#include "core/GbkText.h"
+
+#include <algorithm>
+
+struct QtTrayShell::Entry
+{
+    TrayWindow* window = nullptr;
+    std::uint32_t iconId = 0;
+    std::uint32_t callbackMessage = 0; // 0: the window has asked for no events
+    QSystemTrayIcon icon;
+};
+
+QtTrayShell::QtTrayShell() = default;
+QtTrayShell::~QtTrayShell() = default;
+
+unsigned QtTrayShell::TrayEventOf(QSystemTrayIcon::ActivationReason reason)
+{
+    switch (reason) {
+    case QSystemTrayIcon::Context:
+        return TrayRightButtonUp;
+    case QSystemTrayIcon::DoubleClick:
+        return TrayLeftDoubleClick;
+    case QSystemTrayIcon::Trigger:
+        return TrayLeftButtonUp;
+    case QSystemTrayIcon::MiddleClick:
+        return TrayMiddleButtonUp;
+    case QSystemTrayIcon::Unknown:
+        break;
+    }
+    return 0;
+}
+
+QtTrayShell::Entry* QtTrayShell::Find(const NotifyIconData& data) const
+{
+    for (const auto& entry : m_entries) {
+        if (entry->window == data.window && entry->iconId == data.iconId) {
+            return entry.get();
+        }
+    }
+    return nullptr;
+}
+
+void QtTrayShell::Apply(Entry& entry, const NotifyIconData& data)
+{
+    if (data.flags & NifIcon) {
+        entry.icon.setIcon(data.icon);
+    }
+    if (data.flags & NifTip) {
+        entry.icon.setToolTip(
+            QString::fromStdString(gbk::ToUtf8(gbk::FieldText(data.tip, NotifyIconTipSize))));
+    }
+    if (data.flags & NifMessage) {
+        entry.callbackMessage = data.callbackMessage;
+    }
+}
+
+bool QtTrayShell::NotifyIcon(NotifyIconAction action, const NotifyIconData& data,
+                             std::string* error)
+{
+    auto fail = [error](const char* why) {
+        if (error) {
+            *error = why;
+        }
+        return false;
+    };
+    if (data.size != NotifyIconDataSize) {
+        return fail("the icon record has an unknown size");
+    }
+    Entry* entry = Find(data);
+    switch (action) {
+    case NotifyIconAction::Add: {
+        if (entry) {
+            return fail("the icon is in the notification area already");
+        }
+        if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+            return fail("this desktop has no notification area (system tray)");
+        }
+        auto added = std::make_unique<Entry>();
+        added->window = data.window;
+        added->iconId = data.iconId;
+        Apply(*added, data);
+        Entry* target = added.get();
+        QObject::connect(&added->icon, &QSystemTrayIcon::activated, &added->icon,
+                         [target](QSystemTrayIcon::ActivationReason reason) {
+                             const unsigned event = TrayEventOf(reason);
+                             if (event != 0 && target->callbackMessage != 0 && target->window) {
+                                 target->window->OnTrayMessage(target->callbackMessage,
+                                                               target->iconId, event);
+                             }
+                         });
+        added->icon.show();
+        m_entries.push_back(std::move(added));
+        return true;
+    }
+    case NotifyIconAction::Modify:
+        if (!entry) {
+            return fail("the icon is not in the notification area");
+        }
+        Apply(*entry, data);
+        return true;
+    case NotifyIconAction::Delete:
+        if (!entry) {
+            return fail("the icon is not in the notification area");
+        }
+        std::erase_if(m_entries, [entry](const auto& e) { return e.get() == entry; });
+        return true;
+    }
+    return fail("unknown notification-area action");
+}

@@ -77,6 +77,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void cleanupTestCase();
 
     void opensWithTheBlocksValues();
     void workModeEnablesItsPortFields_data();
@@ -111,6 +112,12 @@ void DeviceDialogsTest::initTestCase()
     m_dir = new TempDir;
     QVERIFY(chdir(m_dir->Path().c_str()) == 0);
     SetMessageBoxHandler([this](const MessageBoxRequest& box) { m_boxes << box; });
+}
+
+void DeviceDialogsTest::cleanupTestCase()
+{
+    SetMessageBoxHandler({});
+    delete m_dir;
 }
 
 void DeviceDialogsTest::init()

@@ -1,0 +1,495 @@
+// The device commands of the main window against real emulated devices: convsim on
+// loopback, reached through libsetting on a protocol port of this test's own.
+#include "app/CMainFrame.h"
+#include "app/CPELRINApp.h"
+#include "app/CPELRINView.h"
+#include "app/DesktopServices.h"
+#include "app/ListMode.h"
+#include "app/MessageBox.h"
+#include "controls/ListCtrl.h"
+#include "core/GbkText.h"
+#include "devices/AddressText.h"
+#include "devices/DeviceNameTable.h"
+#include "devices/DeviceRecords.h"
+#include "devices/ui/CDevInf.h"
+#include "devices/ui/CPasswordDlg.h"
+#include "platform/setting/setting.h"
+#include "resources/ResourceIds.h"
+#include "resources/ui/Fonts.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempDir.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSet>
+#include <QTest>
+#include <QTimer>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::uint32_t FirstDeviceIp = 0x7F000101; // 127.0.1.1
+
+// Runs the steps once a modal dialog of type T is up, as a user would act on it.
+template <typename T> void WhenModal(std::function<void(T*)> steps)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, steps] {
+        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            steps(dialog);
+        }
+    });
+    timer->start();
+}
+
+template <typename T> T* Find(QWidget* dialog, int id)
+{
+    return dialog->findChild<T*>(QStringLiteral("ctl%1").arg(id));
+}
+
+void SetText(QWidget* dialog, int id, const QString& text)
+{
+    Find<QLineEdit>(dialog, id)->setText(text);
+}
+
+// What convsim's device number n (from 1) answers with.
+QString MacTextOf(unsigned n)
+{
+    return QString::asprintf("02-50-4C-%02X-%02X-%02X", (n >> 16) & 0xFF, (n >> 8) & 0xFF,
+                             n & 0xFF);
+}
+
+ConverterSettings ReadFromDevice(const DeviceEntry& device)
+{
+    ConverterSettings block{};
+    if (GetConvSetting(&device, &block, 1, 2000) == 0) {
+        qWarning("the device did not answer");
+    }
+    return block;
+}
+
+} // namespace
+
+class DeviceCommandsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void searchFindsExactlyTheDevicesStarted_data();
+    void searchFindsExactlyTheDevicesStarted();
+    void searchWithoutDevicesLogsNone();
+    void twoSearchesLogFourLines();
+
+    void settingsOfATcpServerDeviceAreWrittenAndReadBack();
+    void cancelWritesNothing();
+    void closeBoxWritesTheBlockBackUnchanged();
+    void settingsThatCannotBeReadOrWrittenShowABox();
+    void viewOnlyDialogIsReadOnlyAndSendsNothing();
+    void namesAreFoundAgainAfterARestartOfTheProgram();
+
+    void passwordChangeChecksTheOldPassword();
+    void passwordDialogComesBeforeTheSelection();
+    void restartOfADevice();
+    void webPageOpensOnlyADottedAddress_data();
+    void webPageOpensOnlyADottedAddress();
+
+private:
+    CMainFrame* Frame() const { return m_app->MainFrame(); }
+    void StartDevices(int count);
+    void StopDevices() { m_devices.reset(); }
+    void Search() { Frame()->OnCmdMsg(res::ID_SEARCH); }
+    void SelectRow(int row);
+    // Starts one device, finds it and selects its row.
+    void SelectOneDevice();
+
+    TempDir* m_dir = nullptr;
+    std::string m_port;
+    std::unique_ptr<CPELRINApp> m_app;
+    std::unique_ptr<ChildProcess> m_devices;
+    QList<MessageBoxRequest> m_boxes;
+    QList<QUrl> m_opened;
+};
+
+void DeviceCommandsTest::initTestCase()
+{
+    res::InstallFontSubstitutes();
+    m_dir = new TempDir;
+    QVERIFY(chdir(m_dir->Path().c_str()) == 0);
+    m_port = std::to_string(FreeUdpPort());
+    setenv("PELRIN_DEVICE_PORT", m_port.c_str(), 1);
+    SetMessageBoxHandler([this](const MessageBoxRequest& box) { m_boxes << box; });
+    SetOpenUrlHandler([this](const QUrl& url) {
+        m_opened << url;
+        return true;
+    });
+    m_app = std::make_unique<CPELRINApp>();
+    QVERIFY(m_app->InitInstance());
+}
+
+void DeviceCommandsTest::cleanupTestCase()
+{
+    StopDevices();
+    m_app.reset();
+    delete m_dir;
+}
+
+void DeviceCommandsTest::init()
+{
+    std::memset(&g_deviceTable, 0, sizeof g_deviceTable);
+    Frame()->View()->ShowDeviceList();
+    Frame()->OnClearLog();
+    m_boxes.clear();
+    m_opened.clear();
+}
+
+void DeviceCommandsTest::cleanup()
+{
+    StopDevices();
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void DeviceCommandsTest::StartDevices(int count)
+{
+    m_devices = std::make_unique<ChildProcess>();
+    // Each device takes a free local port, so tests running at once never collide.
+    QVERIFY(m_devices->Start({BuiltProgram("convsim"), "--count", std::to_string(count), "--port",
+                              m_port, "--local-port", "0", "--reset-ms", "100"}));
+    QVERIFY(m_devices->WaitForLine("convsim: ready", 20000));
+}
+
+void DeviceCommandsTest::SelectRow(int row)
+{
+    ListCtrl* list = Frame()->View()->List();
+    list->scrollToItem(list->item(row, 0));
+    const QPoint centre = list->visualRect(list->model()->index(row, 1)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre);
+    QCOMPARE(Frame()->View()->SelectedRow(), row);
+}
+
+void DeviceCommandsTest::SelectOneDevice()
+{
+    StartDevices(1);
+    Search();
+    QCOMPARE(g_deviceTable.count, 1);
+    SelectRow(0);
+    Frame()->OnClearLog();
+}
+
+void DeviceCommandsTest::searchFindsExactlyTheDevicesStarted_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("1") << 1;
+    QTest::newRow("3") << 3;
+    QTest::newRow("1000") << 1000;
+}
+
+void DeviceCommandsTest::searchFindsExactlyTheDevicesStarted()
+{
+    QFETCH(int, count);
+    StartDevices(count);
+    Frame()->View()->ShowPortList();
+    Search();
+    QCOMPARE(Frame()->DeviceLog().Buffer(),
+             QStringLiteral("开始搜索...\r\n找到%1个设备\r\n").arg(count));
+    QCOMPARE(ListMode, static_cast<int>(DeviceListMode));
+    ListCtrl* list = Frame()->View()->List();
+    QCOMPARE(list->GetItemCount(), count);
+    QCOMPARE(list->GetItemText(count - 1, 0), QString::number(count));
+    // Devices answer in their own order; each row pairs a device's address with its MAC.
+    QSet<QString> macs;
+    for (int row = 0; row < count; ++row) {
+        const QString mac = list->GetItemText(row, 3);
+        const unsigned n = mac.right(8).remove(QLatin1Char('-')).toUInt(nullptr, 16);
+        QVERIFY2(n >= 1 && n <= static_cast<unsigned>(count), qPrintable(mac));
+        QCOMPARE(mac, MacTextOf(n));
+        QCOMPARE(list->GetItemText(row, 2),
+                 QString::fromStdString(fields::FormatAddress(FirstDeviceIp + n - 1)));
+        QCOMPARE(list->GetItemText(row, 1), QStringLiteral("RQN-2000"));
+        macs.insert(mac);
+    }
+    QCOMPARE(macs.size(), count);
+}
+
+void DeviceCommandsTest::searchWithoutDevicesLogsNone()
+{
+    Search();
+    QCOMPARE(Frame()->DeviceLog().Buffer(), QStringLiteral("开始搜索...\r\n没有找到设备\r\n"));
+    QCOMPARE(Frame()->View()->List()->GetItemCount(), 0);
+    QCOMPARE(Frame()->View()->List()->columnCount(), 4);
+    QCOMPARE(g_deviceTable.count, 0);
+}
+
+void DeviceCommandsTest::twoSearchesLogFourLines()
+{
+    StartDevices(3);
+    Search();
+    SelectRow(1);
+    StartDevices(2);
+    Search();
+    QCOMPARE(Frame()->DeviceLog().Buffer(),
+             QStringLiteral("开始搜索...\r\n找到3个设备\r\n开始搜索...\r\n找到2个设备\r\n"));
+    QCOMPARE(Frame()->View()->List()->GetItemCount(), 2);
+    QCOMPARE(Frame()->View()->SelectedRow(), -1);
+    // Entries past the count were zeroed for the search.
+    QCOMPARE(g_deviceTable.entries[2].macText[0], '\0');
+}
+
+void DeviceCommandsTest::settingsOfATcpServerDeviceAreWrittenAndReadBack()
+{
+    SelectOneDevice();
+    const ConverterSettings before = ReadFromDevice(g_deviceTable.entries[0]);
+    QCOMPARE(before.workMode, static_cast<int>(WorkModeTcpServer));
+    bool localEnabled = false, remoteIpEnabled = true, remotePortEnabled = true;
+    WhenModal<CDevInf>([&](CDevInf* dialog) {
+        localEnabled = Find<QWidget>(dialog, CDevInf::IdLocalPort)->isEnabled();
+        remoteIpEnabled = Find<QWidget>(dialog, CDevInf::IdRemoteIp)->isEnabled();
+        remotePortEnabled = Find<QWidget>(dialog, CDevInf::IdRemotePort)->isEnabled();
+        SetText(dialog, CDevInf::IdMaxPacketLength, QStringLiteral("512"));
+        SetText(dialog, CDevInf::IdByteTimeout, QStringLiteral("25abc"));
+        SetText(dialog, CDevInf::IdRemotePort, QStringLiteral("6001"));
+        Find<QPushButton>(dialog, CDevInf::IdSetButton)->click();
+    });
+    Frame()->OnCmdMsg(res::ID_DEVICE_SETTINGS);
+    QVERIFY(localEnabled);
+    QVERIFY(!remoteIpEnabled);
+    QVERIFY(!remotePortEnabled);
+    QCOMPARE(Frame()->DeviceLog().Buffer(), QStringLiteral("设备参数设置成功！\r\n"));
+    QVERIFY(m_boxes.isEmpty());
+
+    ConverterSettings expected = before;
+    expected.maxPacketLength = 512;
+    expected.byteTimeoutMs = 25;
+    expected.remotePort = 6001;
+    const ConverterSettings after = ReadFromDevice(g_deviceTable.entries[0]);
+    QVERIFY(std::memcmp(&after, &expected, sizeof after) == 0);
+}
+
+void DeviceCommandsTest::cancelWritesNothing()
+{
+    SelectOneDevice();
+    const ConverterSettings before = ReadFromDevice(g_deviceTable.entries[0]);
+    WhenModal<CDevInf>([](CDevInf* dialog) {
+        SetText(dialog, CDevInf::IdMaxPacketLength, QStringLiteral("7"));
+        Find<QPushButton>(dialog, CDevInf::IdCancelButton)->click();
+    });
+    Frame()->OnCmdMsg(res::ID_DEVICE_SETTINGS);
+    QCOMPARE(Frame()->DeviceLog().Buffer(), QString());
+    const ConverterSettings after = ReadFromDevice(g_deviceTable.entries[0]);
+    QVERIFY(std::memcmp(&after, &before, sizeof after) == 0);
+}
+
+void DeviceCommandsTest::closeBoxWritesTheBlockBackUnchanged()
+{
+    SelectOneDevice();
+    const ConverterSettings read = ReadFromDevice(g_deviceTable.entries[0]);
+    WhenModal<CDevInf>([](CDevInf* dialog) {
+        // Someone else changes the device meanwhile; the dialog's write puts back what
+        // it read.
+        ConverterSettings changed = ReadFromDevice(g_deviceTable.entries[0]);
+        changed.maxPacketLength = 99;
+        QVERIFY(SetConvSetting(&g_deviceTable.entries[0], &changed, 1, 3000) != 0);
+        SetText(dialog, CDevInf::IdMaxPacketLength, QStringLiteral("7"));
+        dialog->close();
+    });
+    Frame()->OnCmdMsg(res::ID_DEVICE_SETTINGS);
+    QCOMPARE(Frame()->DeviceLog().Buffer(), QStringLiteral("设备参数设置成功！\r\n"));
+    const ConverterSettings after = ReadFromDevice(g_deviceTable.entries[0]);
+    QVERIFY(std::memcmp(&after, &read, sizeof after) == 0);
+}
+
+void DeviceCommandsTest::settingsThatCannotBeReadOrWrittenShowABox()
+{
+    SelectOneDevice();
+    // The device goes away while the dialog is open.
+    WhenModal<CDevInf>([this](CDevInf* dialog) {
+        StopDevices();
+        Find<QPushButton>(dialog, CDevInf::IdSetButton)->click();
+    });
+    Frame()->OnCmdMsg(res::ID_DEVICE_SETTINGS);
+    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(m_boxes[0].text, QStringLiteral("设置设备信息出错，请检查设备连接！"));
+    QCOMPARE(m_boxes[0].caption, QStringLiteral("PELRIN"));
+    QCOMPARE(Frame()->DeviceLog().Buffer(), QString());
+
+    // With the device gone, neither dialog opens.
+    for (int command : {res::ID_DEVICE_SETTINGS, res::ID_VIEW_DEVICE_PARAMS}) {
+        m_boxes.clear();
+        Frame()->OnCmdMsg(command);
+        QCOMPARE(m_boxes.size(), 1);
+        QCOMPARE(m_boxes[0].text, QStringLiteral("获取设备信息出错，请检查设备连接！"));
+        QCOMPARE(m_boxes[0].icon, MessageBoxIcon::None);
+    }
+}
+
+void DeviceCommandsTest::viewOnlyDialogIsReadOnlyAndSendsNothing()
+{
+    SelectOneDevice();
+    const ConverterSettings before = ReadFromDevice(g_deviceTable.entries[0]);
+    bool readOnly = false, disabled = false;
+    WhenModal<CDevInf>([&](CDevInf* dialog) {
+        readOnly = Find<QLineEdit>(dialog, CDevInf::IdMaxPacketLength)->isReadOnly() &&
+                   Find<QLineEdit>(dialog, CDevInf::IdDeviceName)->isReadOnly();
+        disabled = !Find<QWidget>(dialog, CDevInf::IdWorkMode)->isEnabled() &&
+                   !Find<QWidget>(dialog, CDevInf::IdIpAddress)->isEnabled();
+        Find<QPushButton>(dialog, CDevInf::IdSetButton)->click();
+    });
+    Frame()->OnCmdMsg(res::ID_VIEW_DEVICE_PARAMS);
+    QVERIFY(readOnly);
+    QVERIFY(disabled);
+    QCOMPARE(Frame()->DeviceLog().Buffer(), QString());
+    const ConverterSettings after = ReadFromDevice(g_deviceTable.entries[0]);
+    QVERIFY(std::memcmp(&after, &before, sizeof after) == 0);
+}
+
+void DeviceCommandsTest::namesAreFoundAgainAfterARestartOfTheProgram()
+{
+    SelectOneDevice();
+    WhenModal<CDevInf>([](CDevInf* dialog) {
+        SetText(dialog, CDevInf::IdDeviceName, QStringLiteral("1号泵站"));
+        Find<QPushButton>(dialog, CDevInf::IdSetButton)->click();
+    });
+    Frame()->OnCmdMsg(res::ID_DEVICE_SETTINGS);
+    QCOMPARE(Frame()->DeviceLog().Buffer(), QStringLiteral("设备参数设置成功！\r\n"));
+
+    // A new run of the program: the table starts empty and the frame loads the file.
+    m_app.reset();
+    g_deviceNameTable.Clear();
+    m_app = std::make_unique<CPELRINApp>();
+    QVERIFY(m_app->InitInstance());
+    QVERIFY(g_deviceNameTable.Head());
+    Search();
+    SelectRow(0);
+    QString shown;
+    WhenModal<CDevInf>([&](CDevInf* dialog) {
+        shown = Find<QLineEdit>(dialog, CDevInf::IdDeviceName)->text();
+        dialog->close();
+    });
+    Frame()->OnCmdMsg(res::ID_VIEW_DEVICE_PARAMS);
+    QCOMPARE(shown, QStringLiteral("1号泵站"));
+}
+
+void DeviceCommandsTest::passwordChangeChecksTheOldPassword()
+{
+    SelectOneDevice();
+    const auto change = [this](const QString& oldPassword, const QString& newPassword) {
+        WhenModal<CPasswordDlg>([=](CPasswordDlg* dialog) {
+            SetText(dialog, CPasswordDlg::IdOldPassword, oldPassword);
+            SetText(dialog, CPasswordDlg::IdNewPassword, newPassword);
+            SetText(dialog, CPasswordDlg::IdConfirmPassword, newPassword);
+            Find<QPushButton>(dialog, 1)->click();
+        });
+        Frame()->OnCmdMsg(res::ID_CHANGE_PASSWORD);
+    };
+    const auto devicePassword = [] {
+        char buffer[17] = {};
+        return GetConvPassword(&g_deviceTable.entries[0], buffer, 17, 1, 2000) != 0
+                   ? QByteArray(buffer)
+                   : QByteArray("<no answer>");
+    };
+
+    // A 16-byte password fills the buffer up to its final NUL.
+    change(QStringLiteral("admin"), QStringLiteral("0123456789abcdef"));
+    QCOMPARE(Frame()->DeviceLog().Buffer(), QStringLiteral("密码修改成功！\r\n"));
+    QVERIFY(m_boxes.isEmpty());
+    QCOMPARE(devicePassword(), QByteArray("0123456789abcdef"));
+    // The typed passwords are not kept once used.
+    QVERIFY(g_strOldPassword.empty() && g_strNewPassword.empty());
+
+    change(QStringLiteral("admin"), QStringLiteral("other"));
+    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(m_boxes[0].text, QStringLiteral("设备密码输入出错"));
+    QCOMPARE(m_boxes[0].icon, MessageBoxIcon::Warning);
+    QCOMPARE(m_boxes[0].caption, QStringLiteral("PELRIN"));
+    QCOMPARE(Frame()->DeviceLog().Buffer(), QStringLiteral("密码修改成功！\r\n"));
+    QCOMPARE(devicePassword(), QByteArray("0123456789abcdef"));
+    // Neither password reached the log.
+    QVERIFY(!Frame()->DeviceLog().Buffer().contains(QStringLiteral("0123")));
+
+    // An empty new password is allowed.
+    change(QStringLiteral("0123456789abcdef"), QString());
+    QCOMPARE(devicePassword(), QByteArray(""));
+}
+
+void DeviceCommandsTest::passwordDialogComesBeforeTheSelection()
+{
+    // Left through 取消: nothing happens, not even the refusal.
+    WhenModal<CPasswordDlg>([](CPasswordDlg* dialog) { Find<QPushButton>(dialog, 2)->click(); });
+    Frame()->OnCmdMsg(res::ID_CHANGE_PASSWORD);
+    QCOMPARE(Frame()->DeviceLog().Buffer(), QString());
+
+    WhenModal<CPasswordDlg>([](CPasswordDlg* dialog) { Find<QPushButton>(dialog, 1)->click(); });
+    Frame()->OnCmdMsg(res::ID_CHANGE_PASSWORD);
+    QCOMPARE(Frame()->DeviceLog().Buffer(), QStringLiteral("请选择好要设置的设备\r\n"));
+}
+
+void DeviceCommandsTest::restartOfADevice()
+{
+    SelectOneDevice();
+    Frame()->OnCmdMsg(res::ID_RESET_DEVICE);
+    QCOMPARE(Frame()->DeviceLog().Buffer(), QStringLiteral("设备重启成功\r\n"));
+    // The device answers again once it has restarted.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [] {
+            ConverterSettings block{};
+            return GetConvSetting(&g_deviceTable.entries[0], &block, 1, 200) != 0;
+        }(),
+        10000);
+
+    StopDevices();
+    Frame()->OnCmdMsg(res::ID_RESET_DEVICE);
+    QCOMPARE(Frame()->DeviceLog().Buffer(),
+             QStringLiteral("设备重启成功\r\n设备重启失败，请检查设备连接\r\n"));
+}
+
+void DeviceCommandsTest::webPageOpensOnlyADottedAddress_data()
+{
+    QTest::addColumn<QByteArray>("ipText");
+    QTest::addColumn<QString>("url");
+    QTest::newRow("address") << QByteArray("127.0.1.7") << "http://127.0.1.7";
+    QTest::newRow("top address") << QByteArray("255.255.255.255") << "http://255.255.255.255";
+    QTest::newRow("with a path") << QByteArray("127.0.1.7/x") << "";
+    QTest::newRow("with a port") << QByteArray("127.0.1.7:81") << "";
+    QTest::newRow("with a user") << QByteArray("a@127.0.1.7") << "";
+    QTest::newRow("three parts") << QByteArray("127.0.1") << "";
+    QTest::newRow("leading zero") << QByteArray("127.0.01.7") << "";
+    QTest::newRow("too large") << QByteArray("127.0.1.256") << "";
+    QTest::newRow("host name") << QByteArray("localhost") << "";
+    QTest::newRow("empty") << QByteArray("") << "";
+}
+
+void DeviceCommandsTest::webPageOpensOnlyADottedAddress()
+{
+    QFETCH(QByteArray, ipText);
+    QFETCH(QString, url);
+    std::strcpy(g_deviceTable.entries[0].macText, "02-50-4C-00-00-07");
+    std::memcpy(g_deviceTable.entries[0].ipText, ipText.constData(),
+                std::min<std::size_t>(ipText.size(), 19));
+    g_deviceTable.count = 1;
+    Frame()->View()->ShowDeviceList();
+    SelectRow(0);
+    Frame()->OnCmdMsg(res::ID_WEB_SETTING);
+    if (url.isEmpty()) {
+        QVERIFY(m_opened.isEmpty());
+        QCOMPARE(Frame()->DeviceLog().Buffer(),
+                 QStringLiteral("设备IP地址无效，无法打开设备网页\r\n"));
+    } else {
+        QCOMPARE(m_opened.size(), 1);
+        QCOMPARE(m_opened[0].toString(), url);
+        QCOMPARE(Frame()->DeviceLog().Buffer(), QString());
+    }
+}
+
+QTEST_MAIN(DeviceCommandsTest)
+#include "DeviceCommandsTest.moc"

@@ -119,7 +119,8 @@ bool Bridge::Step(std::string* error)
         }
     }
     const std::size_t queued = m_toSerial.Size();
-    HandleNetwork(ready > 0 ? fds[2].revents : 0);
+    // A connection dropped just now took its events with it.
+    HandleNetwork(ready > 0 && NetworkFd() == fds[2].fd ? fds[2].revents : 0);
     // The same for what just came from the network.
     return m_toSerial.Size() <= queued || WriteSerial(error);
 }

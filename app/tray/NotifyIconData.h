@@ -7,8 +7,8 @@
 class TrayWindow;
 
 // The notification-area icon record that CTrayIcon keeps and hands to the tray shell,
-// with the protocol's constants. Values follow the Windows notification-icon interface
-// the tray logic was specified against.
+// with the protocol's constants. The values are those of the Windows notification-icon
+// interface, whose add/modify/delete protocol this one keeps.
 
 // The record's size field, in the protocol's first form.
 constexpr std::uint32_t NotifyIconDataSize = 88;

@@ -36,9 +36,12 @@ function(pelrin_add_gtest name)
     pelrin_target_defaults(${name})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} pelrin_test_support GTest::gtest_main
         GTest::gmock)
+    set(properties TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${PELRIN_TEST_ENVIRONMENT}")
+    if(ARG_LABELS)
+        list(APPEND properties LABELS "${ARG_LABELS}")
+    endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}"
-        ENVIRONMENT "${PELRIN_TEST_ENVIRONMENT}")
+        PROPERTIES ${properties})
 endfunction()
 
 # pelrin_add_qttest(name SOURCES ... LIBS ... [TIMEOUT s]): a QtTest program run offscreen.

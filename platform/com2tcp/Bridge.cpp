@@ -1,5 +1,7 @@
 #include "platform/com2tcp/Bridge.h"
 
+#include "core/MonotonicClock.h"
+
 #include "platform/com2tcp/TuneConnection.h"
 
 #include <algorithm>
@@ -21,13 +23,6 @@ constexpr std::size_t kReplyReserve = 512;
 constexpr int kFirstBackoffMs = 100;
 constexpr int kMaxBackoffMs = 2000;
 constexpr int kConnectTimeoutMs = 5000;
-
-std::int64_t NowMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 void Say(const std::string& line)
 {
@@ -190,7 +185,7 @@ int Bridge::PollTimeoutMs() const
     if (m_network != Network::Waiting && m_network != Network::Connecting) {
         return -1;
     }
-    return static_cast<int>(std::clamp<std::int64_t>(m_deadlineMs - NowMs(), 0, kMaxBackoffMs));
+    return std::min(MsUntil(m_deadlineMs), kMaxBackoffMs);
 }
 
 bool Bridge::ReadSerial(std::string* error)
@@ -260,7 +255,7 @@ void Bridge::HandleNetwork(short revents)
         }
         break;
     case Network::Waiting:
-        if (NowMs() >= m_deadlineMs) {
+        if (MonotonicMs() >= m_deadlineMs) {
             BeginConnect();
         }
         break;
@@ -276,10 +271,10 @@ void Bridge::HandleNetwork(short revents)
                 RetryLater(failure);
                 break;
             case TcpConnector::Status::InProgress:
-                m_deadlineMs = NowMs() + kConnectTimeoutMs;
+                m_deadlineMs = MonotonicMs() + kConnectTimeoutMs;
                 break;
             }
-        } else if (NowMs() >= m_deadlineMs) {
+        } else if (MonotonicMs() >= m_deadlineMs) {
             m_connector.Cancel();
             RetryLater("timed out");
         }
@@ -361,7 +356,7 @@ void Bridge::BeginConnect()
         break;
     case TcpConnector::Status::InProgress:
         m_network = Network::Connecting;
-        m_deadlineMs = NowMs() + kConnectTimeoutMs;
+        m_deadlineMs = MonotonicMs() + kConnectTimeoutMs;
         break;
     case TcpConnector::Status::Failed:
         RetryLater(failure);
@@ -392,7 +387,7 @@ void Bridge::Drop(const std::string& reason)
     m_toNetwork.Clear();
     Say("connection closed: " + reason);
     if (!m_options.ServerMode()) {
-        m_deadlineMs = NowMs() + m_backoffMs;
+        m_deadlineMs = MonotonicMs() + m_backoffMs;
     }
 }
 
@@ -404,6 +399,6 @@ void Bridge::RetryLater(const std::string& reason)
         m_lastFailure = reason;
     }
     m_network = Network::Waiting;
-    m_deadlineMs = NowMs() + m_backoffMs;
+    m_deadlineMs = MonotonicMs() + m_backoffMs;
     m_backoffMs = std::min(m_backoffMs * 2, kMaxBackoffMs);
 }

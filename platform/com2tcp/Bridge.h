@@ -7,7 +7,7 @@
 #include "platform/com2tcp/TcpListener.h"
 #include "platform/com2tcp/TelnetCodec.h"
 #include "platform/com2tcp/TerminationSignals.h"
-#include "platform/com2tcp/UniqueFd.h"
+#include "core/UniqueFd.h"
 
 #include <cstdint>
 #include <string>

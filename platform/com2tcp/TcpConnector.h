@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/com2tcp/UniqueFd.h"
+#include "core/UniqueFd.h"
 
 #include <cstdint>
 #include <string>

@@ -8,7 +8,7 @@
 #include "platform/convsim/ProtocolEndpoint.h"
 #include "platform/convsim/SerialLine.h"
 #include "platform/convsim/StatusPage.h"
-#include "platform/setting/protocol/UniqueFd.h"
+#include "core/UniqueFd.h"
 
 #include <memory>
 #include <string>
@@ -62,7 +62,7 @@ private:
     PacketLoss m_loss;
     PollLoop m_loop;
     ProtocolEndpoint m_endpoint;
-    devproto::UniqueFd m_signals;
+    UniqueFd m_signals;
     std::vector<std::unique_ptr<Slot>> m_slots;
     std::unordered_multimap<std::uint32_t, Slot*> m_byAddress;
 };

@@ -1,6 +1,6 @@
 #include "platform/convsim/PollLoop.h"
 
-#include "platform/setting/protocol/MonotonicClock.h"
+#include "core/MonotonicClock.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -44,7 +44,7 @@ void PollLoop::Unwatch(int fd)
 PollLoop::TimerId PollLoop::After(int delayMs, std::function<void()> callback)
 {
     const TimerId id = m_nextTimer++;
-    const std::int64_t due = devproto::MonotonicMs() + std::max(delayMs, 0);
+    const std::int64_t due = MonotonicMs() + std::max(delayMs, 0);
     m_timers.emplace(std::make_pair(due, id), std::move(callback));
     m_timerDue.emplace(id, due);
     return id;
@@ -61,7 +61,7 @@ void PollLoop::Cancel(TimerId id)
 
 void PollLoop::RunDueTimers()
 {
-    const std::int64_t now = devproto::MonotonicMs();
+    const std::int64_t now = MonotonicMs();
     while (!m_timers.empty() && m_timers.begin()->first.first <= now && !m_stopped) {
         auto node = m_timers.extract(m_timers.begin());
         m_timerDue.erase(node.key().second);
@@ -74,7 +74,7 @@ int PollLoop::NextTimeoutMs() const
     if (m_timers.empty()) {
         return -1;
     }
-    return devproto::MsUntil(m_timers.begin()->first.first);
+    return MsUntil(m_timers.begin()->first.first);
 }
 
 bool PollLoop::Run(std::string* error)

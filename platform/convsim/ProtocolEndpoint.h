@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/setting/protocol/UniqueFd.h"
+#include "core/UniqueFd.h"
 
 #include <cstdint>
 #include <deque>
@@ -47,7 +47,7 @@ private:
     // False when the socket would block.
     bool SendNow(const Outgoing& datagram);
 
-    devproto::UniqueFd m_fd;
+    UniqueFd m_fd;
     std::deque<Outgoing> m_queue;
 };
 

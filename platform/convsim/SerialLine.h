@@ -2,7 +2,7 @@
 
 #include "platform/convsim/EmulatedDevice.h"
 #include "platform/convsim/PollLoop.h"
-#include "platform/setting/protocol/UniqueFd.h"
+#include "core/UniqueFd.h"
 
 #include <cstdint>
 #include <deque>
@@ -41,7 +41,7 @@ public:
 private:
     struct Peer
     {
-        devproto::UniqueFd fd;
+        UniqueFd fd;
         std::string out;
         bool connecting = false;
         bool readClosed = false; // the peer sent its end of file; its echo is still going out
@@ -64,8 +64,8 @@ private:
     std::string m_name;
     RunningConfig m_config;
     bool m_running = false;
-    devproto::UniqueFd m_listener;
-    devproto::UniqueFd m_udp;
+    UniqueFd m_listener;
+    UniqueFd m_udp;
     std::vector<std::unique_ptr<Peer>> m_peers;
     struct UdpOut
     {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/convsim/PollLoop.h"
-#include "platform/setting/protocol/UniqueFd.h"
+#include "core/UniqueFd.h"
 
 #include <cstdint>
 #include <functional>
@@ -32,7 +32,7 @@ public:
 private:
     struct Client
     {
-        devproto::UniqueFd fd;
+        UniqueFd fd;
         std::string in;
         std::string out;
         PollLoop::TimerId timer = 0;
@@ -44,7 +44,7 @@ private:
 
     PollLoop& m_loop;
     std::function<std::string()> m_render;
-    devproto::UniqueFd m_listener;
+    UniqueFd m_listener;
     std::vector<std::unique_ptr<Client>> m_clients;
 };
 

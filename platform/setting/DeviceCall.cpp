@@ -5,7 +5,7 @@
 #include "platform/setting/Trace.h"
 #include "platform/setting/UdpSocket.h"
 #include "platform/setting/protocol/Ipv4Text.h"
-#include "platform/setting/protocol/MonotonicClock.h"
+#include "core/MonotonicClock.h"
 
 #include <algorithm>
 
@@ -75,7 +75,7 @@ DeviceCall::Verdict DeviceCall::Examine(std::string_view datagram, std::string* 
 bool DeviceCall::Run(const std::string& requestPayload, int timeoutMs, std::string* replyPayload,
                      std::string* error)
 {
-    const std::int64_t start = devproto::MonotonicMs();
+    const std::int64_t start = MonotonicMs();
     const std::int64_t deadline = start + timeoutMs;
     UdpSocket socket;
     if (!socket.Open(error) || !socket.Connect(m_address, m_port, error)) {
@@ -93,7 +93,7 @@ bool DeviceCall::Run(const std::string& requestPayload, int timeoutMs, std::stri
     std::int64_t nextSend = start;
     std::string received;
     for (;;) {
-        const std::int64_t now = devproto::MonotonicMs();
+        const std::int64_t now = MonotonicMs();
         if (now >= deadline && tries > 0) {
             break;
         }
@@ -116,7 +116,7 @@ bool DeviceCall::Run(const std::string& requestPayload, int timeoutMs, std::stri
             case Verdict::Accepted:
                 settingtrace::Print("%s: %s accepted after %d try(s), %lld ms",
                                     OpcodeName(m_opcode), target.c_str(), tries,
-                                    static_cast<long long>(devproto::MonotonicMs() - start));
+                                    static_cast<long long>(MonotonicMs() - start));
                 return true;
             case Verdict::Refused:
                 *error = "the device refused the request";

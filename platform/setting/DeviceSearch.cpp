@@ -5,7 +5,7 @@
 #include "platform/setting/UdpSocket.h"
 #include "platform/setting/protocol/DeviceProtocol.h"
 #include "platform/setting/protocol/Ipv4Text.h"
-#include "platform/setting/protocol/MonotonicClock.h"
+#include "core/MonotonicClock.h"
 
 #include <algorithm>
 #include <cstring>
@@ -60,7 +60,7 @@ bool DeviceSearch::Accept(std::string_view datagram, std::uint32_t fromAddress,
 
 bool DeviceSearch::Run(const std::vector<std::uint32_t>& targets, int timeoutMs, std::string* error)
 {
-    const std::int64_t start = devproto::MonotonicMs();
+    const std::int64_t start = MonotonicMs();
     const std::int64_t deadline = start + timeoutMs;
     UdpSocket socket;
     if (!socket.Open(error) || !socket.EnableBroadcast(error)) {
@@ -79,7 +79,7 @@ bool DeviceSearch::Run(const std::vector<std::uint32_t>& targets, int timeoutMs,
     std::int64_t nextRound = start;
     std::string received;
     while (!Full()) {
-        if (roundsSent < rounds && devproto::MonotonicMs() >= nextRound) {
+        if (roundsSent < rounds && MonotonicMs() >= nextRound) {
             for (const std::uint32_t target : targets) {
                 if (!socket.SendTo(target, m_port, datagram, error)) {
                     return false;
@@ -94,7 +94,7 @@ bool DeviceSearch::Run(const std::vector<std::uint32_t>& targets, int timeoutMs,
         }
         const std::int64_t wakeUp = roundsSent < rounds ? std::min(nextRound, deadline) : deadline;
         if (!socket.WaitReadable(wakeUp)) {
-            if (devproto::MonotonicMs() >= deadline) {
+            if (MonotonicMs() >= deadline) {
                 break;
             }
             continue;
@@ -104,13 +104,13 @@ bool DeviceSearch::Run(const std::vector<std::uint32_t>& targets, int timeoutMs,
         while (!Full() && socket.Receive(&received, &from, &fromPort)) {
             Accept(received, from, fromPort);
         }
-        if (devproto::MonotonicMs() >= deadline) {
+        if (MonotonicMs() >= deadline) {
             break;
         }
     }
     settingtrace::Print("FindConverter: %d device(s), %d duplicate(s), %d dropped, %lld ms",
                         m_found, m_duplicates, m_dropped,
-                        static_cast<long long>(devproto::MonotonicMs() - start));
+                        static_cast<long long>(MonotonicMs() - start));
     return true;
 }
 

@@ -1,7 +1,7 @@
 #include "platform/setting/UdpSocket.h"
 
 #include "platform/setting/protocol/DeviceProtocol.h"
-#include "platform/setting/protocol/MonotonicClock.h"
+#include "core/MonotonicClock.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -117,7 +117,7 @@ bool UdpSocket::WaitReadable(std::int64_t deadlineMs)
 {
     for (;;) {
         pollfd pfd{m_fd.Get(), POLLIN, 0};
-        const int ready = poll(&pfd, 1, devproto::MsUntil(deadlineMs));
+        const int ready = poll(&pfd, 1, MsUntil(deadlineMs));
         if (ready > 0) {
             return true;
         }

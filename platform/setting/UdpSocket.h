@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/setting/protocol/UniqueFd.h"
+#include "core/UniqueFd.h"
 
 #include <cstdint>
 #include <string>
@@ -37,7 +37,7 @@ public:
                                std::uint16_t* fromPort);
 
 private:
-    devproto::UniqueFd m_fd;
+    UniqueFd m_fd;
 };
 
 } // namespace setting

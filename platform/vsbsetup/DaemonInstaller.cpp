@@ -6,7 +6,7 @@
 #include "platform/vspd/BusPaths.h"
 #include "platform/vspd/ControlClient.h"
 #include "platform/vspd/DaemonLauncher.h"
-#include "platform/vspd/Deadline.h"
+#include "core/MonotonicClock.h"
 
 #include <cstdlib>
 #include <unistd.h>
@@ -108,7 +108,7 @@ bool InstallUnit(const std::string& program, const vspd::BusPaths& paths, Instal
         return false;
     }
     report.steps.push_back("enabled and started the user service " + std::string(kUnitName));
-    const vspd::Deadline deadline(kStartTimeoutMs);
+    const Deadline deadline(kStartTimeoutMs);
     while (!DaemonAnswers(paths)) {
         if (deadline.Passed()) {
             report.steps.push_back("the service did not answer: vspbusd is started directly");

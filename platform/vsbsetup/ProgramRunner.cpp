@@ -1,6 +1,6 @@
 #include "platform/vsbsetup/ProgramRunner.h"
 
-#include "platform/vspd/Deadline.h"
+#include "core/MonotonicClock.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -38,7 +38,7 @@ int RunProgram(const std::vector<std::string>& argv, int timeoutMs)
         return -1;
     }
     const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    const vspd::Deadline deadline(timeoutMs);
+    const Deadline deadline(timeoutMs);
     if (pidfd >= 0) {
         int ready;
         do {

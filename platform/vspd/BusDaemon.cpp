@@ -2,7 +2,7 @@
 
 #include "platform/vspd/ControlProtocol.h"
 #include "platform/vspd/DaemonLog.h"
-#include "platform/vspd/Deadline.h"
+#include "core/MonotonicClock.h"
 #include "platform/vspd/PortName.h"
 #include "platform/vspd/vspdctl.h"
 
@@ -80,7 +80,7 @@ int BusDaemon::Run()
 {
     std::vector<pollfd> fds;
     while (!m_quit) {
-        const long long now = Deadline::NowMs();
+        const long long now = MonotonicMs();
         const std::size_t serverCount = m_server.PollCount();
         fds.resize(1 + serverCount + m_bus.PollCount());
         fds[0] = {m_signalFd, POLLIN, 0};
@@ -102,7 +102,7 @@ int BusDaemon::Run()
             Shutdown();
             return 1;
         }
-        const long long after = Deadline::NowMs();
+        const long long after = MonotonicMs();
         m_bus.HandlePoll(fds.data() + 1 + serverCount, after);
         m_server.HandlePoll(fds.data() + 1, after);
         if (fds[0].revents & POLLIN) {

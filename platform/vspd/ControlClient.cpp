@@ -1,6 +1,6 @@
 #include "platform/vspd/ControlClient.h"
 
-#include "platform/vspd/Deadline.h"
+#include "core/MonotonicClock.h"
 #include "platform/vspd/vspdctl.h"
 
 #include <cerrno>

@@ -1,6 +1,6 @@
 #include "platform/vspd/DaemonLauncher.h"
 
-#include "platform/vspd/Deadline.h"
+#include "core/MonotonicClock.h"
 
 #include <cerrno>
 #include <cstring>

@@ -3,7 +3,7 @@
 #include "platform/vspd/BusPaths.h"
 #include "platform/vspd/ControlClient.h"
 #include "platform/vspd/DaemonLog.h"
-#include "platform/vspd/Deadline.h"
+#include "core/MonotonicClock.h"
 #include "platform/vspd/PidFile.h"
 #include "platform/vspd/vspdctl.h"
 
@@ -51,7 +51,7 @@ bool WaitForExit(pid_t pid, int timeoutMs)
     if (pidfd < 0) {
         return errno == ESRCH;
     }
-    const vspd::Deadline deadline(timeoutMs);
+    const Deadline deadline(timeoutMs);
     int ready;
     do {
         pollfd pfd{pidfd, POLLIN, 0};

@@ -4,6 +4,7 @@
 #include "tests/vports/bridge/ProcessProbe.h"
 #include "vports/PidFd.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -30,7 +31,9 @@ struct Started
 TEST(ProgramSpawnTest, ChildGetsArgvNullStdioNoDescriptorsOfOursAndItsOwnSession)
 {
     // A descriptor without close-on-exec, as a careless library might leave one.
-    const int leaky = open("/dev/null", O_RDONLY);
+    TempDir dir;
+    const std::string marker = dir.File("leak-marker");
+    const int leaky = open(marker.c_str(), O_CREAT | O_RDWR, 0600);
     ASSERT_GE(leaky, 0);
     Started s;
     std::string error;
@@ -40,8 +43,14 @@ TEST(ProgramSpawnTest, ChildGetsArgvNullStdioNoDescriptorsOfOursAndItsOwnSession
     close(leaky);
 
     EXPECT_EQ(ProcessArgv(s.process.pid), (std::vector<std::string>{"sleep", "30"}));
-    EXPECT_EQ(ProcessDescriptors(s.process.pid),
-              (std::vector<std::string>{"0 -> /dev/null", "1 -> /dev/null", "2 -> /dev/null"}));
+    // The program's own start-up may open files for a moment; ours must not be there.
+    const std::vector<std::string> fds = ProcessDescriptors(s.process.pid);
+    for (const char* standard : {"0 -> /dev/null", "1 -> /dev/null", "2 -> /dev/null"}) {
+        EXPECT_NE(std::find(fds.begin(), fds.end(), standard), fds.end()) << standard;
+    }
+    for (const std::string& fd : fds) {
+        EXPECT_EQ(fd.find(marker), std::string::npos) << fd;
+    }
     EXPECT_EQ(getsid(s.process.pid), s.process.pid);
     EXPECT_FALSE(pidfd::HasEnded(s.process.pidfd));
 }

@@ -6,6 +6,10 @@
 #include "app/ListMode.h"
 #include "app/LockKeyIndicators.h"
 #include "app/MenuBuilder.h"
+#include "app/tray/CTrayIcon.h"
+#include "app/tray/QtTrayShell.h"
+#include "controls/CCoolBar.h"
+#include "controls/CCoolTabCtrl.h"
 #include "devices/DeviceNameTable.h"
 #include "resources/Menus.h"
 #include "resources/ResourceIds.h"
@@ -13,13 +17,11 @@
 #include "resources/ui/Fonts.h"
 #include "resources/ui/Icons.h"
 
-#include <QDockWidget>
 #include <QEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QStatusBar>
-#include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -46,8 +48,10 @@ constexpr CommandMapEntry<CMainFrame> kFrameCommands[] = {
     {res::ID_VIEW_STATUS_BAR, &CMainFrame::OnViewStatusBar},
 };
 
-constexpr int DeviceViewPaneWidth = 230;
-constexpr int SystemInfoPaneHeight = 150;
+constexpr struct
+{
+    int width, height;
+} DeviceViewPaneDefaultSize{230, 260}, SystemInfoPaneDefaultSize{200, 150};
 constexpr int LogFontPixelHeight = 15;
 
 QString Text(int stringId)
@@ -77,7 +81,9 @@ protected:
 
 } // namespace
 
-CMainFrame::CMainFrame(CPELRINDoc* document) : m_document(document)
+CMainFrame::CMainFrame(CPELRINDoc* document)
+    : m_document(document),
+      m_trayIcon(std::make_unique<CTrayIcon>(res::IDR_TRAY_MENU, std::make_unique<QtTrayShell>()))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("mainFrame"));
@@ -172,6 +178,19 @@ void CMainFrame::CreateStatusBar()
 
 void CMainFrame::CreatePanes()
 {
+    m_deviceViewPane = new CCoolBar(
+        QStringLiteral("设备视图"),
+        QSize(DeviceViewPaneDefaultSize.width, DeviceViewPaneDefaultSize.height), this);
+    m_deviceViewPane->setObjectName(QStringLiteral("pane%1").arg(res::IDC_DEVICE_VIEW_PANE));
+    m_systemInfoPane = new CCoolBar(
+        QStringLiteral("系统信息"),
+        QSize(SystemInfoPaneDefaultSize.width, SystemInfoPaneDefaultSize.height), this);
+    m_systemInfoPane->setObjectName(QStringLiteral("pane%1").arg(res::IDC_SYSTEM_INFO_PANE));
+
+    m_logTabs = new CCoolTabCtrl(TabStyleBottom);
+    m_logTabs->setObjectName(QStringLiteral("ctl%1").arg(res::IDC_LOG_TABS));
+    m_systemInfoPane->SetChild(m_logTabs);
+
     m_navigationTree = new QTreeWidget;
     m_navigationTree->setObjectName(QStringLiteral("ctl%1").arg(res::IDC_NAVIGATION_TREE));
     m_navigationTree->setHeaderHidden(true);
@@ -181,6 +200,7 @@ void CMainFrame::CreatePanes()
     devices->setIcon(0, res::LoadIcon(res::IDI_DEVICES));
     auto* ports = new QTreeWidgetItem(root, {QStringLiteral("虚拟串口映射")});
     ports->setIcon(0, res::LoadIcon(res::IDI_PORTS));
+    m_deviceViewPane->SetChild(m_navigationTree);
     connect(m_navigationTree, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current) {
                 if (current) {
@@ -188,9 +208,6 @@ void CMainFrame::CreatePanes()
                 }
             });
 
-    m_logTabs = new QTabWidget;
-    m_logTabs->setObjectName(QStringLiteral("ctl%1").arg(res::IDC_LOG_TABS));
-    m_logTabs->setTabPosition(QTabWidget::South);
     const QFont logFont = res::PixelFont("宋体", LogFontPixelHeight);
     const struct
     {
@@ -208,21 +225,19 @@ void CMainFrame::CreatePanes()
         pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         l.log->SetPane(pane);
-        m_logTabs->addTab(pane, res::LoadIcon(l.iconId), QString::fromUtf8(l.tabText));
+        m_logTabs->AppendPage(pane, QString::fromUtf8(l.tabText), l.iconId);
     }
+    m_logTabs->Refresh();
 
-    m_deviceViewPane = new QDockWidget(QStringLiteral("设备视图"), this);
-    m_deviceViewPane->setObjectName(QStringLiteral("pane%1").arg(res::IDC_DEVICE_VIEW_PANE));
-    m_deviceViewPane->setWidget(m_navigationTree);
     addDockWidget(Qt::LeftDockWidgetArea, m_deviceViewPane);
-    m_systemInfoPane = new QDockWidget(QStringLiteral("系统信息"), this);
-    m_systemInfoPane->setObjectName(QStringLiteral("pane%1").arg(res::IDC_SYSTEM_INFO_PANE));
-    m_systemInfoPane->setWidget(m_logTabs);
     addDockWidget(Qt::BottomDockWidgetArea, m_systemInfoPane);
+    // The bottom pane runs across the whole width, under the left one.
     setCorner(Qt::BottomLeftCorner, Qt::BottomDockWidgetArea);
     setCorner(Qt::BottomRightCorner, Qt::BottomDockWidgetArea);
-    resizeDocks({m_deviceViewPane}, {DeviceViewPaneWidth}, Qt::Horizontal);
-    resizeDocks({m_systemInfoPane}, {SystemInfoPaneHeight}, Qt::Vertical);
+    for (CCoolBar* pane : {m_deviceViewPane, m_systemInfoPane}) {
+        connect(pane, &CCoolBar::ViewItemUnchecked, this,
+                [this](int id) { ViewMenuItem(id)->setChecked(false); });
+    }
 
     ViewMenuItem(res::ID_TOGGLE_INFO_PANE)->setChecked(true);
     ViewMenuItem(res::ID_TOGGLE_DEVICE_VIEW)->setChecked(true);

@@ -2,16 +2,17 @@
 
 #include "app/CommandTarget.h"
 #include "app/MessageLog.h"
+#include "app/tray/TrayWindow.h"
 
 #include <QMainWindow>
+#include <memory>
 
+class CCoolBar;
+class CCoolTabCtrl;
 class CPELRINDoc;
 class CPELRINView;
-class QDockWidget;
-class QLabel;
+class CTrayIcon;
 class QMenu;
-class QPlainTextEdit;
-class QTabWidget;
 class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -20,7 +21,7 @@ class QTreeWidgetItem;
 // tree, the system-information pane with the two logs, and the main view in the middle.
 // Every command arrives here and is offered to the view (and through it the document),
 // then to the frame's own handlers, then to the application.
-class CMainFrame : public QMainWindow, public CommandTarget
+class CMainFrame : public QMainWindow, public CommandTarget, public TrayWindow
 {
     Q_OBJECT
 
@@ -41,8 +42,10 @@ public:
     CPELRINView* View() const { return m_view; }
     CPELRINDoc* Document() const { return m_document; }
     QTreeWidget* NavigationTree() const { return m_navigationTree; }
-    QDockWidget* DeviceViewPane() const { return m_deviceViewPane; }
-    QDockWidget* SystemInfoPane() const { return m_systemInfoPane; }
+    CCoolBar* DeviceViewPane() const { return m_deviceViewPane; }
+    CCoolBar* SystemInfoPane() const { return m_systemInfoPane; }
+    CCoolTabCtrl* LogTabs() const { return m_logTabs; }
+    CTrayIcon& TrayIcon() { return *m_trayIcon; }
     QToolBar* ToolBar() const { return m_toolBar; }
 
     // The View menu's item of a command, whose check mark tells a pane's visibility.
@@ -70,12 +73,17 @@ public:
     void OnViewToolBar();
     void OnViewStatusBar();
 
+    // The tray icon's callback: its id and mouse event go to the icon's handler.
+    int OnTrayCallback(unsigned iconId, unsigned event);
+    void OnTrayCommand(int commandId) override;
+    int OnTrayMessage(unsigned message, unsigned iconId, unsigned event) override;
+
 private:
     void CreateMenus();
     void CreateToolBar();
     void CreateStatusBar();
     void CreatePanes();
-    void TogglePane(QDockWidget* pane, int commandId);
+    void TogglePane(CCoolBar* pane, int commandId);
 
     MessageLog m_deviceLog;
     MessageLog m_portLog;
@@ -84,7 +92,8 @@ private:
     QToolBar* m_toolBar = nullptr;
     QMenu* m_viewMenu = nullptr;
     QTreeWidget* m_navigationTree = nullptr;
-    QTabWidget* m_logTabs = nullptr;
-    QDockWidget* m_deviceViewPane = nullptr;
-    QDockWidget* m_systemInfoPane = nullptr;
+    CCoolTabCtrl* m_logTabs = nullptr;
+    CCoolBar* m_deviceViewPane = nullptr;
+    CCoolBar* m_systemInfoPane = nullptr;
+    std::unique_ptr<CTrayIcon> m_trayIcon;
 };

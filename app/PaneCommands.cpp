@@ -1,12 +1,15 @@
 // The View menu's pane toggles and the tray commands of the main frame.
 #include "app/CMainFrame.h"
 
+#include "app/MessageBox.h"
+#include "app/tray/CTrayIcon.h"
+#include "app/tray/NotifyIconData.h"
+#include "controls/CCoolBar.h"
 #include "resources/ResourceIds.h"
 
 #include <QAction>
-#include <QDockWidget>
 
-void CMainFrame::TogglePane(QDockWidget* pane, int commandId)
+void CMainFrame::TogglePane(CCoolBar* pane, int commandId)
 {
     // The mark and the pane flip together, the pane judged by its real visibility.
     QAction* item = ViewMenuItem(commandId);
@@ -24,7 +27,18 @@ void CMainFrame::OnToggleDeviceView()
     TogglePane(m_deviceViewPane, res::ID_TOGGLE_DEVICE_VIEW);
 }
 
-void CMainFrame::OnHideToTray() {}
+void CMainFrame::OnHideToTray()
+{
+    hide();
+    m_trayIcon->BindWindow(this, TrayCallbackMessage);
+    std::string why;
+    if (!m_trayIcon->SetIconResource(res::IDR_MAINFRAME, &why)) {
+        // Without an icon in the notification area the window would have no way back.
+        show();
+        ShowMessageBox(this, QStringLiteral("无法隐藏到托盘：%1").arg(QString::fromStdString(why)),
+                       MessageBoxIcon::Warning);
+    }
+}
 
 void CMainFrame::OnOpenWindow()
 {
@@ -36,4 +50,19 @@ void CMainFrame::OnOpenWindow()
 void CMainFrame::OnTrayExit()
 {
     close();
+}
+
+int CMainFrame::OnTrayCallback(unsigned iconId, unsigned event)
+{
+    return m_trayIcon->HandleNotification(iconId, event);
+}
+
+int CMainFrame::OnTrayMessage(unsigned message, unsigned iconId, unsigned event)
+{
+    return message == TrayCallbackMessage ? OnTrayCallback(iconId, event) : 0;
+}
+
+void CMainFrame::OnTrayCommand(int commandId)
+{
+    OnCmdMsg(commandId);
 }

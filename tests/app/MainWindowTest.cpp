@@ -3,6 +3,11 @@
 #include "app/CPELRINView.h"
 #include "app/ListMode.h"
 #include "app/MenuBuilder.h"
+#include "app/MessageBox.h"
+#include "app/tray/NotifyIconData.h"
+#include "controls/CCoolBar.h"
+#include "controls/CCoolTabCtrl.h"
+#include "controls/CoolBarTitle.h"
 #include "controls/ListCtrl.h"
 #include "devices/DeviceRecords.h"
 #include "resources/Menus.h"
@@ -51,7 +56,7 @@ private slots:
     void init();
     void cleanupTestCase();
 
-    void captionJoinsUntitledAndTitle();
+    void startsWithCaptionCollapsedTreeAndCheckedPanes();
     void menusMatchTheMenuResource();
     void deleteCommandReachesTheViewFromEverySource_data();
     void deleteCommandReachesTheViewFromEverySource();
@@ -65,6 +70,13 @@ private slots:
     void deviceListColumnsFollowTheListWidth();
     void onlyExitHasATooltipAndButtonsAreEqual();
     void treeSwitchesTheList();
+    void viewTogglesFlipPaneAndCheckTogether_data();
+    void viewTogglesFlipPaneAndCheckTogether();
+    void closeButtonHidesPaneAndClearsItsCheck_data();
+    void closeButtonHidesPaneAndClearsItsCheck();
+    void panesAndTabsStartAsLaidOut();
+    void hideToTrayWithoutATrayKeepsTheWindow();
+    void trayDoubleClickOpensTheWindow();
 
 private:
     CMainFrame* Frame() const { return m_app->MainFrame(); }
@@ -95,9 +107,15 @@ void MainWindowTest::init()
     Frame()->View()->ShowDeviceList();
 }
 
-void MainWindowTest::captionJoinsUntitledAndTitle()
+void MainWindowTest::startsWithCaptionCollapsedTreeAndCheckedPanes()
 {
     QCOMPARE(Frame()->windowTitle(), QStringLiteral("无标题 - PELRIN串口服务器管理系统"));
+    // The tree starts collapsed with nothing selected; both pane items carry their checks.
+    QTreeWidget* tree = Frame()->NavigationTree();
+    QVERIFY(!tree->topLevelItem(0)->isExpanded());
+    QVERIFY(tree->selectedItems().isEmpty());
+    QVERIFY(Frame()->ViewMenuItem(res::ID_TOGGLE_INFO_PANE)->isChecked());
+    QVERIFY(Frame()->ViewMenuItem(res::ID_TOGGLE_DEVICE_VIEW)->isChecked());
 }
 
 void MainWindowTest::menusMatchTheMenuResource()
@@ -300,6 +318,91 @@ void MainWindowTest::treeSwitchesTheList()
     tree->setCurrentItem(root->child(0));
     QCOMPARE(ListMode, static_cast<int>(DeviceListMode));
     QCOMPARE(Frame()->View()->List()->columnCount(), 4);
+}
+
+void MainWindowTest::viewTogglesFlipPaneAndCheckTogether_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::newRow("隐藏信息栏") << res::ID_TOGGLE_INFO_PANE;
+    QTest::newRow("设备视图") << res::ID_TOGGLE_DEVICE_VIEW;
+}
+
+void MainWindowTest::viewTogglesFlipPaneAndCheckTogether()
+{
+    QFETCH(int, command);
+    CCoolBar* pane =
+        command == res::ID_TOGGLE_INFO_PANE ? Frame()->SystemInfoPane() : Frame()->DeviceViewPane();
+    QAction* item = Frame()->ViewMenuItem(command);
+    QVERIFY(pane->isVisible());
+    QVERIFY(item->isChecked());
+    item->trigger();
+    QVERIFY(!pane->isVisible());
+    QVERIFY(!item->isChecked());
+    item->trigger();
+    QVERIFY(pane->isVisible());
+    QVERIFY(item->isChecked());
+}
+
+void MainWindowTest::closeButtonHidesPaneAndClearsItsCheck_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::newRow("系统信息") << res::ID_TOGGLE_INFO_PANE;
+    QTest::newRow("设备视图") << res::ID_TOGGLE_DEVICE_VIEW;
+}
+
+void MainWindowTest::closeButtonHidesPaneAndClearsItsCheck()
+{
+    QFETCH(int, command);
+    CCoolBar* pane =
+        command == res::ID_TOGGLE_INFO_PANE ? Frame()->SystemInfoPane() : Frame()->DeviceViewPane();
+    CoolBarTitle* strip = pane->TitleStrip();
+    const QPoint button = strip->CloseButtonRect().center();
+    QTest::mousePress(strip, Qt::LeftButton, {}, button);
+    QTest::mouseRelease(strip, Qt::LeftButton, {}, button);
+    QVERIFY(!pane->isVisible());
+    QVERIFY(!Frame()->ViewMenuItem(command)->isChecked());
+    // The View menu brings it back with its check.
+    Frame()->OnCmdMsg(command);
+    QVERIFY(pane->isVisible());
+    QVERIFY(Frame()->ViewMenuItem(command)->isChecked());
+}
+
+void MainWindowTest::panesAndTabsStartAsLaidOut()
+{
+    QCOMPARE(Frame()->dockWidgetArea(Frame()->DeviceViewPane()), Qt::LeftDockWidgetArea);
+    QCOMPARE(Frame()->dockWidgetArea(Frame()->SystemInfoPane()), Qt::BottomDockWidgetArea);
+    CCoolTabCtrl* tabs = Frame()->LogTabs();
+    QCOMPARE(tabs->PageCount(), 2);
+    QCOMPARE(tabs->PageAt(0)->text, QStringLiteral("设备信息"));
+    QCOMPARE(tabs->PageAt(1)->text, QStringLiteral("虚拟串口信息"));
+    QCOMPARE(tabs->PageAt(0)->window, Frame()->DeviceLog().Pane());
+    // Writing the port log does not bring its tab forward.
+    const int shown = tabs->ActivePage();
+    Frame()->PortLog().Append(QStringLiteral("虚拟串口添加成功\r\n"));
+    QCOMPARE(tabs->ActivePage(), shown);
+}
+
+void MainWindowTest::hideToTrayWithoutATrayKeepsTheWindow()
+{
+    // The offscreen desktop has no notification area.
+    QStringList boxes;
+    SetMessageBoxHandler([&](const MessageBoxRequest& box) { boxes << box.text; });
+    Frame()->OnCmdMsg(res::ID_HIDE_TO_TRAY);
+    SetMessageBoxHandler({});
+    QVERIFY(Frame()->isVisible());
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY(boxes[0].startsWith(QStringLiteral("无法隐藏到托盘")));
+}
+
+void MainWindowTest::trayDoubleClickOpensTheWindow()
+{
+    Frame()->hide();
+    QCOMPARE(Frame()->OnTrayMessage(TrayCallbackMessage, 157, TrayLeftDoubleClick), 0);
+    QCOMPARE(Frame()->OnTrayMessage(TrayCallbackMessage, res::IDR_TRAY_MENU, TrayLeftButtonUp), 0);
+    QVERIFY(!Frame()->isVisible());
+    QCOMPARE(Frame()->OnTrayMessage(TrayCallbackMessage, res::IDR_TRAY_MENU, TrayLeftDoubleClick),
+             1);
+    QVERIFY(Frame()->isVisible());
 }
 
 QTEST_MAIN(MainWindowTest)

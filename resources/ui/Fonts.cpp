@@ -8,9 +8,11 @@ namespace res {
 
 void InstallFontSubstitutes()
 {
-    const QStringList candidates = {"Noto Sans CJK SC",   "Noto Serif CJK SC",
-                                    "Source Han Sans SC", "WenQuanYi Zen Hei",
-                                    "AR PL UMing CN",     "Droid Sans Fallback"};
+    // A Song (Ming) face first: it has the look and nearly the metrics of 宋体, so the
+    // dialog layouts keep their proportions. The others draw the text all the same.
+    const QStringList candidates = {"AR PL UMing CN",     "AR PL SungtiL GB",   "Noto Serif CJK SC",
+                                    "Noto Sans CJK SC",   "Source Han Sans SC", "WenQuanYi Zen Hei",
+                                    "Droid Sans Fallback"};
     QStringList installed;
     const QStringList families = QFontDatabase::families();
     for (const QString& family : candidates) {

@@ -3,7 +3,7 @@
 #include "core/ProgramLocator.h"
 #include "platform/vspd/BusPaths.h"
 #include "platform/vspd/PortName.h"
-#include "vports/PidFd.h"
+#include "core/PidFd.h"
 #include "vports/PortTable.h"
 #include "vports/ProgramSpawn.h"
 

@@ -1,6 +1,6 @@
 #include "vports/ProgramSpawn.h"
 
-#include "vports/PidFd.h"
+#include "core/PidFd.h"
 
 #include <cerrno>
 #include <csignal>

@@ -3,7 +3,7 @@
 // process, not at what it bridges), so the tick does its full work: a pidfd poll and a
 // read of /proc/<pid>/comm per started port, and nothing per other process.
 #include "vports/BridgeMonitor.h"
-#include "vports/PidFd.h"
+#include "core/PidFd.h"
 #include "vports/PortTable.h"
 #include "vports/ProgramSpawn.h"
 

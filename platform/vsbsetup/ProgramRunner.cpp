@@ -1,13 +1,13 @@
 #include "platform/vsbsetup/ProgramRunner.h"
 
 #include "core/MonotonicClock.h"
+#include "core/PidFd.h"
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,18 +37,13 @@ int RunProgram(const std::vector<std::string>& argv, int timeoutMs)
     if (rc != 0) {
         return -1;
     }
-    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     const Deadline deadline(timeoutMs);
+    int pidfd = pidfd::Open(pid);
     if (pidfd >= 0) {
-        int ready;
-        do {
-            pollfd pfd{pidfd, POLLIN, 0};
-            ready = poll(&pfd, 1, deadline.RemainingMs());
-        } while (ready < 0 && errno == EINTR);
-        close(pidfd);
-        if (ready == 0) {
-            kill(pid, SIGKILL);
+        if (!pidfd::WaitForEnd(pidfd, std::chrono::milliseconds(timeoutMs))) {
+            pidfd::SendSignal(pidfd, SIGKILL);
         }
+        close(pidfd);
     }
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {

@@ -1,21 +1,20 @@
 // vspbusd: the virtual serial pair daemon. See --help and docs/virtual-pairs.md.
+#include "core/PidFd.h"
 #include "platform/vspd/BusDaemon.h"
 #include "platform/vspd/BusPaths.h"
 #include "platform/vspd/ControlClient.h"
 #include "platform/vspd/DaemonLog.h"
-#include "core/MonotonicClock.h"
 #include "platform/vspd/PidFile.h"
 #include "platform/vspd/vspdctl.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <poll.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -47,18 +46,13 @@ constexpr const char* kUsage =
 // Waits for a process that is not our child to end.
 bool WaitForExit(pid_t pid, int timeoutMs)
 {
-    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    if (pidfd < 0) {
+    int fd = pidfd::Open(pid);
+    if (fd < 0) {
         return errno == ESRCH;
     }
-    const Deadline deadline(timeoutMs);
-    int ready;
-    do {
-        pollfd pfd{pidfd, POLLIN, 0};
-        ready = poll(&pfd, 1, deadline.RemainingMs());
-    } while (ready < 0 && errno == EINTR);
-    close(pidfd);
-    return ready > 0;
+    const bool ended = pidfd::WaitForEnd(fd, std::chrono::milliseconds(timeoutMs));
+    pidfd::Release(fd);
+    return ended;
 }
 
 int Quit(const vspd::BusPaths& paths)

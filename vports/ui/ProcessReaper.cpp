@@ -1,6 +1,6 @@
 #include "vports/ui/ProcessReaper.h"
 
-#include "vports/PidFd.h"
+#include "core/PidFd.h"
 
 #include <QSocketNotifier>
 

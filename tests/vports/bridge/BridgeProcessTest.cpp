@@ -5,7 +5,7 @@
 #include "tests/vports/bridge/ProcessProbe.h"
 #include "tests/vports/bridge/TestPtyDevice.h"
 #include "vports/BridgeMonitor.h"
-#include "vports/PidFd.h"
+#include "core/PidFd.h"
 #include "vports/PortTable.h"
 #include "vports/ProgramSpawn.h"
 

@@ -2,7 +2,7 @@
 #include "vports/ProgramSpawn.h"
 #include "tests/support/TempDir.h"
 #include "tests/vports/bridge/ProcessProbe.h"
-#include "vports/PidFd.h"
+#include "core/PidFd.h"
 
 #include <algorithm>
 #include <chrono>

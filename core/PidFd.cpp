@@ -1,11 +1,12 @@
-#include "vports/PidFd.h"
+#include "core/PidFd.h"
+
+#include "core/MonotonicClock.h"
 
 #include <cerrno>
 #include <csignal>
 #include <poll.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 namespace pidfd {
@@ -13,13 +14,6 @@ namespace {
 
 // SIGKILL cannot be refused; this only bounds a process stuck in the kernel.
 constexpr std::chrono::milliseconds KillWait{5000};
-
-long long MonotonicMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 } // namespace
 
@@ -44,11 +38,10 @@ bool WaitForEnd(int fd, std::chrono::milliseconds timeout)
     if (fd < 0) {
         return true;
     }
-    const long long deadline = MonotonicMs() + timeout.count();
+    const Deadline deadline(static_cast<int>(timeout.count()));
     for (;;) {
         pollfd p{fd, POLLIN, 0};
-        const long long left = deadline - MonotonicMs();
-        const int rc = poll(&p, 1, static_cast<int>(left > 0 ? left : 0));
+        const int rc = poll(&p, 1, deadline.RemainingMs());
         if (rc > 0) {
             // POLLIN: ended. POLLHUP/POLLERR/POLLNVAL: the descriptor no longer names a
             // live process either.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/com2tcp/BridgeOptions.h"
-#include "platform/com2tcp/ByteRing.h"
+#include "core/ByteRing.h"
 #include "platform/com2tcp/SerialDevice.h"
 #include "platform/com2tcp/TcpConnector.h"
 #include "platform/com2tcp/TcpListener.h"

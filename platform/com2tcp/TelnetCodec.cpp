@@ -1,6 +1,6 @@
 #include "platform/com2tcp/TelnetCodec.h"
 
-#include "platform/com2tcp/ByteRing.h"
+#include "core/ByteRing.h"
 
 #include <cstring>
 

@@ -1,26 +1,19 @@
 #include "platform/vspd/RelayBuffer.h"
 
 #include <cerrno>
-#include <cstring>
-#include <unistd.h>
+#include <sys/uio.h>
 
 namespace vspd {
-
-RelayBuffer::RelayBuffer(std::size_t capacity) : m_data(capacity) {}
 
 ssize_t RelayBuffer::FillFrom(int fd)
 {
     ssize_t total = 0;
     while (!Full()) {
-        if (m_tail == m_data.size()) {
-            // Move the unsent bytes to the front so reads stay contiguous.
-            std::memmove(m_data.data(), m_data.data() + m_head, m_tail - m_head);
-            m_tail -= m_head;
-            m_head = 0;
-        }
-        const ssize_t n = read(fd, m_data.data() + m_tail, m_data.size() - m_tail);
+        iovec parts[2];
+        const int count = m_ring.Writable(parts);
+        const ssize_t n = readv(fd, parts, count);
         if (n > 0) {
-            m_tail += static_cast<std::size_t>(n);
+            m_ring.Commit(static_cast<std::size_t>(n));
             total += n;
             continue;
         }
@@ -46,9 +39,11 @@ ssize_t RelayBuffer::DrainTo(int fd)
 {
     ssize_t total = 0;
     while (!Empty()) {
-        const ssize_t n = write(fd, m_data.data() + m_head, m_tail - m_head);
+        iovec parts[2];
+        const int count = m_ring.Readable(parts);
+        const ssize_t n = writev(fd, parts, count);
         if (n > 0) {
-            m_head += static_cast<std::size_t>(n);
+            m_ring.Consume(static_cast<std::size_t>(n));
             total += n;
             continue;
         }
@@ -62,9 +57,6 @@ ssize_t RelayBuffer::DrainTo(int fd)
             break;
         }
         return -1;
-    }
-    if (Empty()) {
-        m_head = m_tail = 0;
     }
     return total;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cstddef>
+#include "core/ByteRing.h"
+
 #include <sys/types.h>
-#include <vector>
 
 namespace vspd {
 
@@ -12,11 +12,11 @@ namespace vspd {
 class RelayBuffer
 {
 public:
-    explicit RelayBuffer(std::size_t capacity);
+    explicit RelayBuffer(std::size_t capacity) : m_ring(capacity) {}
 
-    [[nodiscard]] bool Empty() const { return m_head == m_tail; }
-    [[nodiscard]] bool Full() const { return m_tail - m_head == m_data.size(); }
-    [[nodiscard]] std::size_t Size() const { return m_tail - m_head; }
+    [[nodiscard]] bool Empty() const { return m_ring.Empty(); }
+    [[nodiscard]] bool Full() const { return m_ring.Free() == 0; }
+    [[nodiscard]] std::size_t Size() const { return m_ring.Size(); }
 
     // Reads from a non-blocking fd until it has nothing more or the buffer is full.
     // Returns the bytes read, or -1 with errno set when the read failed first.
@@ -26,12 +26,10 @@ public:
     // Returns the bytes written, or -1 with errno set when the write failed first.
     ssize_t DrainTo(int fd);
 
-    void Clear() { m_head = m_tail = 0; }
+    void Clear() { m_ring.Clear(); }
 
 private:
-    std::vector<char> m_data;
-    std::size_t m_head = 0; // first unsent byte
-    std::size_t m_tail = 0; // one past the last byte
+    ByteRing m_ring;
 };
 
 } // namespace vspd

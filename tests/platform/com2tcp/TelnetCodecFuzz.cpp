@@ -1,7 +1,7 @@
 // Whatever a peer sends: no crash, and the decoded data and answers do not depend on how
 // the stream is split or how little room the rings have. Encoding any bytes and decoding
 // them again gives them back.
-#include "platform/com2tcp/ByteRing.h"
+#include "core/ByteRing.h"
 #include "platform/com2tcp/TelnetCodec.h"
 
 #include <cstdlib>

@@ -1,5 +1,5 @@
 #include "platform/com2tcp/TelnetCodec.h"
-#include "platform/com2tcp/ByteRing.h"
+#include "core/ByteRing.h"
 
 #include <gtest/gtest.h>
 

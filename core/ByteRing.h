@@ -5,7 +5,7 @@
 #include <sys/uio.h>
 #include <vector>
 
-// A fixed-size FIFO of bytes for one direction of the bridge. Its free space and its
+// A fixed-size FIFO of bytes for one direction of a relay. Its free space and its
 // contents are handed out as at most two iovecs, so a single readv()/writev() fills or
 // drains it without copying, wrap-around included.
 class ByteRing

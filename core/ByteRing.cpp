@@ -1,4 +1,4 @@
-#include "platform/com2tcp/ByteRing.h"
+#include "core/ByteRing.h"
 
 #include <algorithm>
 #include <bit>

@@ -5,7 +5,7 @@
 #include "app/CPELRINView.h"
 #include "app/ListMode.h"
 #include "app/LockKeyIndicators.h"
-#include "app/MenuBuilder.h"
+#include "controls/MenuBuilder.h"
 #include "app/tray/CTrayIcon.h"
 #include "app/tray/QtTrayShell.h"
 #include "controls/CCoolBar.h"

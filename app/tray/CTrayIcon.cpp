@@ -2,6 +2,7 @@
 
 #include "app/tray/TrayShell.h"
 #include "app/tray/TrayWindow.h"
+#include "controls/MenuBuilder.h"
 #include "core/GbkText.h"
 #include "resources/Menus.h"
 #include "resources/StringTable.h"
@@ -11,6 +12,7 @@
 #include <QCursor>
 #include <QMenu>
 #include <cstring>
+#include <memory>
 
 CTrayIcon::CTrayIcon(unsigned id, std::unique_ptr<TrayShell> shell) : m_shell(std::move(shell))
 {
@@ -90,19 +92,12 @@ int CTrayIcon::HandleNotification(unsigned id, unsigned event)
 
     int command = 0;
     if (event == TrayRightButtonUp) {
-        QMenu menu;
-        for (const res::MenuItemResource& item : popup.items) {
-            if (item.id == 0) {
-                menu.addSeparator();
-            } else {
-                menu.addAction(QString::fromUtf8(item.text))->setData(item.id);
-            }
-        }
+        const std::unique_ptr<QMenu> menu(
+            BuildPopupMenu(popup, nullptr, [&command](int chosen) { command = chosen; }));
         if (firstCommand != 0) {
-            menu.setDefaultAction(menu.actions().front());
+            menu->setDefaultAction(menu->actions().front());
         }
-        const QAction* chosen = menu.exec(QCursor::pos());
-        command = chosen ? chosen->data().toInt() : 0;
+        menu->exec(QCursor::pos());
     } else {
         command = firstCommand;
     }

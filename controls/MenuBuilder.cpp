@@ -1,4 +1,4 @@
-#include "app/MenuBuilder.h"
+#include "controls/MenuBuilder.h"
 
 #include "resources/Menus.h"
 #include "resources/StringTable.h"

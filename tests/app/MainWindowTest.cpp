@@ -2,7 +2,7 @@
 #include "app/CPELRINApp.h"
 #include "app/CPELRINView.h"
 #include "app/ListMode.h"
-#include "app/MenuBuilder.h"
+#include "controls/MenuBuilder.h"
 #include "app/MessageBox.h"
 #include "app/tray/NotifyIconData.h"
 #include "controls/CCoolBar.h"

@@ -3,7 +3,7 @@
 #include "app/CPELRINApp.h"
 #include "app/CPELRINView.h"
 #include "app/ListMode.h"
-#include "app/MenuBuilder.h"
+#include "controls/MenuBuilder.h"
 #include "app/MessageBox.h"
 #include "controls/ListCtrl.h"
 #include "core/GbkText.h"

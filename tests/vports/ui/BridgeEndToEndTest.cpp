@@ -4,7 +4,7 @@
 #include "app/CMainFrame.h"
 #include "app/CPELRINApp.h"
 #include "app/CPELRINView.h"
-#include "app/MenuBuilder.h"
+#include "controls/MenuBuilder.h"
 #include "controls/ListCtrl.h"
 #include "devices/DeviceRecords.h"
 #include "platform/setting/setting.h"

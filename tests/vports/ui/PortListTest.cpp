@@ -3,7 +3,7 @@
 #include "app/CMainFrame.h"
 #include "app/CPELRINView.h"
 #include "app/ListMode.h"
-#include "app/MenuBuilder.h"
+#include "controls/MenuBuilder.h"
 #include "controls/ListCtrl.h"
 #include "core/AtomicFile.h"
 #include "resources/ResourceIds.h"

@@ -1,9 +1,9 @@
 #include "vports/BridgeProcess.h"
 
+#include "core/PidFd.h"
 #include "core/ProgramLocator.h"
 #include "platform/vspd/BusPaths.h"
 #include "platform/vspd/PortName.h"
-#include "core/PidFd.h"
 #include "vports/PortTable.h"
 #include "vports/ProgramSpawn.h"
 

@@ -2,8 +2,8 @@
 // processes named com2tcp (a copy of sleep under that name: the tick only looks at the
 // process, not at what it bridges), so the tick does its full work: a pidfd poll and a
 // read of /proc/<pid>/comm per started port, and nothing per other process.
-#include "vports/BridgeMonitor.h"
 #include "core/PidFd.h"
+#include "vports/BridgeMonitor.h"
 #include "vports/PortTable.h"
 #include "vports/ProgramSpawn.h"
 

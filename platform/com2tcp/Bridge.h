@@ -1,13 +1,13 @@
 #pragma once
 
-#include "platform/com2tcp/BridgeOptions.h"
 #include "core/ByteRing.h"
+#include "core/UniqueFd.h"
+#include "platform/com2tcp/BridgeOptions.h"
 #include "platform/com2tcp/SerialDevice.h"
 #include "platform/com2tcp/TcpConnector.h"
 #include "platform/com2tcp/TcpListener.h"
 #include "platform/com2tcp/TelnetCodec.h"
 #include "platform/com2tcp/TerminationSignals.h"
-#include "core/UniqueFd.h"
 
 #include <cstdint>
 #include <string>

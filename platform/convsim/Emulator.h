@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/UniqueFd.h"
 #include "platform/convsim/ConvsimOptions.h"
 #include "platform/convsim/DeviceStateStore.h"
 #include "platform/convsim/EmulatedDevice.h"
@@ -8,7 +9,6 @@
 #include "platform/convsim/ProtocolEndpoint.h"
 #include "platform/convsim/SerialLine.h"
 #include "platform/convsim/StatusPage.h"
-#include "core/UniqueFd.h"
 
 #include <memory>
 #include <string>

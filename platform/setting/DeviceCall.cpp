@@ -1,11 +1,11 @@
 #include "platform/setting/DeviceCall.h"
 
 #include "core/GbkText.h"
+#include "core/MonotonicClock.h"
 #include "devices/DeviceRecords.h"
 #include "platform/setting/Trace.h"
 #include "platform/setting/UdpSocket.h"
 #include "platform/setting/protocol/Ipv4Text.h"
-#include "core/MonotonicClock.h"
 
 #include <algorithm>
 

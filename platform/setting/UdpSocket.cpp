@@ -1,7 +1,7 @@
 #include "platform/setting/UdpSocket.h"
 
-#include "platform/setting/protocol/DeviceProtocol.h"
 #include "core/MonotonicClock.h"
+#include "platform/setting/protocol/DeviceProtocol.h"
 
 #include <algorithm>
 #include <arpa/inet.h>

@@ -1,12 +1,12 @@
 #include "platform/vsbsetup/DaemonInstaller.h"
 
 #include "core/AtomicFile.h"
+#include "core/MonotonicClock.h"
 #include "core/ProgramLocator.h"
 #include "platform/vsbsetup/ProgramRunner.h"
 #include "platform/vspd/BusPaths.h"
 #include "platform/vspd/ControlClient.h"
 #include "platform/vspd/DaemonLauncher.h"
-#include "core/MonotonicClock.h"
 
 #include <cstdlib>
 #include <unistd.h>

@@ -1,8 +1,8 @@
 #include "platform/vspd/BusDaemon.h"
 
+#include "core/MonotonicClock.h"
 #include "platform/vspd/ControlProtocol.h"
 #include "platform/vspd/DaemonLog.h"
-#include "core/MonotonicClock.h"
 #include "platform/vspd/PortName.h"
 #include "platform/vspd/vspdctl.h"
 

@@ -1,11 +1,11 @@
 // The bridge's command line, its start, its liveness and its end, with the real com2tcp.
 #include "vports/BridgeProcess.h"
+#include "core/PidFd.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 #include "tests/vports/bridge/ProcessProbe.h"
 #include "tests/vports/bridge/TestPtyDevice.h"
 #include "vports/BridgeMonitor.h"
-#include "core/PidFd.h"
 #include "vports/PortTable.h"
 #include "vports/ProgramSpawn.h"
 

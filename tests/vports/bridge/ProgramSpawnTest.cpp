@@ -1,8 +1,8 @@
 // Starting a helper program the way bridges and the installer are started.
 #include "vports/ProgramSpawn.h"
+#include "core/PidFd.h"
 #include "tests/support/TempDir.h"
 #include "tests/vports/bridge/ProcessProbe.h"
-#include "core/PidFd.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,6 +1,7 @@
 #include "platform/convsim/ProtocolEndpoint.h"
 
 #include "platform/setting/protocol/DeviceProtocol.h"
+#include "platform/setting/protocol/Ipv4Text.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -40,10 +41,7 @@ bool ProtocolEndpoint::Open(std::uint16_t port, std::string* error)
     setsockopt(m_fd.Get(), IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
     GrowBuffer(m_fd.Get(), SO_RCVBUFFORCE, SO_RCVBUF);
     GrowBuffer(m_fd.Get(), SO_SNDBUFFORCE, SO_SNDBUF);
-    sockaddr_in any{};
-    any.sin_family = AF_INET;
-    any.sin_addr.s_addr = htonl(INADDR_ANY);
-    any.sin_port = htons(port);
+    const sockaddr_in any = netaddr::SocketAddress(INADDR_ANY, port);
     if (bind(m_fd.Get(), reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) {
         *error = "protocol port " + std::to_string(port) + ": " + std::strerror(errno);
         return false;
@@ -89,10 +87,7 @@ bool ProtocolEndpoint::Receive(Datagram* datagram)
 
 bool ProtocolEndpoint::SendNow(const Outgoing& datagram)
 {
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(datagram.to);
-    to.sin_port = htons(datagram.toPort);
+    sockaddr_in to = netaddr::SocketAddress(datagram.to, datagram.toPort);
     iovec iov{const_cast<char*>(datagram.bytes.data()), datagram.bytes.size()};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
     msghdr message{};

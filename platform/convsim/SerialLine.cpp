@@ -1,5 +1,7 @@
 #include "platform/convsim/SerialLine.h"
 
+#include "core/AcceptPending.h"
+
 #include "platform/setting/protocol/Ipv4Text.h"
 
 #include <algorithm>
@@ -21,15 +23,6 @@ constexpr std::size_t HighWaterBytes = 256 * 1024;
 constexpr std::size_t MaxUdpQueued = 256;
 constexpr int FirstBackoffMs = 250;
 constexpr int MaxBackoffMs = 4000;
-
-sockaddr_in Address(std::uint32_t ip, std::uint16_t port)
-{
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(ip);
-    sa.sin_port = htons(port);
-    return sa;
-}
 
 bool ValidPort(std::int32_t port, bool zeroAllowed)
 {
@@ -108,7 +101,8 @@ bool SerialLine::StartListener(std::int32_t* boundPort, std::string* error)
     const int on = 1;
     // A restarted device binds its port again at once, whatever TIME_WAIT is left.
     setsockopt(m_listener.Get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    const sockaddr_in local = Address(m_config.ip, static_cast<std::uint16_t>(m_config.localPort));
+    const sockaddr_in local =
+        netaddr::SocketAddress(m_config.ip, static_cast<std::uint16_t>(m_config.localPort));
     const std::string where =
         netaddr::FormatIpv4(m_config.ip) + ":" + std::to_string(m_config.localPort);
     if (!m_listener.Valid() ||
@@ -133,7 +127,8 @@ bool SerialLine::StartUdp(std::int32_t* boundPort, std::string* error)
         return false;
     }
     m_udp.Reset(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    const sockaddr_in local = Address(m_config.ip, static_cast<std::uint16_t>(m_config.localPort));
+    const sockaddr_in local =
+        netaddr::SocketAddress(m_config.ip, static_cast<std::uint16_t>(m_config.localPort));
     if (!m_udp.Valid() ||
         bind(m_udp.Get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
         const bool failed = Fail(error, "UDP " + netaddr::FormatIpv4(m_config.ip) + ":" +
@@ -162,9 +157,9 @@ void SerialLine::Connect()
     }
     auto peer = std::make_unique<Peer>();
     peer->fd.Reset(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    const sockaddr_in local = Address(m_config.ip, 0);
+    const sockaddr_in local = netaddr::SocketAddress(m_config.ip, 0);
     const sockaddr_in remote =
-        Address(m_config.remoteIp, static_cast<std::uint16_t>(m_config.remotePort));
+        netaddr::SocketAddress(m_config.remoteIp, static_cast<std::uint16_t>(m_config.remotePort));
     if (!peer->fd.Valid() ||
         bind(peer->fd.Get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
         ScheduleReconnect();
@@ -197,11 +192,8 @@ void SerialLine::ScheduleReconnect()
 void SerialLine::OnAccept()
 {
     for (;;) {
-        const int fd = accept4(m_listener.Get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        const int fd = AcceptPending(m_listener.Get());
         if (fd < 0) {
-            if (errno == EINTR || errno == ECONNABORTED) {
-                continue;
-            }
             return;
         }
         if (m_peers.size() >= MaxPeers) {
@@ -319,7 +311,7 @@ void SerialLine::OnUdp(short revents)
 {
     while ((revents & POLLOUT) && !m_udpOut.empty()) {
         const UdpOut& next = m_udpOut.front();
-        const sockaddr_in to = Address(next.to, next.toPort);
+        const sockaddr_in to = netaddr::SocketAddress(next.to, next.toPort);
         if (sendto(m_udp.Get(), next.bytes.data(), next.bytes.size(), 0,
                    reinterpret_cast<const sockaddr*>(&to), sizeof to) < 0 &&
             (WouldBlock() || errno == EINTR)) {

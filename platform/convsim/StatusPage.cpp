@@ -1,5 +1,7 @@
 #include "platform/convsim/StatusPage.h"
 
+#include "core/AcceptPending.h"
+
 #include "platform/setting/protocol/Ipv4Text.h"
 
 #include <arpa/inet.h>
@@ -68,10 +70,7 @@ bool StatusPage::Start(std::uint32_t ip, std::uint16_t port, std::string* error)
     m_listener.Reset(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     const int on = 1;
     setsockopt(m_listener.Get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(ip);
-    local.sin_port = htons(port);
+    const sockaddr_in local = netaddr::SocketAddress(ip, port);
     if (!m_listener.Valid() ||
         bind(m_listener.Get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
         listen(m_listener.Get(), 16) != 0) {
@@ -125,11 +124,8 @@ std::string StatusPage::Respond(const std::string& head, const std::string& page
 void StatusPage::OnAccept()
 {
     for (;;) {
-        const int fd = accept4(m_listener.Get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        const int fd = AcceptPending(m_listener.Get());
         if (fd < 0) {
-            if (errno == EINTR || errno == ECONNABORTED) {
-                continue;
-            }
             return;
         }
         if (m_clients.size() >= MaxClients) {

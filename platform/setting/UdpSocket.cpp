@@ -1,5 +1,7 @@
 #include "platform/setting/UdpSocket.h"
 
+#include "platform/setting/protocol/Ipv4Text.h"
+
 #include "core/MonotonicClock.h"
 #include "platform/setting/protocol/DeviceProtocol.h"
 
@@ -23,15 +25,6 @@ bool Fail(std::string* error, const char* what)
     return false;
 }
 
-sockaddr_in SocketAddress(std::uint32_t address, std::uint16_t port)
-{
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(address);
-    sa.sin_port = htons(port);
-    return sa;
-}
-
 // Errors after which the next try may well succeed.
 bool Transient(int error)
 {
@@ -47,7 +40,7 @@ bool UdpSocket::Open(std::string* error)
     if (!m_fd.Valid()) {
         return Fail(error, "socket");
     }
-    const sockaddr_in any = SocketAddress(INADDR_ANY, 0);
+    const sockaddr_in any = netaddr::SocketAddress(INADDR_ANY, 0);
     if (bind(m_fd.Get(), reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) {
         return Fail(error, "bind");
     }
@@ -77,7 +70,7 @@ int UdpSocket::GrowReceiveBuffer(int bytes)
 
 bool UdpSocket::Connect(std::uint32_t address, std::uint16_t port, std::string* error)
 {
-    const sockaddr_in peer = SocketAddress(address, port);
+    const sockaddr_in peer = netaddr::SocketAddress(address, port);
     if (connect(m_fd.Get(), reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
         return Fail(error, "connect");
     }
@@ -87,7 +80,7 @@ bool UdpSocket::Connect(std::uint32_t address, std::uint16_t port, std::string* 
 bool UdpSocket::SendTo(std::uint32_t address, std::uint16_t port, std::string_view bytes,
                        std::string* error)
 {
-    const sockaddr_in peer = SocketAddress(address, port);
+    const sockaddr_in peer = netaddr::SocketAddress(address, port);
     for (;;) {
         const ssize_t n = sendto(m_fd.Get(), bytes.data(), bytes.size(), 0,
                                  reinterpret_cast<const sockaddr*>(&peer), sizeof peer);

@@ -1,5 +1,7 @@
 #include "platform/vspd/ControlServer.h"
 
+#include "core/AcceptPending.h"
+
 #include "platform/vspd/ControlProtocol.h"
 #include "platform/vspd/DaemonLog.h"
 #include "platform/vspd/vspdctl.h"
@@ -117,12 +119,9 @@ int ControlServer::TimeoutMs(long long nowMs) const
 void ControlServer::Accept(long long nowMs)
 {
     for (;;) {
-        const int fd = accept4(m_listen, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        const int fd = AcceptPending(m_listen);
         if (fd < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return; // EAGAIN: no more waiting; other errors concern that one client
+            return;
         }
         ucred cred{};
         socklen_t len = sizeof cred;

@@ -4,6 +4,15 @@
 
 namespace netaddr {
 
+sockaddr_in SocketAddress(std::uint32_t address, std::uint16_t port)
+{
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(address);
+    sa.sin_port = htons(port);
+    return sa;
+}
+
 bool ParseIpv4(std::string_view text, std::uint32_t* address)
 {
     // inet_pton's AF_INET form is the strict one (inet_aton would take "127.1" or hex);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <netinet/in.h>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,9 @@ namespace netaddr {
 [[nodiscard]] bool ParseIpv4(std::string_view text, std::uint32_t* address);
 
 [[nodiscard]] std::string FormatIpv4(std::uint32_t address);
+
+// The socket address of an IPv4 address and port, both in host byte order.
+[[nodiscard]] sockaddr_in SocketAddress(std::uint32_t address, std::uint16_t port);
 
 // 127.0.0.0/8, the loopback network.
 [[nodiscard]] constexpr bool IsLoopback(std::uint32_t address)

@@ -1,9 +1,7 @@
 #include "app/CMainFrame.h"
 
-#include "app/CPELRINApp.h"
 #include "app/CPELRINDoc.h"
 #include "app/CPELRINView.h"
-#include "app/ListMode.h"
 #include "app/LockKeyIndicators.h"
 #include "app/tray/CTrayIcon.h"
 #include "app/tray/QtTrayShell.h"
@@ -16,6 +14,7 @@
 #include "resources/StringTable.h"
 #include "resources/ui/Fonts.h"
 #include "resources/ui/Icons.h"
+#include "uicommon/ListMode.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -81,8 +80,8 @@ protected:
 
 } // namespace
 
-CMainFrame::CMainFrame(CPELRINDoc* document)
-    : m_document(document),
+CMainFrame::CMainFrame(CPELRINDoc* document, CommandTarget* application)
+    : m_document(document), m_application(application),
       m_trayIcon(std::make_unique<CTrayIcon>(res::IDR_TRAY_MENU, std::make_unique<QtTrayShell>()))
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -96,7 +95,7 @@ bool CMainFrame::Create()
 {
     setWindowTitle(m_document->GetTitle() + QStringLiteral(" - ") + Text(res::IDR_MAINFRAME));
     setWindowIcon(res::LoadIcon(res::IDR_MAINFRAME));
-    m_view = new CPELRINView(m_document, this);
+    m_view = new CPELRINView(m_document, *this, this);
     setCentralWidget(m_view);
     CreateMenus();
     CreateToolBar();
@@ -253,8 +252,7 @@ bool CMainFrame::OnCmdMsg(int id)
     if (m_view->OnCmdMsg(id) || DispatchCommand<CMainFrame>(*this, kFrameCommands, id)) {
         return true;
     }
-    CPELRINApp* app = CPELRINApp::Instance();
-    return app && app->OnCmdMsg(id);
+    return m_application && m_application->OnCmdMsg(id);
 }
 
 void CMainFrame::OnNavigationSelChanged(const QString& itemText)
@@ -264,6 +262,46 @@ void CMainFrame::OnNavigationSelChanged(const QString& itemText)
     } else if (itemText == QStringLiteral("虚拟串口映射")) {
         m_view->ShowPortList();
     }
+}
+
+void CMainFrame::OnSearch()
+{
+    m_deviceCommands.Search();
+}
+
+void CMainFrame::OnDeviceSettings()
+{
+    m_deviceCommands.EditSettings();
+}
+
+void CMainFrame::OnViewDeviceParams()
+{
+    m_deviceCommands.ViewSettings();
+}
+
+void CMainFrame::OnResetDevice()
+{
+    m_maintenanceCommands.ResetDevice();
+}
+
+void CMainFrame::OnChangePassword()
+{
+    m_maintenanceCommands.ChangePassword();
+}
+
+void CMainFrame::OnWebSetting()
+{
+    m_maintenanceCommands.OpenWebPage();
+}
+
+void CMainFrame::AddPort()
+{
+    m_portCommands.AddPort();
+}
+
+void CMainFrame::InstallDriver()
+{
+    m_portCommands.InstallDriver();
 }
 
 void CMainFrame::OnClearLog()

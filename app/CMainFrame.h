@@ -3,6 +3,11 @@
 #include "app/CommandTarget.h"
 #include "app/MessageLog.h"
 #include "app/tray/TrayWindow.h"
+#include "devices/ui/DeviceCommands.h"
+#include "devices/ui/DeviceHost.h"
+#include "devices/ui/MaintenanceCommands.h"
+#include "vports/ui/PortCommands.h"
+#include "vports/ui/PortHost.h"
 
 #include <QMainWindow>
 #include <memory>
@@ -20,13 +25,19 @@ class QTreeWidgetItem;
 // The main window: menu, toolbar, status bar, the device-view pane with the navigation
 // tree, the system-information pane with the two logs, and the main view in the middle.
 // Every command arrives here and is offered to the view (and through it the document),
-// then to the frame's own handlers, then to the application.
-class CMainFrame : public QMainWindow, public CommandTarget, public TrayWindow
+// then to the frame's own handlers, then to the application. The frame hosts the
+// features' commands: it gives them its logs, the view's list and its message boxes.
+class CMainFrame : public QMainWindow,
+                   public CommandTarget,
+                   public TrayWindow,
+                   public DeviceHost,
+                   public PortHost
 {
     Q_OBJECT
 
 public:
-    explicit CMainFrame(CPELRINDoc* document);
+    // Commands that neither the view nor the frame handles go on to application.
+    CMainFrame(CPELRINDoc* document, CommandTarget* application);
     ~CMainFrame() override;
 
     // Builds the window's parts; false when a part that cannot be missing fails.
@@ -37,8 +48,8 @@ public:
     // Routes a command by id; true when some target handled it.
     bool OnCmdMsg(int id) override;
 
-    MessageLog& DeviceLog() { return m_deviceLog; }
-    MessageLog& PortLog() { return m_portLog; }
+    MessageLog& DeviceLog() override { return m_deviceLog; }
+    MessageLog& PortLog() override { return m_portLog; }
     CPELRINView* View() const { return m_view; }
     CPELRINDoc* Document() const { return m_document; }
     QTreeWidget* NavigationTree() const { return m_navigationTree; }
@@ -78,6 +89,15 @@ public:
     void OnTrayCommand(int commandId) override;
     int OnTrayMessage(unsigned message, unsigned iconId, unsigned event) override;
 
+    // What the features' commands see of their host.
+    QWidget* Owner() override;
+    [[nodiscard]] int SelectedRow() const override;
+    [[nodiscard]] QString ListItemText(int row, int column) const override;
+    void ShowDeviceList() override;
+    void ShowPortList() override;
+    void ShowMessage(const QString& text, MessageBoxIcon icon, const QString& caption) override;
+    bool OpenUrl(const QUrl& url) override;
+
 private:
     void CreateMenus();
     void CreateToolBar();
@@ -88,6 +108,7 @@ private:
     MessageLog m_deviceLog;
     MessageLog m_portLog;
     CPELRINDoc* m_document;
+    CommandTarget* m_application;
     CPELRINView* m_view = nullptr;
     QToolBar* m_toolBar = nullptr;
     QMenu* m_viewMenu = nullptr;
@@ -96,4 +117,7 @@ private:
     CCoolBar* m_deviceViewPane = nullptr;
     CCoolBar* m_systemInfoPane = nullptr;
     std::unique_ptr<CTrayIcon> m_trayIcon;
+    DeviceCommands m_deviceCommands{*this};
+    MaintenanceCommands m_maintenanceCommands{*this};
+    PortCommands m_portCommands{*this};
 };

@@ -3,9 +3,9 @@
 #include "app/CAboutDlg.h"
 #include "app/CMainFrame.h"
 #include "app/CPELRINDoc.h"
-#include "app/MessageBox.h"
 #include "resources/ResourceIds.h"
 #include "resources/StringTable.h"
+#include "uicommon/MessageBox.h"
 #include "vports/BridgeProcess.h"
 
 #include <QApplication>
@@ -42,7 +42,7 @@ bool CPELRINApp::InitInstance()
     m_profile.Load(4);
 
     m_document = std::make_unique<CPELRINDoc>();
-    auto* frame = new CMainFrame(m_document.get());
+    auto* frame = new CMainFrame(m_document.get(), this);
     if (!frame->Create() || !m_document->OnNewDocument()) {
         delete frame;
         m_document.reset();

@@ -1,19 +1,17 @@
 #include "app/CPELRINView.h"
 
 #include "app/CPELRINDoc.h"
-#include "app/ListMode.h"
 #include "controls/DialogBuilder.h"
 #include "controls/ListCtrl.h"
 #include "core/GbkText.h"
 #include "devices/DeviceRecords.h"
 #include "resources/DialogTemplates.h"
 #include "resources/ResourceIds.h"
+#include "uicommon/ListMode.h"
 #include "vports/PortTable.h"
 #include "vports/VComFile.h"
 
 #include <QTimer>
-
-int ListMode = DeviceListMode;
 
 namespace {
 
@@ -49,8 +47,9 @@ std::vector<ListColumn> PortListColumns(int w)
             {"远程IP", w / 10}, {"远程端口", w / 16}, {"工作模式", w / 10}, {"连接状态", w / 15}};
 }
 
-CPELRINView::CPELRINView(CPELRINDoc* document, QWidget* parent)
-    : QScrollArea(parent), m_document(document)
+CPELRINView::CPELRINView(CPELRINDoc* document, PortHost& host, QWidget* parent)
+    : QScrollArea(parent), m_document(document), m_portListCommands(host), m_bridgeCommands(host),
+      m_statusMonitor(host)
 {
     setObjectName(QStringLiteral("view"));
     setWidgetResizable(false);
@@ -140,4 +139,29 @@ void CPELRINView::ShowPortList()
 int CPELRINView::SelectedRow() const
 {
     return m_list->GetSelectionMark();
+}
+
+void CPELRINView::OnListContextMenu(const QPoint&)
+{
+    m_portListCommands.ShowContextMenu(this, [this](int id) { OnCmdMsg(id); });
+}
+
+void CPELRINView::DeleteSelectedPort()
+{
+    m_portListCommands.DeleteSelectedPort();
+}
+
+void CPELRINView::StartBridge()
+{
+    m_bridgeCommands.StartBridge();
+}
+
+void CPELRINView::StopBridge()
+{
+    m_bridgeCommands.StopBridge();
+}
+
+void CPELRINView::OnStatusTimer()
+{
+    m_statusMonitor.OnTick();
 }

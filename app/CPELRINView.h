@@ -1,21 +1,27 @@
 #pragma once
 
 #include "app/CommandTarget.h"
+#include "vports/ui/BridgeCommands.h"
+#include "vports/ui/PortListCommands.h"
+#include "vports/ui/StatusMonitor.h"
 
 #include <QScrollArea>
+#include <vector>
 
 class CPELRINDoc;
 class ListCtrl;
+class PortHost;
 class QTimer;
 
 // The main view: a fixed-size form holding the one list, which shows either the device
-// list or the port list. A view smaller than the form scrolls.
+// list or the port list. A view smaller than the form scrolls. Its port-list, bridge and
+// monitor commands are hosted by the frame.
 class CPELRINView : public QScrollArea, public CommandTarget
 {
     Q_OBJECT
 
 public:
-    explicit CPELRINView(CPELRINDoc* document, QWidget* parent = nullptr);
+    CPELRINView(CPELRINDoc* document, PortHost& host, QWidget* parent = nullptr);
 
     // Runs once, after the frame and the view exist.
     void OnInitialUpdate();
@@ -44,6 +50,9 @@ private:
     ListCtrl* m_list = nullptr;
     QTimer* m_statusTimer = nullptr;
     bool m_initialUpdateDone = false;
+    PortListCommands m_portListCommands;
+    BridgeCommands m_bridgeCommands;
+    StatusMonitor m_statusMonitor;
 };
 
 // Column widths of the two lists for a list w pixels wide.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "uicommon/LogChannel.h"
+
 #include <QString>
 
 class QPlainTextEdit;
@@ -8,7 +10,7 @@ class QPlainTextEdit;
 // shows it. Every write shows the whole buffer in the pane, so text the user typed into
 // the pane is gone after the next write. When the pane still shows exactly the buffer,
 // only the new text is added to it: a long log does not get laid out again per line.
-class MessageLog
+class MessageLog : public LogChannel
 {
 public:
     MessageLog() = default;
@@ -18,9 +20,10 @@ public:
 
     // Adds the text, shows the buffer, and scrolls the pane to its end once the current
     // command has returned to the event loop.
-    void Append(const QString& text);
+    void Append(const QString& text) override;
     // The same without the scroll: the pane shows the beginning of the log.
-    void AppendWithoutScroll(const QString& text);
+    void AppendWithoutScroll(const QString& text) override;
+    void PaintNow() override;
     void Clear();
 
     const QString& Buffer() const { return m_buffer; }

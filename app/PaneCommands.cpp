@@ -1,11 +1,11 @@
 // The View menu's pane toggles and the tray commands of the main frame.
 #include "app/CMainFrame.h"
 
-#include "app/MessageBox.h"
 #include "app/tray/CTrayIcon.h"
 #include "app/tray/NotifyIconData.h"
 #include "controls/CCoolBar.h"
 #include "resources/ResourceIds.h"
+#include "uicommon/MessageBox.h"
 
 #include <QAction>
 

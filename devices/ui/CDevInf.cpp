@@ -1,6 +1,5 @@
 #include "devices/ui/CDevInf.h"
 
-#include "app/MessageBox.h"
 #include "controls/DialogBuilder.h"
 #include "controls/IpAddressEdit.h"
 #include "core/GbkText.h"
@@ -11,6 +10,7 @@
 #include "devices/ui/GbkLengthValidator.h"
 #include "resources/DialogTemplates.h"
 #include "resources/ResourceIds.h"
+#include "uicommon/MessageBox.h"
 
 #include <QComboBox>
 #include <QKeyEvent>

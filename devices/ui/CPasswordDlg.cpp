@@ -1,11 +1,11 @@
 #include "devices/ui/CPasswordDlg.h"
 
-#include "app/MessageBox.h"
 #include "controls/DialogBuilder.h"
 #include "core/GbkText.h"
 #include "devices/ui/GbkLengthValidator.h"
 #include "resources/DialogTemplates.h"
 #include "resources/ResourceIds.h"
+#include "uicommon/MessageBox.h"
 
 #include <QLineEdit>
 #include <QPushButton>

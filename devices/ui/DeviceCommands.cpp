@@ -1,39 +1,66 @@
-// The device settings: read them from the device, edit or view them in the dialog,
-// write them back.
-#include "app/CMainFrame.h"
-#include "app/MessageBox.h"
+#include "devices/ui/DeviceCommands.h"
+
 #include "devices/DeviceNameTable.h"
 #include "devices/DeviceRecords.h"
 #include "devices/ui/CDevInf.h"
+#include "devices/ui/DeviceHost.h"
 #include "devices/ui/SelectedDeviceEntry.h"
 #include "platform/setting/setting.h"
+#include "uicommon/ListMode.h"
+#include "uicommon/LogChannel.h"
 
 #include <QPointer>
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
+constexpr std::int32_t SearchTimeoutMs = 1000;
 constexpr std::int32_t ReadTimeoutMs = 2000;
 constexpr std::int32_t WriteTimeoutMs = 3000;
 
-// Reads the device's settings into the block; a failure is told in a box.
-bool ReadSettings(CMainFrame& frame, const DeviceEntry& device)
+} // namespace
+
+void DeviceCommands::Search()
+{
+    LogChannel& log = m_host.DeviceLog();
+    log.AppendWithoutScroll(QStringLiteral("开始搜索...\r\n"));
+    // The search blocks the window for its whole timeout: paint the start line now so
+    // the user sees that it runs.
+    log.PaintNow();
+
+    std::memset(g_deviceTable.entries, 0, sizeof g_deviceTable.entries);
+    const std::int32_t found =
+        FindConverter(g_deviceTable.entries, DeviceTableCapacity, 1, SearchTimeoutMs);
+    // The library never answers more than the capacity; a table that trusts it blindly
+    // would show rows past its end.
+    g_deviceTable.count = std::clamp(found, 0, DeviceTableCapacity);
+
+    if (g_deviceTable.count != 0) {
+        log.Append(QStringLiteral("找到%1个设备\r\n").arg(g_deviceTable.count));
+    } else {
+        log.Append(QStringLiteral("没有找到设备\r\n"));
+    }
+    ListMode = DeviceListMode;
+    m_host.ShowDeviceList();
+}
+
+bool DeviceCommands::ReadSettings(const DeviceEntry& device)
 {
     if (GetConvSetting(&device, &g_converterSettings, 1, ReadTimeoutMs) == 0) {
-        ShowMessageBox(&frame, QStringLiteral("获取设备信息出错，请检查设备连接！"));
+        m_host.ShowMessage(QStringLiteral("获取设备信息出错，请检查设备连接！"));
         return false;
     }
     return true;
 }
 
-} // namespace
-
-void CMainFrame::OnDeviceSettings()
+void DeviceCommands::EditSettings()
 {
-    DeviceEntry* device = SelectedDeviceEntry(*this);
-    if (!device || !ReadSettings(*this, *device)) {
+    DeviceEntry* device = SelectedDeviceEntry(m_host);
+    if (!device || !ReadSettings(*device)) {
         return;
     }
-    QPointer<CDevInf> dialog = new CDevInf(g_converterSettings, g_deviceNameTable, this);
+    QPointer<CDevInf> dialog = new CDevInf(g_converterSettings, g_deviceNameTable, m_host.Owner());
     dialog->SetMac(device->macText);
     dialog->exec();
     // The dialog goes with the window if the program was ended while it was open.
@@ -46,19 +73,19 @@ void CMainFrame::OnDeviceSettings()
         return;
     }
     if (SetConvSetting(device, &g_converterSettings, 1, WriteTimeoutMs) != 0) {
-        m_deviceLog.Append(QStringLiteral("设备参数设置成功！\r\n"));
+        m_host.DeviceLog().Append(QStringLiteral("设备参数设置成功！\r\n"));
     } else {
-        ShowMessageBox(this, QStringLiteral("设置设备信息出错，请检查设备连接！"));
+        m_host.ShowMessage(QStringLiteral("设置设备信息出错，请检查设备连接！"));
     }
 }
 
-void CMainFrame::OnViewDeviceParams()
+void DeviceCommands::ViewSettings()
 {
-    DeviceEntry* device = SelectedDeviceEntry(*this);
-    if (!device || !ReadSettings(*this, *device)) {
+    DeviceEntry* device = SelectedDeviceEntry(m_host);
+    if (!device || !ReadSettings(*device)) {
         return;
     }
-    QPointer<CDevInf> dialog = new CDevInf(g_converterSettings, g_deviceNameTable, this);
+    QPointer<CDevInf> dialog = new CDevInf(g_converterSettings, g_deviceNameTable, m_host.Owner());
     dialog->SetMac(device->macText);
     dialog->SetViewOnly();
     dialog->exec();

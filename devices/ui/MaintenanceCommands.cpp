@@ -1,11 +1,13 @@
-// Restarting a device and changing its login password.
-#include "app/CMainFrame.h"
-#include "app/MessageBox.h"
+#include "devices/ui/MaintenanceCommands.h"
+
 #include "core/GbkText.h"
 #include "devices/DeviceRecords.h"
 #include "devices/ui/CPasswordDlg.h"
+#include "devices/ui/DeviceHost.h"
+#include "devices/ui/DeviceWebPage.h"
 #include "devices/ui/SelectedDeviceEntry.h"
 #include "platform/setting/setting.h"
+#include "uicommon/LogChannel.h"
 
 #include <QPointer>
 #include <algorithm>
@@ -16,6 +18,8 @@ namespace {
 
 constexpr std::int32_t ResetTimeoutMs = 1000;
 constexpr std::int32_t PasswordTimeoutMs = 2000;
+// The device list's column of the IP address.
+constexpr int IpColumn = 2;
 
 // The device password's buffer: 16 bytes of text and a NUL, the rest zero. It wipes
 // itself, since it holds a secret.
@@ -28,9 +32,9 @@ struct PasswordBuffer
 };
 
 // Runs the password dialog; true when it was left through 确定.
-bool AskForPasswords(CMainFrame& frame)
+bool AskForPasswords(QWidget* owner)
 {
-    QPointer<CPasswordDlg> dialog = new CPasswordDlg(&frame);
+    QPointer<CPasswordDlg> dialog = new CPasswordDlg(owner);
     const bool accepted = dialog->exec() == QDialog::Accepted;
     if (!dialog) {
         return false;
@@ -40,53 +44,68 @@ bool AskForPasswords(CMainFrame& frame)
 }
 
 // The change itself, once the old password was typed and the device selected.
-void ChangePassword(CMainFrame& frame, DeviceEntry& device)
+void ChangeDevicePassword(DeviceHost& host, DeviceEntry& device)
 {
     PasswordBuffer buffer;
     if (GetConvPassword(&device, buffer.bytes, sizeof buffer.bytes, 1, PasswordTimeoutMs) == 0) {
-        frame.DeviceLog().Append(QStringLiteral("获取设备密码失败，请检查连接\r\n"));
+        host.DeviceLog().Append(QStringLiteral("获取设备密码失败，请检查连接\r\n"));
         return;
     }
     // The check happens here: the device's current password against the typed one.
     if (gbk::FieldText(buffer.bytes, sizeof buffer.bytes) != g_strOldPassword) {
-        ShowMessageBox(&frame, QStringLiteral("设备密码输入出错"), MessageBoxIcon::Warning);
+        host.ShowMessage(QStringLiteral("设备密码输入出错"), MessageBoxIcon::Warning);
         return;
     }
     buffer.Wipe();
     std::memcpy(buffer.bytes, g_strNewPassword.data(),
                 std::min(g_strNewPassword.size(), CPasswordDlg::MaxPasswordBytes));
     if (SetConvPassword(&device, buffer.bytes, 1, PasswordTimeoutMs) != 0) {
-        frame.DeviceLog().AppendWithoutScroll(QStringLiteral("密码修改成功！\r\n"));
+        host.DeviceLog().AppendWithoutScroll(QStringLiteral("密码修改成功！\r\n"));
     } else {
-        frame.DeviceLog().AppendWithoutScroll(QStringLiteral("密码修改失败，请检查连接！\r\n"));
+        host.DeviceLog().AppendWithoutScroll(QStringLiteral("密码修改失败，请检查连接！\r\n"));
     }
 }
 
 } // namespace
 
-void CMainFrame::OnResetDevice()
+void MaintenanceCommands::ResetDevice()
 {
-    DeviceEntry* device = SelectedDeviceEntry(*this);
+    DeviceEntry* device = SelectedDeviceEntry(m_host);
     if (!device) {
         return;
     }
     if (ResetConverter(device, 1, ResetTimeoutMs) != 0) {
-        m_deviceLog.Append(QStringLiteral("设备重启成功\r\n"));
+        m_host.DeviceLog().Append(QStringLiteral("设备重启成功\r\n"));
     } else {
-        m_deviceLog.Append(QStringLiteral("设备重启失败，请检查设备连接\r\n"));
+        m_host.DeviceLog().Append(QStringLiteral("设备重启失败，请检查设备连接\r\n"));
     }
 }
 
-void CMainFrame::OnChangePassword()
+void MaintenanceCommands::ChangePassword()
 {
     // The dialog comes first; the selection is looked at only once it was confirmed.
-    if (!AskForPasswords(*this)) {
+    if (!AskForPasswords(m_host.Owner())) {
         return;
     }
-    if (DeviceEntry* device = SelectedDeviceEntry(*this)) {
-        ChangePassword(*this, *device);
+    if (DeviceEntry* device = SelectedDeviceEntry(m_host)) {
+        ChangeDevicePassword(m_host, *device);
     }
     // The typed passwords have done their work; they are not kept.
     WipeSecret(g_strOldPassword);
     WipeSecret(g_strNewPassword);
+}
+
+void MaintenanceCommands::OpenWebPage()
+{
+    if (!SelectedDeviceEntry(m_host)) {
+        return;
+    }
+    const QString ipText = m_host.ListItemText(m_host.SelectedRow(), IpColumn);
+    QUrl url;
+    if (!DeviceWebPageUrl(ipText, &url)) {
+        m_host.DeviceLog().Append(QStringLiteral("设备IP地址无效，无法打开设备网页\r\n"));
+        return;
+    }
+    // What the browser makes of the page is its own affair: nothing to report.
+    m_host.OpenUrl(url);
 }

@@ -1,15 +1,17 @@
 #include "devices/ui/SelectedDeviceEntry.h"
 
-#include "app/CMainFrame.h"
-#include "app/CPELRINView.h"
-#include "app/ListMode.h"
 #include "devices/DeviceRecords.h"
+#include "devices/ui/DeviceHost.h"
+#include "uicommon/ListMode.h"
+#include "uicommon/LogChannel.h"
 
-DeviceEntry* SelectedDeviceEntry(CMainFrame& frame)
+#include <QString>
+
+DeviceEntry* SelectedDeviceEntry(DeviceHost& host)
 {
-    const int row = frame.View()->SelectedRow();
+    const int row = host.SelectedRow();
     if (ListMode != DeviceListMode || row < 0 || row >= g_deviceTable.count) {
-        frame.DeviceLog().Append(QStringLiteral("请选择好要设置的设备\r\n"));
+        host.DeviceLog().Append(QStringLiteral("请选择好要设置的设备\r\n"));
         return nullptr;
     }
     return &g_deviceTable.entries[row];

@@ -1,8 +1,6 @@
 #include "app/CMainFrame.h"
 #include "app/CPELRINApp.h"
 #include "app/CPELRINView.h"
-#include "app/ListMode.h"
-#include "app/MessageBox.h"
 #include "app/tray/NotifyIconData.h"
 #include "controls/CCoolBar.h"
 #include "controls/CCoolTabCtrl.h"
@@ -15,6 +13,8 @@
 #include "resources/StringTable.h"
 #include "resources/ui/Fonts.h"
 #include "tests/support/TempDir.h"
+#include "uicommon/ListMode.h"
+#include "uicommon/MessageBox.h"
 
 #include <QMenuBar>
 #include <QPlainTextEdit>

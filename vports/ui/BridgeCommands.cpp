@@ -1,10 +1,10 @@
-// Starting and stopping a port's bridge from the port list's context menu.
-#include "app/CPELRINView.h"
-#include "controls/ListCtrl.h"
+#include "vports/ui/BridgeCommands.h"
+
 #include "core/GbkText.h"
 #include "vports/BridgeProcess.h"
 #include "vports/PortTable.h"
 #include "vports/VirtualPairDriver.h"
+#include "vports/ui/PortHost.h"
 
 namespace {
 
@@ -15,32 +15,32 @@ constexpr int RemoteAddressColumn = 4;
 constexpr int RemotePortColumn = 5;
 constexpr int ModeColumn = 6;
 
-std::string CellText(const ListCtrl& list, int row, int column)
+std::string CellText(const PortHost& host, int row, int column)
 {
-    return gbk::FromUtf8(list.GetItemText(row, column).toStdString());
+    return gbk::FromUtf8(host.ListItemText(row, column).toStdString());
 }
 
 } // namespace
 
-void CPELRINView::StartBridge()
+void BridgeCommands::StartBridge()
 {
     // The monitor may have refilled the list while the menu was open.
-    const int row = SelectedRow();
+    const int row = m_host.SelectedRow();
     if (row < 0) {
         return;
     }
-    const QString mode = m_list->GetItemText(row, ModeColumn);
+    const QString mode = m_host.ListItemText(row, ModeColumn);
     std::string host;
     std::string portText;
     if (mode == QStringLiteral("TCP server")) {
-        portText = CellText(*m_list, row, LocalPortColumn);
+        portText = CellText(m_host, row, LocalPortColumn);
     } else if (mode == QStringLiteral("TCP client")) {
-        host = CellText(*m_list, row, RemoteAddressColumn);
-        portText = CellText(*m_list, row, RemotePortColumn);
+        host = CellText(m_host, row, RemoteAddressColumn);
+        portText = CellText(m_host, row, RemotePortColumn);
     } else {
         return;
     }
-    const std::string name = CellText(*m_list, row, PortNameColumn);
+    const std::string name = CellText(m_host, row, PortNameColumn);
     // A bridge is only started for a port that can keep it: one the table holds and
     // that has none running, so no bridge ever runs that nobody can stop.
     VirtualPortEntry* entry = g_portTable.FindPortEntry(name);
@@ -56,14 +56,14 @@ void CPELRINView::StartBridge()
         return;
     }
     entry->running = 1;
-    ShowPortList();
+    m_host.ShowPortList();
 }
 
-void CPELRINView::StopBridge()
+void BridgeCommands::StopBridge()
 {
-    const int row = SelectedRow();
+    const int row = m_host.SelectedRow();
     if (row >= 0) {
-        const std::string name = CellText(*m_list, row, PortNameColumn);
+        const std::string name = CellText(m_host, row, PortNameColumn);
         for (VirtualPortEntry* e = g_portTable.Head(); e; e = e->next) {
             if (gbk::FieldText(e->portName, sizeof e->portName) == name && e->running != 0) {
                 e->running = 0;
@@ -72,5 +72,5 @@ void CPELRINView::StopBridge()
             }
         }
     }
-    ShowPortList();
+    m_host.ShowPortList();
 }

@@ -1,6 +1,5 @@
 #include "vports/ui/CAddPortDlg.h"
 
-#include "app/MessageBox.h"
 #include "controls/DialogBuilder.h"
 #include "controls/IpAddressEdit.h"
 #include "controls/ListCtrl.h"
@@ -10,6 +9,7 @@
 #include "platform/vspd/PortName.h"
 #include "resources/DialogTemplates.h"
 #include "resources/ResourceIds.h"
+#include "uicommon/MessageBox.h"
 #include "vports/PortTable.h"
 #include "vports/VComFile.h"
 #include "vports/VirtualPairDriver.h"

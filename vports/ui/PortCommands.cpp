@@ -1,11 +1,11 @@
-// The main frame's virtual-port commands: creating a port and installing the driver.
-#include "app/CMainFrame.h"
-#include "app/CPELRINView.h"
-#include "app/ListMode.h"
-#include "app/MessageBox.h"
+#include "vports/ui/PortCommands.h"
+
 #include "core/ProgramLocator.h"
+#include "uicommon/ListMode.h"
+#include "uicommon/LogChannel.h"
 #include "vports/ProgramSpawn.h"
 #include "vports/ui/CAddPortDlg.h"
+#include "vports/ui/PortHost.h"
 #include "vports/ui/ProcessReaper.h"
 
 #include <QPointer>
@@ -16,9 +16,9 @@ constexpr char InstallerProgramName[] = "vsbsetup";
 
 } // namespace
 
-void CMainFrame::AddPort()
+void PortCommands::AddPort()
 {
-    QPointer<CAddPortDlg> dialog = new CAddPortDlg(this);
+    QPointer<CAddPortDlg> dialog = new CAddPortDlg(m_host.Owner());
     dialog->exec();
     // The dialog goes with the window if the program was ended while it was open.
     if (!dialog) {
@@ -28,12 +28,12 @@ void CMainFrame::AddPort()
     delete dialog;
     if (added) {
         ListMode = PortListMode;
-        m_view->ShowPortList();
-        m_portLog.Append(QStringLiteral("虚拟串口添加成功\r\n"));
+        m_host.ShowPortList();
+        m_host.PortLog().Append(QStringLiteral("虚拟串口添加成功\r\n"));
     }
 }
 
-void CMainFrame::InstallDriver()
+void PortCommands::InstallDriver()
 {
     // Found like the bridge, never in the working directory; it finishes on its own even
     // if we end first, and is reaped when it ends.
@@ -45,9 +45,9 @@ void CMainFrame::InstallDriver()
         if (!error.empty()) {
             qWarning("%s", error.c_str());
         }
-        ShowMessageBox(this, QStringLiteral("驱动安装失败！"), MessageBoxIcon::None,
-                       PlatformDefaultCaption());
+        m_host.ShowMessage(QStringLiteral("驱动安装失败！"), MessageBoxIcon::None,
+                           PlatformDefaultCaption());
         return;
     }
-    new ProcessReaper(installer.pidfd, this);
+    new ProcessReaper(installer.pidfd, m_host.Owner());
 }

@@ -1,10 +1,8 @@
-// The bridge status monitor: every second, each started port's bridge is tested.
 #include "vports/ui/StatusMonitor.h"
 
-#include "app/CPELRINView.h"
-#include "app/MessageBox.h"
 #include "vports/BridgeMonitor.h"
 #include "vports/PortTable.h"
+#include "vports/ui/PortHost.h"
 
 namespace {
 
@@ -14,10 +12,6 @@ std::string& ProcessDirectory()
     return directory;
 }
 
-// While the failure box is open the timer keeps firing; those ticks are skipped, so
-// boxes never pile up.
-bool g_failureBoxOpen = false;
-
 } // namespace
 
 void SetMonitorProcessDirectory(std::string directory)
@@ -25,18 +19,18 @@ void SetMonitorProcessDirectory(std::string directory)
     ProcessDirectory() = std::move(directory);
 }
 
-void CPELRINView::OnStatusTimer()
+void StatusMonitor::OnTick()
 {
-    if (g_failureBoxOpen) {
+    if (m_failureBoxOpen) {
         return;
     }
     const BridgeCheck check = CheckStartedBridges(g_portTable, ProcessDirectory());
     if (check.ended > 0) {
-        ShowPortList();
+        m_host.ShowPortList();
     }
     if (check.unreadable) {
-        g_failureBoxOpen = true;
-        ShowMessageBox(window(), QStringLiteral("CreateToolhelp32Snapshot 调用失败"));
-        g_failureBoxOpen = false;
+        m_failureBoxOpen = true;
+        m_host.ShowMessage(QStringLiteral("CreateToolhelp32Snapshot 调用失败"));
+        m_failureBoxOpen = false;
     }
 }

@@ -3,9 +3,6 @@
 #include "app/CMainFrame.h"
 #include "app/CPELRINApp.h"
 #include "app/CPELRINView.h"
-#include "app/DesktopServices.h"
-#include "app/ListMode.h"
-#include "app/MessageBox.h"
 #include "controls/ListCtrl.h"
 #include "core/GbkText.h"
 #include "devices/AddressText.h"
@@ -18,6 +15,9 @@
 #include "resources/ui/Fonts.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
+#include "uicommon/DesktopServices.h"
+#include "uicommon/ListMode.h"
+#include "uicommon/MessageBox.h"
 
 #include <QApplication>
 #include <QLineEdit>

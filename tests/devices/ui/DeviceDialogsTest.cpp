@@ -1,6 +1,5 @@
 // The device dialogs on their own: the settings dialog against a settings block the test
 // fills, the password dialog against the application's two strings.
-#include "app/MessageBox.h"
 #include "controls/IpAddressEdit.h"
 #include "core/AtomicFile.h"
 #include "core/GbkText.h"
@@ -11,6 +10,7 @@
 #include "devices/ui/CPasswordDlg.h"
 #include "resources/ui/Fonts.h"
 #include "tests/support/TempDir.h"
+#include "uicommon/MessageBox.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -2,7 +2,6 @@
 // real pair daemon and real com2tcp bridges.
 #include "app/CMainFrame.h"
 #include "app/CPELRINView.h"
-#include "app/ListMode.h"
 #include "controls/ListCtrl.h"
 #include "controls/MenuBuilder.h"
 #include "core/AtomicFile.h"
@@ -10,6 +9,7 @@
 #include "tests/platform/vspd/BusSession.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/vports/ui/PortWindowFixture.h"
+#include "uicommon/ListMode.h"
 #include "vports/PortTable.h"
 #include "vports/VirtualPairDriver.h"
 #include "vports/ui/StatusMonitor.h"

@@ -1,4 +1,4 @@
-#include "app/DesktopServices.h"
+#include "uicommon/DesktopServices.h"
 
 #include <QDesktopServices>
 

@@ -1,4 +1,4 @@
-#include "app/MessageBox.h"
+#include "uicommon/MessageBox.h"
 
 #include "resources/ResourceIds.h"
 #include "resources/StringTable.h"

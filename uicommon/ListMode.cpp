@@ -1,0 +1,3 @@
+#include "uicommon/ListMode.h"
+
+int ListMode = DeviceListMode;

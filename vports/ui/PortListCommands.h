@@ -1,0 +1,22 @@
+#pragma once
+
+#include <functional>
+
+class PortHost;
+class QWidget;
+
+// The port list's own commands: its context menu and the deletion of the selected port.
+class PortListCommands
+{
+public:
+    explicit PortListCommands(PortHost& host) : m_host(host) {}
+
+    // The menu of the selected row ("开启服务", "关闭服务", "删除"), with the command that
+    // does not fit the row's state greyed; each chosen command goes to sendCommand.
+    // Nothing opens on the device list or without a selected row.
+    void ShowContextMenu(QWidget* parent, const std::function<void(int)>& sendCommand);
+    void DeleteSelectedPort();
+
+private:
+    PortHost& m_host;
+};

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/DeviceRecords.h"
+#include "platform/setting/setting.h"
 
 #include <string>
 

@@ -112,7 +112,7 @@ devproto::Message EmulatedDevice::Apply(const devproto::Message& request, const 
     switch (request.opcode) {
     case Opcode::Discover:
         return devproto::MakeReply(request, Status::Ok, m_macText,
-                                   devproto::MakeDiscoveryPayload(ListedDeviceTypeWord));
+                                   devproto::MakeDiscoveryPayload(ConverterTypeRqn2000));
     case Opcode::GetSettings:
         return devproto::MakeReply(
             request, Status::Ok, m_macText,

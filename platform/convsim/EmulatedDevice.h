@@ -1,7 +1,7 @@
 #pragma once
 
-#include "devices/DeviceRecords.h"
 #include "platform/setting/protocol/DeviceProtocol.h"
+#include "platform/setting/setting.h"
 
 #include <cstdint>
 #include <deque>

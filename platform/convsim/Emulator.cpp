@@ -1,7 +1,6 @@
 #include "platform/convsim/Emulator.h"
 
 #include "core/GbkText.h"
-#include "devices/AddressText.h"
 #include "platform/convsim/FactorySettings.h"
 #include "platform/setting/protocol/Ipv4Text.h"
 
@@ -261,7 +260,7 @@ std::string Emulator::RenderPage(const Slot& slot) const
     page += row("DHCP", s.dhcpOff != 0 ? "DISABLE" : "ENABLE");
     page += row("IP address", text(s.ipText, sizeof s.ipText));
     page += row("Subnet mask", text(s.maskText, sizeof s.maskText));
-    page += row("Gateway", text(s.gatewayText, fields::AddressTextBytes));
+    page += row("Gateway", text(s.gatewayText, GatewayTextBytes));
     page += row("Remote",
                 text(s.remoteIpText, sizeof s.remoteIpText) + ":" + std::to_string(s.remotePort));
     page += row("Baud rate", std::to_string(s.baudRate));

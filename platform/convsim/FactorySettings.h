@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/DeviceRecords.h"
+#include "platform/setting/setting.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +13,9 @@ namespace convsim {
 // (and the rest of the gateway range) hold UntouchedPattern, so a test sees whether
 // they travel unchanged.
 [[nodiscard]] ConverterSettings FactorySettings(std::uint32_t ip, std::uint16_t localPort);
+
+// The gateway's address text and its NUL fill at most the first 16 bytes of its field.
+constexpr std::size_t GatewayTextBytes = 16;
 
 // The recognisable, never zero, position-dependent filler of the untouched bytes.
 [[nodiscard]] constexpr unsigned char UntouchedPattern(std::size_t offset)

@@ -2,10 +2,10 @@
 
 #include "core/GbkText.h"
 #include "core/MonotonicClock.h"
-#include "devices/DeviceRecords.h"
 #include "platform/setting/Trace.h"
 #include "platform/setting/UdpSocket.h"
 #include "platform/setting/protocol/Ipv4Text.h"
+#include "platform/setting/setting.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
 #include "platform/setting/DeviceSearch.h"
 
 #include "core/MonotonicClock.h"
-#include "devices/DeviceRecords.h"
 #include "platform/setting/Trace.h"
 #include "platform/setting/UdpSocket.h"
 #include "platform/setting/protocol/DeviceProtocol.h"
 #include "platform/setting/protocol/Ipv4Text.h"
+#include "platform/setting/setting.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,6 @@
 // exception leaves them.
 #include "platform/setting/setting.h"
 
-#include "devices/DeviceRecords.h"
 #include "platform/setting/DeviceCall.h"
 #include "platform/setting/DeviceSearch.h"
 #include "platform/setting/DiscoveryTargets.h"
@@ -10,6 +9,7 @@
 #include "platform/setting/protocol/DeviceProtocol.h"
 #include "platform/setting/protocol/ProtocolPort.h"
 #include "platform/setting/protocol/TransactionId.h"
+#include "platform/setting/setting.h"
 
 #include <algorithm>
 #include <cstring>

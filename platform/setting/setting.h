@@ -6,11 +6,13 @@
  * described in docs/device-protocol.md; convsim emulates devices that answer it.
  *
  * Records
- *   The calls exchange the application's records byte for byte, as devices/
- *   DeviceRecords.h lays them out: struct DeviceEntry (42 bytes: macText[20],
- *   ipText[20], a 16-bit type word) and struct ConverterSettings (600 bytes). A device
- *   is named by a pointer to the DeviceEntry that FindConverter filled; the call reads
- *   its macText and ipText and never writes it.
+ *   The calls exchange the two records below byte for byte: struct DeviceEntry (42
+ *   bytes: macText[20], ipText[20], a 16-bit type word) and struct ConverterSettings
+ *   (600 bytes). Their layouts are binding: fixed offsets, little-endian integers, no
+ *   padding; the size checks below hold them. Text fields are GBK byte strings,
+ *   NUL-terminated within their width when shorter than it. A device is named by a
+ *   pointer to the DeviceEntry that FindConverter filled; the call reads its macText
+ *   and ipText and never writes it.
  *
  * Error model
  *   Every call returns a 32-bit int. FindConverter returns the number of entries it
@@ -52,10 +54,14 @@
 #ifndef PELRIN_SETTING_H
 #define PELRIN_SETTING_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
 extern "C" {
+#define SETTING_STATIC_ASSERT(condition, what) static_assert(condition, what)
+#else
+#define SETTING_STATIC_ASSERT(condition, what) _Static_assert(condition, what)
 #endif
 
 #if defined(__GNUC__)
@@ -64,8 +70,67 @@ extern "C" {
 #define SETTING_API
 #endif
 
-struct DeviceEntry;
-struct ConverterSettings;
+/* One device found by a search. */
+struct DeviceEntry
+{
+    char macText[20];
+    char ipText[20];
+    uint16_t typeWord;
+};
+typedef struct DeviceEntry DeviceEntry;
+SETTING_STATIC_ASSERT(sizeof(struct DeviceEntry) == 42, "DeviceEntry is 42 bytes");
+SETTING_STATIC_ASSERT(offsetof(struct DeviceEntry, ipText) == 20, "ipText at 20");
+SETTING_STATIC_ASSERT(offsetof(struct DeviceEntry, typeWord) == 40, "typeWord at 40");
+
+/* The type word an RQN-2000 converter answers a search with. */
+enum
+{
+    ConverterTypeRqn2000 = 534
+};
+
+/* One device's settings. The untouched ranges are the device's own: read them and
+ * send them back unchanged. */
+struct ConverterSettings
+{
+    int32_t dhcpOff;
+    char ipText[20];
+    char maskText[20];
+    char gatewayText[40];
+    int32_t workMode; /* enum ConverterWorkMode */
+    int32_t localPort;
+    char remoteIpText[20];
+    int32_t remotePort;
+    int32_t tarvikMode;
+    unsigned char untouched120[252];
+    int32_t baudRate;
+    unsigned char untouched376[16];
+    int32_t byteTimeoutMs;
+    int32_t maxPacketLength;
+    unsigned char untouched400[200];
+};
+typedef struct ConverterSettings ConverterSettings;
+SETTING_STATIC_ASSERT(sizeof(struct ConverterSettings) == 600, "ConverterSettings is 600 bytes");
+SETTING_STATIC_ASSERT(offsetof(struct ConverterSettings, ipText) == 4, "ipText at 4");
+SETTING_STATIC_ASSERT(offsetof(struct ConverterSettings, maskText) == 24, "maskText at 24");
+SETTING_STATIC_ASSERT(offsetof(struct ConverterSettings, gatewayText) == 44, "gatewayText at 44");
+SETTING_STATIC_ASSERT(offsetof(struct ConverterSettings, workMode) == 84, "workMode at 84");
+SETTING_STATIC_ASSERT(offsetof(struct ConverterSettings, localPort) == 88, "localPort at 88");
+SETTING_STATIC_ASSERT(offsetof(struct ConverterSettings, remoteIpText) == 92, "remoteIpText at 92");
+SETTING_STATIC_ASSERT(offsetof(struct ConverterSettings, remotePort) == 112, "remotePort at 112");
+SETTING_STATIC_ASSERT(offsetof(struct ConverterSettings, tarvikMode) == 116, "tarvikMode at 116");
+SETTING_STATIC_ASSERT(offsetof(struct ConverterSettings, baudRate) == 372, "baudRate at 372");
+SETTING_STATIC_ASSERT(offsetof(struct ConverterSettings, byteTimeoutMs) == 392,
+                      "byteTimeoutMs at 392");
+SETTING_STATIC_ASSERT(offsetof(struct ConverterSettings, maxPacketLength) == 396,
+                      "maxPacketLength at 396");
+
+/* Values of ConverterSettings.workMode. */
+enum ConverterWorkMode
+{
+    WorkModeTcpClient = 0,
+    WorkModeTcpServer = 1,
+    WorkModeUdp = 2
+};
 
 /*
  * Searches the network and fills entries[0 .. n-1] with the devices that answered
@@ -111,6 +176,8 @@ SETTING_API int32_t SetConvPassword(const struct DeviceEntry* entry, const char*
  */
 SETTING_API int32_t ResetConverter(const struct DeviceEntry* entry, int32_t count,
                                    int32_t timeoutMs);
+
+#undef SETTING_STATIC_ASSERT
 
 #ifdef __cplusplus
 }

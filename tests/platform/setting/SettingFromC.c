@@ -1,0 +1,29 @@
+/*
+ * A caller of libsetting written in C that knows nothing but setting.h: it searches,
+ * prints one line per device ("<mac> <ip> <type word>") and then "found <n>", and
+ * exits 0 when the search found at least one device.
+ */
+#include "platform/setting/setting.h"
+
+#include <stdio.h>
+#include <string.h>
+
+enum
+{
+    Capacity = 16,
+    TimeoutMs = 1000
+};
+
+int main(void)
+{
+    struct DeviceEntry entries[Capacity];
+    memset(entries, 0, sizeof entries);
+    const int32_t found = FindConverter(entries, Capacity, 1, TimeoutMs);
+    for (int32_t i = 0; i < found && i < Capacity; ++i) {
+        printf("%.*s %.*s %u\n", (int)sizeof entries[i].macText, entries[i].macText,
+               (int)sizeof entries[i].ipText, entries[i].ipText, (unsigned)entries[i].typeWord);
+    }
+    printf("found %d\n", (int)found);
+    fflush(stdout);
+    return found > 0 ? 0 : 1;
+}

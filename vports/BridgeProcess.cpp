@@ -2,13 +2,13 @@
 
 #include "core/PidFd.h"
 #include "core/ProgramLocator.h"
-#include "platform/vspd/BusPaths.h"
-#include "platform/vspd/PortName.h"
+#include "platform/vspd/vspdport.h"
 #include "vports/PortTable.h"
 #include "vports/ProgramSpawn.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -43,14 +43,15 @@ bool ProcRootReadable(const std::string& procRoot)
 bool BridgeArguments(std::string_view peerName, std::string_view host, std::string_view portText,
                      std::vector<std::string>& argv, std::string* error)
 {
-    if (!vspd::IsValidPortName(peerName)) {
+    if (!VspdIsValidPortName(peerName.data(), peerName.size())) {
         return Fail(error, "'" + std::string(peerName) + "' is not a port name");
     }
-    vspd::BusPaths paths;
-    if (!vspd::ResolveBusPaths(paths, error)) {
-        return false;
+    char portDirectory[PATH_MAX];
+    if (VspdPortDirectory(portDirectory, sizeof portDirectory) == 0) {
+        return Fail(error, "VCOM_DIR must be an absolute path");
     }
-    argv = {BridgeProgramName, "--telnet", paths.vcomDir + "/" + std::string(peerName)};
+    argv = {BridgeProgramName, "--telnet",
+            std::string(portDirectory) + "/" + std::string(peerName)};
     if (!host.empty()) {
         argv.emplace_back(host);
     }

@@ -1,6 +1,9 @@
 #include "platform/vspd/BusPaths.h"
 
+#include "platform/vspd/vspdport.h"
+
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
@@ -70,12 +73,11 @@ bool ResolveBusPaths(BusPaths& paths, std::string* error)
         return Fail(error, "VSPD_STATE_DIR must be an absolute path");
     }
 
-    paths.vcomDir = AbsoluteSetting("VCOM_DIR");
-    if (paths.vcomDir.empty()) {
-        const std::string runtime = AbsoluteSetting("XDG_RUNTIME_DIR");
-        paths.vcomDir =
-            !runtime.empty() ? runtime + "/vcom" : "/tmp/vcom-" + std::to_string(geteuid());
+    char vcomDir[PATH_MAX];
+    if (VspdPortDirectory(vcomDir, sizeof vcomDir) == 0) {
+        return Fail(error, "VCOM_DIR is too long");
     }
+    paths.vcomDir = vcomDir;
     paths.stateDir = AbsoluteSetting("VSPD_STATE_DIR");
     if (paths.stateDir.empty()) {
         const std::string xdgState = AbsoluteSetting("XDG_STATE_HOME");

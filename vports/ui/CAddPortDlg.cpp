@@ -6,7 +6,7 @@
 #include "core/GbkText.h"
 #include "devices/AddressText.h"
 #include "devices/DeviceRecords.h"
-#include "platform/vspd/PortName.h"
+#include "platform/vspd/vspdport.h"
 #include "resources/DialogTemplates.h"
 #include "resources/ResourceIds.h"
 #include "uicommon/MessageBox.h"
@@ -168,7 +168,8 @@ QString CAddPortDlg::ValidationMessage() const
         return QStringLiteral("本地端口号不能为空！");
     }
     // What the record fields and the pair's names have room for.
-    if (!vspd::IsValidPortName(GbkText(m_portName->currentText()))) {
+    const std::string portName = GbkText(m_portName->currentText());
+    if (!VspdIsValidPortName(portName.data(), portName.size())) {
         return QStringLiteral("虚拟端口名称必须是3到9个英文字母或数字！");
     }
     if ((client ? m_remotePort : m_localPort)->text().size() > MaxPortTextLength) {

@@ -1,0 +1,226 @@
+#!/usr/bin/env python3
+"""Checks every #include of the source tree against the layers docs/architecture.md states.
+
+The rules are read from the table under the "## Layers" heading of docs/architecture.md:
+each row names a folder (its files are those under it that no deeper row claims) and the
+folders and public headers its files may include; "*" allows everything, "-" nothing
+but the folder itself. The check fails on
+
+  - an include that names a folder or header the including file's layer may not use,
+  - an include of a project file that does not exist (generated files count by their
+    template, core/Version.h by core/Version.h.in),
+  - a source file that no row claims,
+  - a loop of includes between files,
+  - rules that form a loop between layers.
+
+Usage: check-includes.py [SOURCE_ROOT]   (default: the folder above this script)
+Prints one line per finding, "path:line: what", and exits 1 when there is one.
+"""
+
+import os
+import re
+import sys
+
+ARCHITECTURE_DOC = os.path.join("docs", "architecture.md")
+SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp")
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+# Made by the build next to the file that includes it (Qt's moc output).
+BUILD_MADE = re.compile(r"\.moc$|^moc_|^ui_")
+
+
+class Layer:
+    def __init__(self, folder, allowed, line):
+        self.folder = folder
+        self.allowed = allowed  # folders (ending in "/") and single headers
+        self.line = line
+
+    def allows_everything(self):
+        return "*" in self.allowed
+
+
+def read_layers(root, findings):
+    """The rows of the Layers table, deepest folder first."""
+    path = os.path.join(root, ARCHITECTURE_DOC)
+    try:
+        with open(path, encoding="utf-8") as doc:
+            lines = doc.read().splitlines()
+    except OSError as error:
+        findings.append(f"{ARCHITECTURE_DOC}: cannot be read: {error.strerror}")
+        return []
+    layers = []
+    in_section = False
+    for number, text in enumerate(lines, start=1):
+        if text.startswith("## "):
+            in_section = text.strip() == "## Layers"
+            continue
+        if not in_section or not text.startswith("|"):
+            continue
+        cells = [cell.strip() for cell in text.strip().strip("|").split("|")]
+        folder = re.fullmatch(r"`([^`]+/)`", cells[0])
+        if not folder:
+            continue  # the heading row and its rule
+        allowed = set(re.findall(r"`([^`]+)`", cells[-1]))
+        if cells[-1] == "*":
+            allowed = {"*"}
+        layers.append(Layer(folder.group(1), allowed, number))
+    if not layers:
+        findings.append(f"{ARCHITECTURE_DOC}: no table of layers under '## Layers'")
+    return sorted(layers, key=lambda layer: -len(layer.folder))
+
+
+def layer_of(path, layers):
+    for layer in layers:
+        if path.startswith(layer.folder):
+            return layer
+    return None
+
+
+def may_include(source, target_path, target):
+    if source is target or source.allows_everything():
+        return True
+    if target_path in source.allowed:
+        return True
+    return target is not None and target.folder in source.allowed
+
+
+def source_files(root):
+    """Every C and C++ file of the tree, as paths relative to root, build trees left out."""
+    found = []
+    for folder, subfolders, files in os.walk(root):
+        subfolders[:] = sorted(
+            name
+            for name in subfolders
+            if not name.startswith(".")
+            and not os.path.exists(os.path.join(folder, name, "CMakeCache.txt"))
+        )
+        for name in sorted(files):
+            if name.endswith(SOURCE_SUFFIXES):
+                found.append(os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "/"))
+    return found
+
+
+def includes_of(root, path):
+    """(line number, included path) of each quoted include."""
+    with open(os.path.join(root, path), encoding="utf-8", errors="replace") as source:
+        for number, text in enumerate(source, start=1):
+            match = INCLUDE.match(text)
+            if match:
+                yield number, match.group(1)
+
+
+def project_file(root, included):
+    """The project file an include names, its template for a generated one, or None."""
+    for candidate in (included, included + ".in"):
+        if os.path.isfile(os.path.join(root, candidate)):
+            return candidate
+    return None
+
+
+def loops(graph):
+    """The strongly connected groups of more than one file, or of one that includes itself."""
+    index = {}
+    low = {}
+    stack = []
+    on_stack = set()
+    groups = []
+    counter = [0]
+
+    def visit(start):
+        # Tarjan's algorithm, iterative so that deep include chains cannot overflow.
+        work = [(start, iter(sorted(graph.get(start, ()))))]
+        index[start] = low[start] = counter[0]
+        counter[0] += 1
+        stack.append(start)
+        on_stack.add(start)
+        while work:
+            node, children = work[-1]
+            advanced = False
+            for child in children:
+                if child not in index:
+                    index[child] = low[child] = counter[0]
+                    counter[0] += 1
+                    stack.append(child)
+                    on_stack.add(child)
+                    work.append((child, iter(sorted(graph.get(child, ())))))
+                    advanced = True
+                    break
+                if child in on_stack:
+                    low[node] = min(low[node], index[child])
+            if advanced:
+                continue
+            work.pop()
+            if work:
+                parent = work[-1][0]
+                low[parent] = min(low[parent], low[node])
+            if low[node] == index[node]:
+                group = []
+                while True:
+                    member = stack.pop()
+                    on_stack.discard(member)
+                    group.append(member)
+                    if member == node:
+                        break
+                if len(group) > 1 or node in graph.get(node, ()):
+                    groups.append(sorted(group))
+
+    for node in sorted(graph):
+        if node not in index:
+            visit(node)
+    return groups
+
+
+def check(root):
+    findings = []
+    layers = read_layers(root, findings)
+    if not layers:
+        return findings
+
+    layer_graph = {
+        layer.folder: {item for item in layer.allowed if item.endswith("/") and item != layer.folder}
+        for layer in layers
+        if not layer.allows_everything()
+    }
+    for group in loops(layer_graph):
+        findings.append(
+            f"{ARCHITECTURE_DOC}: the layers {', '.join(group)} may include each other in a loop"
+        )
+
+    graph = {}
+    for path in source_files(root):
+        source = layer_of(path, layers)
+        if source is None:
+            findings.append(f"{path}: in no layer of {ARCHITECTURE_DOC}")
+            continue
+        for number, included in includes_of(root, path):
+            if BUILD_MADE.search(os.path.basename(included)):
+                continue
+            target_path = project_file(root, included)
+            if target_path is None:
+                findings.append(f"{path}:{number}: includes {included}, which is no file of the project")
+                continue
+            graph.setdefault(path, set()).add(target_path)
+            target = layer_of(target_path, layers)
+            if not may_include(source, target_path, target):
+                where = target.folder if target else "no layer"
+                findings.append(
+                    f"{path}:{number}: includes {included}: {source.folder} may not include "
+                    f"{where} ({ARCHITECTURE_DOC}, line {source.line})"
+                )
+    for group in loops(graph):
+        findings.append(f"{group[0]}: these files include each other in a loop: {', '.join(group)}")
+    return findings
+
+
+def main(argv):
+    root = argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
+    findings = check(os.path.abspath(root))
+    for finding in findings:
+        print(finding)
+    if findings:
+        print(f"{len(findings)} include(s) against the layers of {ARCHITECTURE_DOC}", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -40,7 +40,7 @@ bool CTrayIcon::SetIconResource(int id, std::string* error)
     const QIcon icon = res::LoadIcon(id);
     if (icon.isNull()) {
         if (error) {
-            *error = "icon resource " + std::to_string(id) + " is missing";
+            *error = "缺少图标资源 " + std::to_string(id);
         }
         return false;
     }

@@ -13,8 +13,30 @@ struct QtTrayShell::Entry
     QSystemTrayIcon icon;
 };
 
+namespace {
+
+std::function<bool()>& AvailabilityProbe()
+{
+    static std::function<bool()> probe;
+    return probe;
+}
+
+bool TrayAvailable()
+{
+    return AvailabilityProbe() ? AvailabilityProbe()() : QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+constexpr const char* NoTrayText = "此桌面没有通知区域（系统托盘）";
+
+} // namespace
+
 QtTrayShell::QtTrayShell() = default;
 QtTrayShell::~QtTrayShell() = default;
+
+void QtTrayShell::SetAvailabilityProbe(std::function<bool()> probe)
+{
+    AvailabilityProbe() = std::move(probe);
+}
 
 unsigned QtTrayShell::TrayEventOf(QSystemTrayIcon::ActivationReason reason)
 {
@@ -43,6 +65,11 @@ QtTrayShell::Entry* QtTrayShell::Find(const NotifyIconData& data) const
     return nullptr;
 }
 
+void QtTrayShell::Remove(Entry* entry)
+{
+    std::erase_if(m_entries, [entry](const auto& e) { return e.get() == entry; });
+}
+
 void QtTrayShell::Apply(Entry& entry, const NotifyIconData& data)
 {
     if (data.flags & NifIcon) {
@@ -67,16 +94,16 @@ bool QtTrayShell::NotifyIcon(NotifyIconAction action, const NotifyIconData& data
         return false;
     };
     if (data.size != NotifyIconDataSize) {
-        return fail("the icon record has an unknown size");
+        return fail("图标记录的大小不对");
     }
     Entry* entry = Find(data);
     switch (action) {
     case NotifyIconAction::Add: {
         if (entry) {
-            return fail("the icon is in the notification area already");
+            return fail("图标已在通知区域中");
         }
-        if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-            return fail("this desktop has no notification area (system tray)");
+        if (!TrayAvailable()) {
+            return fail(NoTrayText);
         }
         auto added = std::make_unique<Entry>();
         added->window = data.window;
@@ -97,16 +124,22 @@ bool QtTrayShell::NotifyIcon(NotifyIconAction action, const NotifyIconData& data
     }
     case NotifyIconAction::Modify:
         if (!entry) {
-            return fail("the icon is not in the notification area");
+            return fail("图标不在通知区域中");
+        }
+        // The tray host may have gone since the icon was added: the icon went with it,
+        // so it is forgotten here and added afresh once a tray is back.
+        if (!TrayAvailable()) {
+            Remove(entry);
+            return fail(NoTrayText);
         }
         Apply(*entry, data);
         return true;
     case NotifyIconAction::Delete:
         if (!entry) {
-            return fail("the icon is not in the notification area");
+            return fail("图标不在通知区域中");
         }
-        std::erase_if(m_entries, [entry](const auto& e) { return e.get() == entry; });
+        Remove(entry);
         return true;
     }
-    return fail("unknown notification-area action");
+    return fail("未知的通知区域操作");
 }

@@ -2,6 +2,7 @@
 #include "app/CPELRINApp.h"
 #include "app/CPELRINView.h"
 #include "app/tray/NotifyIconData.h"
+#include "app/tray/QtTrayShell.h"
 #include "controls/CCoolBar.h"
 #include "controls/CCoolTabCtrl.h"
 #include "controls/CoolBarTitle.h"
@@ -76,6 +77,7 @@ private slots:
     void closeButtonHidesPaneAndClearsItsCheck();
     void panesAndTabsStartAsLaidOut();
     void hideToTrayWithoutATrayKeepsTheWindow();
+    void hideToTrayAfterTheTrayHasGoneKeepsTheWindow();
     void trayDoubleClickOpensTheWindow();
 
 private:
@@ -390,8 +392,35 @@ void MainWindowTest::hideToTrayWithoutATrayKeepsTheWindow()
     Frame()->OnCmdMsg(res::ID_HIDE_TO_TRAY);
     SetMessageBoxHandler({});
     QVERIFY(Frame()->isVisible());
+    QCOMPARE(boxes,
+             QStringList({QStringLiteral("无法隐藏到托盘：此桌面没有通知区域（系统托盘）")}));
+}
+
+void MainWindowTest::hideToTrayAfterTheTrayHasGoneKeepsTheWindow()
+{
+    bool trayThere = true;
+    QtTrayShell::SetAvailabilityProbe([&] { return trayThere; });
+    QStringList boxes;
+    SetMessageBoxHandler([&](const MessageBoxRequest& box) { boxes << box.text; });
+    Frame()->OnCmdMsg(res::ID_HIDE_TO_TRAY);
+    QVERIFY(!Frame()->isVisible());
+    Frame()->OnCmdMsg(res::ID_OPEN_WINDOW);
+    QVERIFY(Frame()->isVisible());
+
+    // The tray host goes away while the icon is there: hiding again would lose the window.
+    trayThere = false;
+    Frame()->OnCmdMsg(res::ID_HIDE_TO_TRAY);
+    QVERIFY(Frame()->isVisible());
+    QCOMPARE(boxes,
+             QStringList({QStringLiteral("无法隐藏到托盘：此桌面没有通知区域（系统托盘）")}));
+
+    trayThere = true;
+    Frame()->OnCmdMsg(res::ID_HIDE_TO_TRAY);
+    QVERIFY(!Frame()->isVisible());
+    Frame()->OnCmdMsg(res::ID_OPEN_WINDOW);
     QCOMPARE(boxes.size(), 1);
-    QVERIFY(boxes[0].startsWith(QStringLiteral("无法隐藏到托盘")));
+    SetMessageBoxHandler({});
+    QtTrayShell::SetAvailabilityProbe({});
 }
 
 void MainWindowTest::trayDoubleClickOpensTheWindow()

@@ -119,6 +119,7 @@ private slots:
     void desktopShellMapsActivations_data();
     void desktopShellMapsActivations();
     void desktopShellWithoutATrayRefusesTheAdd();
+    void desktopShellRefusesTheChangeOnceTheTrayHasGone();
 
 private:
     ShellLog m_log;
@@ -392,10 +393,32 @@ void TrayIconTest::desktopShellWithoutATrayRefusesTheAdd()
     tray.BindWindow(&m_window, TrayCallbackMessage);
     std::string error;
     QVERIFY(!tray.SetIconResource(res::IDR_MAINFRAME, &error));
-    QVERIFY2(error.find("notification area") != std::string::npos, error.c_str());
+    QCOMPARE(QString::fromStdString(error), QStringLiteral("此桌面没有通知区域（系统托盘）"));
     QVERIFY(!tray.IconShown());
     // Nothing to remove afterwards, so no error either.
     QVERIFY(tray.SetIconResource(0));
+}
+
+void TrayIconTest::desktopShellRefusesTheChangeOnceTheTrayHasGone()
+{
+    bool trayThere = true;
+    QtTrayShell::SetAvailabilityProbe([&] { return trayThere; });
+    CTrayIcon tray(res::IDR_TRAY_MENU, std::make_unique<QtTrayShell>());
+    tray.BindWindow(&m_window, TrayCallbackMessage);
+    QVERIFY(tray.SetIconResource(res::IDR_MAINFRAME));
+    QVERIFY(tray.IconShown());
+
+    trayThere = false;
+    std::string error;
+    QVERIFY(!tray.SetIconResource(res::IDR_MAINFRAME, &error));
+    QCOMPARE(QString::fromStdString(error), QStringLiteral("此桌面没有通知区域（系统托盘）"));
+    QVERIFY(!tray.IconShown());
+
+    // A tray that comes back takes the icon again, as a new one.
+    trayThere = true;
+    QVERIFY(tray.SetIconResource(res::IDR_MAINFRAME, &error));
+    QVERIFY(tray.IconShown());
+    QtTrayShell::SetAvailabilityProbe({});
 }
 
 QTEST_MAIN(TrayIconTest)

@@ -61,10 +61,13 @@ void Release(int& fd)
     if (fd < 0) {
         return;
     }
+    // The pidfd turns readable as the process exits, which can be a moment before its
+    // parent may reap it (while a tracer, such as LeakSanitizer's at exit, still holds it):
+    // an ended child is waited for, so it never stays behind as a zombie. A running one is
+    // only looked at. ECHILD for a process that is not ours; nothing to reap then.
+    const int flags = HasEnded(fd) ? WEXITED : WEXITED | WNOHANG;
     siginfo_t info{};
-    // ECHILD for a process that is not ours; nothing to reap then.
-    while (waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(fd), &info,
-                  WEXITED | WNOHANG) != 0 &&
+    while (waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(fd), &info, flags) != 0 &&
            errno == EINTR) {
     }
     close(fd);

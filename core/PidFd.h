@@ -19,8 +19,8 @@ bool SendSignal(int fd, int signal);
 // Waits until the process has ended or the time is up; true when it has ended.
 [[nodiscard]] bool WaitForEnd(int fd, std::chrono::milliseconds timeout);
 
-// Reaps an ended child of ours (without blocking), closes the pidfd and sets fd to -1.
-// A process that is not our child, or has not ended, is only let go of.
+// Reaps an ended child of ours, closes the pidfd and sets fd to -1. A process that is not
+// our child, or has not ended, is only let go of, without waiting.
 void Release(int& fd);
 
 // Ends a process: SIGTERM, up to grace for it to go, then SIGKILL; reaps and releases.

@@ -9,8 +9,10 @@
 #include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -161,5 +163,51 @@ TEST(ProgramSpawnTest, EndKillsAProgramThatIgnoresTerminationAndReapsIt)
     }
     pidfd::End(s.process.pidfd, 100ms);
     EXPECT_EQ(s.process.pidfd, -1);
+    EXPECT_TRUE(IsReapedChild(pid));
+}
+
+TEST(ProgramSpawnTest, EndReapsAChildThatATracerStillHolds)
+{
+    Started s;
+    ASSERT_TRUE(SpawnProgram(Sleep, {"sleep", "30"}, SpawnLifetime::EndsWithParent, s.process));
+    const pid_t pid = s.process.pid;
+    // A tracer (a debugger, LeakSanitizer at a program's exit) is told of the end first;
+    // the pidfd is readable from then on, but we may reap only once the tracer lets go.
+    const int watch = pidfd::Open(pid);
+    ASSERT_GE(watch, 0);
+    int ready[2];
+    int letGo[2];
+    ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(letGo, O_CLOEXEC), 0);
+    const pid_t tracer = fork();
+    ASSERT_GE(tracer, 0);
+    if (tracer == 0) {
+        const char attached = ptrace(PTRACE_SEIZE, pid, nullptr, nullptr) == 0 ? 'y' : 'n';
+        (void)!write(ready[1], &attached, 1);
+        char c;
+        (void)!read(letGo[0], &c, 1);
+        _exit(0); // a tracer that exits lets go of its tracee
+    }
+    close(ready[1]);
+    close(letGo[0]);
+    char attached = 'n';
+    (void)!read(ready[0], &attached, 1);
+    close(ready[0]);
+    if (attached != 'y') {
+        close(letGo[1]);
+        close(watch);
+        waitpid(tracer, nullptr, 0);
+        GTEST_SKIP() << "this system allows no tracing";
+    }
+    // Lets the tracer go once the child has ended, while End is busy reaping it.
+    std::thread releaser([&] {
+        (void)pidfd::WaitForEnd(watch, 10s);
+        (void)!write(letGo[1], "x", 1);
+    });
+    pidfd::End(s.process.pidfd, 0ms);
+    releaser.join();
+    close(watch);
+    close(letGo[1]);
+    waitpid(tracer, nullptr, 0);
     EXPECT_TRUE(IsReapedChild(pid));
 }

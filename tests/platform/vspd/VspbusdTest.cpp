@@ -373,8 +373,10 @@ std::string RawRequest(const std::string& socketPath, const std::string& line)
     addr.sun_family = AF_UNIX;
     std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socketPath.c_str());
     std::string reply;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        send(fd, line.data(), line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line.size())) {
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+        // A daemon that refuses at once may have answered and closed before the request
+        // is sent: the send then fails, but the answer waits to be read all the same.
+        (void)send(fd, line.data(), line.size(), MSG_NOSIGNAL);
         char buffer[512];
         ssize_t n;
         while ((n = recv(fd, buffer, sizeof buffer, 0)) > 0) {

@@ -2,11 +2,13 @@
 """Checks every #include of the source tree against the layers docs/architecture.md states.
 
 The rules are read from the table under the "## Layers" heading of docs/architecture.md:
-each row names a folder (its files are those under it that no deeper row claims) and the
-folders and public headers its files may include; "*" allows everything, "-" nothing
-but the folder itself. The check fails on
+each row names a folder (its files are those under it that no deeper row claims), in its
+"May include" column the folders and public headers its files may include ("*" allows
+everything, "-" nothing but the folder itself), and in its "Qt" column whether its files
+may use Qt ("no" forbids it). The check fails on
 
   - an include that names a folder or header the including file's layer may not use,
+  - a Qt header included in a layer without Qt,
   - an include of a project file that does not exist (generated files count by their
     template, core/Version.h by core/Version.h.in),
   - a source file that no row claims,
@@ -24,14 +26,16 @@ import sys
 ARCHITECTURE_DOC = os.path.join("docs", "architecture.md")
 SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+QT_INCLUDE = re.compile(r"^\s*#\s*include\s*<(Q[^>]*)>")
 # Made by the build next to the file that includes it (Qt's moc output).
 BUILD_MADE = re.compile(r"\.moc$|^moc_|^ui_")
 
 
 class Layer:
-    def __init__(self, folder, allowed, line):
+    def __init__(self, folder, allowed, qt, line):
         self.folder = folder
         self.allowed = allowed  # folders (ending in "/") and single headers
+        self.qt = qt
         self.line = line
 
     def allows_everything(self):
@@ -49,6 +53,7 @@ def read_layers(root, findings):
         return []
     layers = []
     in_section = False
+    columns = None
     for number, text in enumerate(lines, start=1):
         if text.startswith("## "):
             in_section = text.strip() == "## Layers"
@@ -56,13 +61,21 @@ def read_layers(root, findings):
         if not in_section or not text.startswith("|"):
             continue
         cells = [cell.strip() for cell in text.strip().strip("|").split("|")]
+        if columns is None:
+            columns = {name: index for index, name in enumerate(cells)}
+            if "May include" not in columns or "Qt" not in columns:
+                findings.append(
+                    f"{ARCHITECTURE_DOC}:{number}: the layers table needs the columns 'Qt' and 'May include'"
+                )
+                return []
+            continue
         folder = re.fullmatch(r"`([^`]+/)`", cells[0])
-        if not folder:
-            continue  # the heading row and its rule
-        allowed = set(re.findall(r"`([^`]+)`", cells[-1]))
-        if cells[-1] == "*":
-            allowed = {"*"}
-        layers.append(Layer(folder.group(1), allowed, number))
+        if not folder or len(cells) != len(columns):
+            continue  # the rule under the heading row
+        rule = cells[columns["May include"]]
+        allowed = {"*"} if rule == "*" else set(re.findall(r"`([^`]+)`", rule))
+        qt = cells[columns["Qt"]] != "no"
+        layers.append(Layer(folder.group(1), allowed, qt, number))
     if not layers:
         findings.append(f"{ARCHITECTURE_DOC}: no table of layers under '## Layers'")
     return sorted(layers, key=lambda layer: -len(layer.folder))
@@ -100,12 +113,16 @@ def source_files(root):
 
 
 def includes_of(root, path):
-    """(line number, included path) of each quoted include."""
+    """(line number, included path, whether it is Qt's) of each quoted include and each Qt header."""
     with open(os.path.join(root, path), encoding="utf-8", errors="replace") as source:
         for number, text in enumerate(source, start=1):
             match = INCLUDE.match(text)
             if match:
-                yield number, match.group(1)
+                yield number, match.group(1), False
+                continue
+            match = QT_INCLUDE.match(text)
+            if match:
+                yield number, match.group(1), True
 
 
 def project_file(root, included):
@@ -191,7 +208,14 @@ def check(root):
         if source is None:
             findings.append(f"{path}: in no layer of {ARCHITECTURE_DOC}")
             continue
-        for number, included in includes_of(root, path):
+        for number, included, qt in includes_of(root, path):
+            if qt:
+                if not source.qt:
+                    findings.append(
+                        f"{path}:{number}: includes <{included}>: {source.folder} has no Qt "
+                        f"({ARCHITECTURE_DOC}, line {source.line})"
+                    )
+                continue
             if BUILD_MADE.search(os.path.basename(included)):
                 continue
             target_path = project_file(root, included)

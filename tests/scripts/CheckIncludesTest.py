@@ -19,18 +19,18 @@ LAYERS = """\
 
     ## Layers
 
-    | Folder | What it holds | May include |
-    |---|---|---|
-    | `core/` | helpers | - |
-    | `lib/` | a library | `core/` |
-    | `feature/` | a feature | `core/` `lib/api.h` |
-    | `feature/ui/` | its windows | `core/` `feature/` |
-    | `app/` | the root | `core/` `lib/api.h` `feature/` `feature/ui/` |
-    | `tests/` | tests | * |
+    | Folder | What it holds | Qt | May include |
+    |---|---|---|---|
+    | `core/` | helpers | no | - |
+    | `lib/` | a library | no | `core/` |
+    | `feature/` | a feature | no | `core/` `lib/api.h` |
+    | `feature/ui/` | its windows | yes | `core/` `feature/` |
+    | `app/` | the root | yes | `core/` `lib/api.h` `feature/` `feature/ui/` |
+    | `tests/` | tests | yes | * |
 
     ## Something else
 
-    | `stray/` | not a layer | `app/` |
+    | `stray/` | not a layer | yes | `app/` |
     """
 
 
@@ -85,6 +85,20 @@ class CheckIncludes(unittest.TestCase):
                 layer = source.split("/")[0] + "/"
                 self.assertTrue(found[0].startswith(f"{source}:2: includes {target}: {layer}"))
                 self.assertIn(f"may not include {reached}", found[0])
+
+    def test_qt_only_where_the_layer_has_it(self):
+        found = self.findings(
+            {
+                "feature/Table.cpp": "#include <string>\n#include <QString>\n",
+                "feature/ui/Dialog.cpp": "#include <QDialog>\n#include <QtCore/QObject>\n",
+            }
+        )
+        self.assertEqual(len(found), 1, found)
+        self.assertTrue(found[0].startswith("feature/Table.cpp:2: includes <QString>: feature/ has no Qt"))
+
+    def test_a_table_without_its_columns_is_a_finding(self):
+        doc = "## Layers\n\n| Folder | What |\n|---|---|\n| `core/` | helpers |\n"
+        self.assertIn("needs the columns", self.findings({}, doc)[0])
 
     def test_a_listed_public_header_is_allowed_alone(self):
         found = self.findings(
@@ -144,7 +158,7 @@ class CheckIncludes(unittest.TestCase):
         )
 
     def test_rules_that_loop_between_layers_are_refused(self):
-        doc = LAYERS.replace("| `core/` | helpers | - |", "| `core/` | helpers | `app/` |")
+        doc = LAYERS.replace("| `core/` | helpers | no | - |", "| `core/` | helpers | no | `app/` |")
         found = self.findings({}, doc)
         self.assertTrue(any("may include each other in a loop" in f and "core/" in f for f in found), found)
 

@@ -1,4 +1,8 @@
-/* The port rules' header compiled as C, for the test that holds it against itself in C++. */
+/*
+ * The pair library's public headers compiled as C; the port rules are called from here by
+ * the test that holds them against themselves in C++.
+ */
+#include "platform/vspd/vspdctl.h"
 #include "platform/vspd/vspdport.h"
 
 size_t PortDirectoryFromC(char* buffer, size_t capacity);

@@ -31,6 +31,8 @@ public:
     void Close();
 
     int Master() const { return m_master; }
+    int HeldSlave() const { return m_heldSlave; }
+    const std::string& LinkPath() const { return m_linkPath; }
     const std::string& SlavePath() const { return m_slavePath; }
 
 private:

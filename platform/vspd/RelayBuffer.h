@@ -2,6 +2,7 @@
 
 #include "core/ByteRing.h"
 
+#include <cstdint>
 #include <sys/types.h>
 
 namespace vspd {
@@ -21,6 +22,11 @@ public:
     // Reads from a non-blocking fd until it has nothing more or the buffer is full.
     // Returns the bytes read, or -1 with errno set when the read failed first.
     ssize_t FillFrom(int fd);
+
+    // The same for a pty master in packet mode, whose reads carry a leading byte: 0
+    // before data, else a status. Stops after a status, so the caller acts on it before
+    // any data that followed it is read, and hands it back in *status (0 when none).
+    ssize_t FillFromPacketMaster(int fd, std::uint8_t* status);
 
     // Writes to a non-blocking fd until it takes no more or the buffer is empty.
     // Returns the bytes written, or -1 with errno set when the write failed first.

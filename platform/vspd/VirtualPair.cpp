@@ -3,6 +3,7 @@
 #include "platform/vspd/DaemonLog.h"
 
 #include <cerrno>
+#include <termios.h>
 
 namespace vspd {
 namespace {
@@ -28,11 +29,19 @@ bool VirtualPair::Open(const std::string& vcomDir, std::string* error)
         Close();
         return false;
     }
+    std::string reason;
+    m_following = m_follower.Start(m_port, m_peer, &reason);
+    if (!m_following) {
+        // The pair still relays; only its line settings stay where they are.
+        LogLine("pair " + m_portName + "/" + m_peerName + ": not following the line: " + reason);
+    }
     return true;
 }
 
 void VirtualPair::Close()
 {
+    m_follower.Stop();
+    m_following = false;
     m_port.Close();
     m_peer.Close();
     m_toPeer.Clear();
@@ -50,6 +59,9 @@ void VirtualPair::PreparePoll(pollfd* fds, long long nowMs) const
         fds[i].revents = 0;
         if (!side.outgoing->Full()) {
             fds[i].events |= POLLIN;
+        }
+        if (i == 0 && m_following) {
+            fds[i].events |= POLLPRI; // a line change or flush, even while the buffer is full
         }
         if (!other.outgoing->Empty()) {
             fds[i].events |= POLLOUT;
@@ -88,7 +100,12 @@ void VirtualPair::Relay(Side& from, Side& to, short revents)
     const int fromFd = from.end->Master();
     const int toFd = to.end->Master();
     bool hungUp = false;
-    if ((revents & (POLLIN | POLLHUP | POLLERR)) && !from.outgoing->Full()) {
+    if (&from == &m_portSide && m_following) {
+        if ((revents & (POLLIN | POLLPRI | POLLHUP | POLLERR)) && FillFromApplication() < 0 &&
+            errno == EIO) {
+            hungUp = true;
+        }
+    } else if ((revents & (POLLIN | POLLHUP | POLLERR)) && !from.outgoing->Full()) {
         if (from.outgoing->FillFrom(fromFd) < 0 && errno == EIO) {
             hungUp = true;
         }
@@ -102,6 +119,38 @@ void VirtualPair::Relay(Side& from, Side& to, short revents)
     }
     if (hungUp || ((revents & POLLHUP) && !(revents & POLLIN))) {
         from.restUntilMs = -1; // recover after this round
+    }
+}
+
+ssize_t VirtualPair::FillFromApplication()
+{
+    ssize_t total = 0;
+    for (;;) {
+        std::uint8_t status = 0;
+        const ssize_t n = m_toPeer.FillFromPacketMaster(m_port.Master(), &status);
+        if (n < 0) {
+            return total > 0 ? total : n;
+        }
+        total += n;
+        if (status == 0) {
+            return total;
+        }
+        Flush(m_follower.Handle(status));
+        m_follower.PublishChanges();
+    }
+}
+
+void VirtualPair::Flush(LineFollower::Flushes flushes)
+{
+    // What was on its way when the application flushed goes, as a serial port's
+    // buffers would: the daemon's buffer and the bytes still queued in the other pty.
+    if (flushes.towardApplication) {
+        m_toPort.Clear();
+        (void)tcflush(m_peer.Master(), TCIFLUSH);
+    }
+    if (flushes.fromApplication) {
+        m_toPeer.Clear();
+        (void)tcflush(m_peer.HeldSlave(), TCIFLUSH);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/vspd/LineFollower.h"
 #include "platform/vspd/PtyEnd.h"
 #include "platform/vspd/RelayBuffer.h"
 
@@ -17,6 +18,9 @@ namespace vspd {
 // buffer (together about 64 KiB); past that the writer is held back, as a cable with
 // hardware flow control holds back a sender whose peer is not listening. They arrive
 // in order when the other end is opened, unless the opener flushes its input.
+//
+// The port end's line settings are shown on the peer end, and its flushes discard what
+// was still on its way (LineFollower).
 class VirtualPair
 {
 public:
@@ -54,6 +58,9 @@ private:
     };
 
     void Relay(Side& from, Side& to, short revents);
+    // Reads the application's end; line changes and flushes come in between its data.
+    ssize_t FillFromApplication();
+    void Flush(LineFollower::Flushes flushes);
     void Recover(Side& side, long long nowMs);
 
     std::string m_portName;
@@ -64,6 +71,8 @@ private:
     RelayBuffer m_toPort;
     Side m_portSide;
     Side m_peerSide;
+    LineFollower m_follower;
+    bool m_following = false;
 };
 
 } // namespace vspd

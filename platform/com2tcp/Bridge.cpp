@@ -45,8 +45,13 @@ bool Retryable(int err)
 
 Bridge::Bridge(BridgeOptions options)
     : m_options(std::move(options)), m_toNetwork(kRingSize), m_toSerial(kRingSize),
-      m_received(m_options.telnet ? kRingSize : 0), m_backoffMs(kFirstBackoffMs)
-{}
+      m_comPort(Say, Complain), m_received(m_options.telnet ? kRingSize : 0),
+      m_backoffMs(kFirstBackoffMs)
+{
+    if (m_options.telnet && m_options.rfc2217) {
+        m_codec.AcceptLocal(TelnetCodec::kOptionComPort, &m_comPort);
+    }
+}
 
 bool Bridge::Run(std::string* error)
 {
@@ -64,6 +69,10 @@ bool Bridge::Start(std::string* error)
         return false;
     }
     Say("device " + m_options.devicePath + " open");
+    if (m_options.telnet && m_options.rfc2217) {
+        m_lineWatch.Start(m_options.devicePath);
+        m_notice = m_lineWatch.Read();
+    }
     if (m_options.ServerMode()) {
         if (!m_listener.Listen(m_options.port, error)) {
             return false;
@@ -78,12 +87,13 @@ bool Bridge::Start(std::string* error)
 
 bool Bridge::Step(std::string* error)
 {
-    pollfd fds[3] = {
+    pollfd fds[4] = {
         {m_signals.Fd(), POLLIN, 0},
         {m_serial.Fd(), SerialEvents(), 0},
         {NetworkFd(), NetworkEvents(), 0},
+        {m_lineWatch.Fd(), POLLIN, 0},
     };
-    const int ready = poll(fds, 3, PollTimeoutMs());
+    const int ready = poll(fds, 4, PollTimeoutMs());
     if (ready < 0 && errno != EINTR) {
         if (error) {
             *error = std::string("poll: ") + std::strerror(errno);
@@ -97,6 +107,9 @@ bool Bridge::Step(std::string* error)
         (void)consumed;
         m_finished = true;
         return false;
+    }
+    if (ready > 0 && (fds[3].revents & POLLIN) && m_lineWatch.Woken()) {
+        LineChanged();
     }
     // Serial side first: draining the ring towards the device makes room for what the
     // network side reads next.
@@ -331,6 +344,7 @@ void Bridge::WriteNetwork()
     if (n >= 0) {
         m_toNetwork.Consume(static_cast<std::size_t>(n));
         DecodePending(); // the answers it waited for may fit now
+        PumpComPort();
     } else if (!Retryable(errno)) {
         Drop(std::strerror(errno));
     }
@@ -344,6 +358,59 @@ void Bridge::DecodePending()
     ByteRing* replies = m_network == Network::Connected ? &m_toNetwork : nullptr;
     m_receivedPos += m_codec.Decode(
         {m_received.data() + m_receivedPos, m_receivedEnd - m_receivedPos}, m_toSerial, replies);
+    PumpComPort();
+}
+
+void Bridge::PumpComPort()
+{
+    if (m_network != Network::Connected || !m_codec.LocalEnabled(TelnetCodec::kOptionComPort)) {
+        return;
+    }
+    if (!m_comPortAgreed) {
+        m_comPortAgreed = true;
+        Say("peer agreed to serial port control (RFC 2217)");
+        m_comPort.Want(CurrentSettings());
+    }
+    (void)m_comPort.Send(m_toNetwork); // what does not fit goes after the next write
+}
+
+void Bridge::LineChanged()
+{
+    const std::optional<LineNotice> now = m_lineWatch.Read();
+    if (!now) {
+        return;
+    }
+    std::uint8_t purges = 0;
+    if (m_notice && now->inputFlushes != m_notice->inputFlushes) {
+        // The application discarded its input: what is still on its way to it goes too.
+        m_toSerial.Clear();
+        purges |= ComPortClient::kPurgeReceived;
+    }
+    if (m_notice && now->outputFlushes != m_notice->outputFlushes) {
+        purges |= ComPortClient::kPurgeTransmit;
+    }
+    m_notice = now;
+    if (m_comPortAgreed) {
+        m_comPort.Want(now->settings);
+        m_comPort.RequestPurge(purges);
+        PumpComPort();
+        if (m_network == Network::Connected && !m_toNetwork.Empty()) {
+            WriteNetwork();
+        }
+    }
+}
+
+LineSettings Bridge::CurrentSettings() const
+{
+    if (m_notice) {
+        return m_notice->settings;
+    }
+    LineSettings settings;
+    std::string error;
+    if (!ReadLineSettings(m_serial.Fd(), settings, &error)) {
+        Complain(m_options.devicePath + ": " + error);
+    }
+    return settings;
 }
 
 void Bridge::BeginConnect()
@@ -370,6 +437,12 @@ void Bridge::Connected(UniqueFd connection, const std::string& peer)
     m_connection = std::move(connection);
     m_network = Network::Connected;
     m_codec.Reset();
+    m_comPort.Reset();
+    m_comPortAgreed = false;
+    if (m_options.telnet && m_options.rfc2217) {
+        // Offered once per connection, before any data; a refusal is not answered.
+        (void)m_codec.Offer(TelnetCodec::kOptionComPort, m_toNetwork);
+    }
     m_backoffMs = kFirstBackoffMs;
     m_lastFailure.clear();
     Say(peer);
@@ -379,6 +452,7 @@ void Bridge::Drop(const std::string& reason)
 {
     m_connection.Reset();
     m_network = m_options.ServerMode() ? Network::Listening : Network::Waiting;
+    m_comPortAgreed = false;
     // What the peer sent still goes to the device; answers to it have nowhere to go.
     // What it had not yet been sent goes down with the connection, as does whatever
     // the kernel still held for it.

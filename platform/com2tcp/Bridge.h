@@ -3,6 +3,8 @@
 #include "core/ByteRing.h"
 #include "core/UniqueFd.h"
 #include "platform/com2tcp/BridgeOptions.h"
+#include "platform/com2tcp/ComPortClient.h"
+#include "platform/com2tcp/LineWatch.h"
 #include "platform/com2tcp/SerialDevice.h"
 #include "platform/com2tcp/TcpConnector.h"
 #include "platform/com2tcp/TcpListener.h"
@@ -10,6 +12,7 @@
 #include "platform/com2tcp/TerminationSignals.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,8 +22,8 @@
 // holds back its own source (nothing is dropped) and never the other direction.
 //
 // Status lines ("device ... open", "listening on port N", "connected to ...",
-// "connection closed: ...")
-// go to standard output, problems to standard error.
+// "connection closed: ...", what the RFC 2217 peer said) go to standard output, problems
+// to standard error.
 class Bridge
 {
 public:
@@ -57,6 +60,10 @@ private:
     void DecodePending();
 
     void HandleNetwork(short revents);
+    // RFC 2217: settings and purges to the peer once it agreed, and when the line changes.
+    void PumpComPort();
+    void LineChanged();
+    LineSettings CurrentSettings() const;
     void BeginConnect();
     void Connected(UniqueFd connection, const std::string& peer);
     void Drop(const std::string& reason);
@@ -74,6 +81,10 @@ private:
     ByteRing m_toNetwork;
     ByteRing m_toSerial;
     TelnetCodec m_codec;
+    ComPortClient m_comPort;
+    bool m_comPortAgreed = false;
+    LineWatch m_lineWatch;
+    std::optional<LineNotice> m_notice; // the pair daemon's, as last read
     // Telnet only: bytes read from the peer that wait for room for their answers.
     std::vector<std::uint8_t> m_received;
     std::size_t m_receivedPos = 0;

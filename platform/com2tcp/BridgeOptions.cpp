@@ -41,6 +41,8 @@ bool BridgeOptions::Parse(int argc, const char* const* argv, BridgeOptions& opti
             optionsDone = true;
         } else if (!optionsDone && arg == "--telnet") {
             options.telnet = true;
+        } else if (!optionsDone && arg == "--no-rfc2217") {
+            options.rfc2217 = false;
         } else if (!optionsDone && (arg == "--help" || arg == "-h")) {
             options.help = true;
             return true;
@@ -76,13 +78,15 @@ bool BridgeOptions::Parse(int argc, const char* const* argv, BridgeOptions& opti
 
 const char* BridgeOptions::Usage()
 {
-    return "Usage: com2tcp [--telnet] <device path> [<host>] <port>\n"
+    return "Usage: com2tcp [--telnet [--no-rfc2217]] <device path> [<host>] <port>\n"
            "Bridges a serial device to TCP.\n"
            "  with <host>     connect to <host>:<port>, reconnecting whenever the\n"
            "                  connection is down\n"
            "  without <host>  listen on <port> of all addresses and serve one\n"
            "                  connection at a time (0: any free port)\n"
            "Options:\n"
-           "  --telnet        speak the telnet protocol (RFC 854) on the connection\n"
+           "  --telnet        speak the telnet protocol (RFC 854) on the connection and\n"
+           "                  offer the peer the device's line settings (RFC 2217)\n"
+           "  --no-rfc2217    with --telnet: do not offer the line settings\n"
            "  --help          show this text\n";
 }

@@ -4,11 +4,13 @@
 #include <string>
 
 // What the command line asks for:
-//   com2tcp [--telnet] <device path> <host> <port>   connect to host:port (client)
-//   com2tcp [--telnet] <device path> <port>          listen on port, all addresses (server)
+//   com2tcp [--telnet [--no-rfc2217]] <device path> <host> <port>   connect (client)
+//   com2tcp [--telnet [--no-rfc2217]] <device path> <port>          listen (server)
 struct BridgeOptions
 {
     bool telnet = false;
+    // With telnet: offer the Com Port Control Option (RFC 2217) on each connection.
+    bool rfc2217 = true;
     bool help = false;
     std::string devicePath;
     std::string host; // empty in server mode

@@ -6,7 +6,7 @@
 
 namespace {
 
-bool Acceptable(std::uint8_t option)
+bool AlwaysAcceptable(std::uint8_t option)
 {
     return option == TelnetCodec::kOptionBinary || option == TelnetCodec::kOptionSuppressGoAhead;
 }
@@ -70,6 +70,25 @@ void TelnetCodec::Reset()
     m_verb = 0;
     m_local.fill(false);
     m_remote.fill(false);
+    m_offered.fill(false);
+    m_subSize = 0;
+    m_subTooLong = false;
+}
+
+void TelnetCodec::AcceptLocal(std::uint8_t option, TelnetSubnegotiationHandler* handler)
+{
+    m_handlers[option] = handler;
+}
+
+bool TelnetCodec::Offer(std::uint8_t option, ByteRing& out)
+{
+    if (m_local[option] || m_offered[option] || out.Free() < kReplySize) {
+        return false;
+    }
+    const std::uint8_t triple[kReplySize] = {kIac, kWill, option};
+    (void)out.Append(triple, kReplySize);
+    m_offered[option] = true;
+    return true;
 }
 
 std::size_t TelnetCodec::Encode(std::span<const std::uint8_t> in, ByteRing& out) const
@@ -118,6 +137,8 @@ std::size_t TelnetCodec::Decode(std::span<const std::uint8_t> in, ByteRing& data
                 m_state = State::Option;
             } else if (byte == kSb) {
                 m_state = State::Sub;
+                m_subSize = 0;
+                m_subTooLong = false;
             } else {
                 // NOP, DM, BRK, IP, AO, AYT, EC, EL, GA and a stray SE carry nothing
                 // for a serial line: they are dropped.
@@ -137,9 +158,10 @@ std::size_t TelnetCodec::Decode(std::span<const std::uint8_t> in, ByteRing& data
             ++pos;
             break;
         case State::Sub: {
-            // Parameters are skipped in one go up to the next IAC.
-            const std::size_t skipped = PlainRun(in.data() + pos, in.size() - pos);
-            pos += skipped;
+            // Parameters are taken in one go up to the next IAC.
+            const std::size_t run = PlainRun(in.data() + pos, in.size() - pos);
+            CollectSub(in.data() + pos, run);
+            pos += run;
             if (pos < in.size()) {
                 m_state = State::SubCommand;
                 ++pos;
@@ -148,9 +170,14 @@ std::size_t TelnetCodec::Decode(std::span<const std::uint8_t> in, ByteRing& data
         }
         case State::SubCommand:
             if (byte == kSe) {
+                if (replies && replies->Free() < kMaxAnswerSize) {
+                    return pos;
+                }
+                EndSub(replies);
                 m_state = State::Data;
             } else if (byte == kIac) {
-                m_state = State::Sub; // a doubled 0xFF inside the parameters
+                CollectSub(&byte, 1); // a doubled 0xFF inside the parameters
+                m_state = State::Sub;
             } else {
                 // An unterminated sub-negotiation (RFC 855 leaves it undefined): end it
                 // and read this byte as the command it introduces.
@@ -164,6 +191,27 @@ std::size_t TelnetCodec::Decode(std::span<const std::uint8_t> in, ByteRing& data
     return pos;
 }
 
+void TelnetCodec::CollectSub(const std::uint8_t* bytes, std::size_t size)
+{
+    if (size > m_sub.size() - m_subSize) {
+        m_subTooLong = true;
+        return;
+    }
+    std::memcpy(m_sub.data() + m_subSize, bytes, size);
+    m_subSize += size;
+}
+
+void TelnetCodec::EndSub(ByteRing* replies)
+{
+    if (m_subSize == 0 || m_subTooLong) {
+        return;
+    }
+    const std::uint8_t option = m_sub[0];
+    if (m_handlers[option] && m_local[option]) {
+        m_handlers[option]->Subnegotiation(option, {m_sub.data() + 1, m_subSize - 1}, replies);
+    }
+}
+
 std::uint8_t TelnetCodec::Negotiate(std::uint8_t verb, std::uint8_t option)
 {
     switch (verb) {
@@ -171,7 +219,7 @@ std::uint8_t TelnetCodec::Negotiate(std::uint8_t verb, std::uint8_t option)
         if (m_remote[option]) {
             return 0;
         }
-        m_remote[option] = Acceptable(option);
+        m_remote[option] = AlwaysAcceptable(option);
         return m_remote[option] ? kDo : kDont;
     case kWont:
         if (!m_remote[option]) {
@@ -180,12 +228,21 @@ std::uint8_t TelnetCodec::Negotiate(std::uint8_t verb, std::uint8_t option)
         m_remote[option] = false;
         return kDont;
     case kDo:
+        if (m_offered[option]) {
+            m_offered[option] = false; // the answer to our offer
+            m_local[option] = true;
+            return 0;
+        }
         if (m_local[option]) {
             return 0;
         }
-        m_local[option] = Acceptable(option);
+        m_local[option] = AlwaysAcceptable(option) || m_handlers[option] != nullptr;
         return m_local[option] ? kWill : kWont;
     case kDont:
+        if (m_offered[option]) {
+            m_offered[option] = false; // refused: stays off, and the refusal is not answered
+            return 0;
+        }
         if (!m_local[option]) {
             return 0;
         }

@@ -7,16 +7,32 @@
 
 class ByteRing;
 
+// Takes the sub-negotiations of the options a codec is told to accept (IAC SB option
+// parameters IAC SE, with IAC IAC already undone), and may answer into replies (null
+// when the connection is gone). An answer is at most TelnetCodec::kMaxAnswerSize bytes.
+class TelnetSubnegotiationHandler
+{
+public:
+    virtual void Subnegotiation(std::uint8_t option, std::span<const std::uint8_t> parameters,
+                                ByteRing* replies) = 0;
+
+protected:
+    ~TelnetSubnegotiationHandler() = default;
+};
+
 // The telnet framing of one connection (RFC 854/855) as the bridge speaks it.
 //
 // Towards the network every 0xFF data byte is doubled. From the network, IAC IAC becomes
-// one 0xFF, commands are removed, sub-negotiations are parsed and skipped, and option
-// requests are answered. The bridge never starts a negotiation (a raw peer would see the
-// request as data) and never changes its mind, so of the RFC 1143 Q method only the
-// states NO and YES occur: a request that would not change an option's state is never
-// answered, which is what keeps two peers from looping. BINARY and SUPPRESS-GO-AHEAD are
-// accepted in both directions, every other option is refused. Data passes as in binary
-// mode whatever was agreed: a serial line carries bytes, so CR NUL is never rewritten.
+// one 0xFF, commands are removed, sub-negotiations are parsed (those of options we have
+// on go to the handler, the rest are skipped), and option requests are answered.
+// Negotiation follows the RFC 1143 Q method: the one request we start is an offer of our
+// own side of an option (Offer(), WANTYES until the peer answers; the answer itself is
+// never answered), and we never change our mind, so otherwise only NO and YES occur and a
+// request that would not change an option's state is never answered. That keeps two
+// peers, or an echoing one, from looping. BINARY and SUPPRESS-GO-AHEAD are accepted in
+// both directions, the options of AcceptLocal() on our side, every other option is
+// refused. Data passes as in binary mode whatever was agreed: a serial line carries
+// bytes, so CR NUL is never rewritten.
 class TelnetCodec
 {
 public:
@@ -29,10 +45,23 @@ public:
     static constexpr std::uint8_t kSe = 240;
     static constexpr std::uint8_t kOptionBinary = 0;
     static constexpr std::uint8_t kOptionSuppressGoAhead = 3;
-    // A reply is always one IAC verb option triple.
+    static constexpr std::uint8_t kOptionComPort = 44; // RFC 2217
+    // A reply to a request is one IAC verb option triple.
     static constexpr std::size_t kReplySize = 3;
+    // Room a sub-negotiation's answer may take; a longer sub-negotiation (its option and
+    // parameters) is skipped whole, however long it runs.
+    static constexpr std::size_t kMaxAnswerSize = 64;
+    static constexpr std::size_t kMaxSubnegotiation = 64;
 
-    // Back to the start of a connection: no options on, no command half read.
+    // Lets the peer turn on our side of option (answered with WILL), and sends that
+    // option's sub-negotiations to handler (which must outlive the codec). Kept by Reset().
+    void AcceptLocal(std::uint8_t option, TelnetSubnegotiationHandler* handler);
+
+    // Appends IAC WILL option to out (false when it does not fit) and waits for the
+    // peer's DO or DONT, which are taken as the answer and not answered.
+    [[nodiscard]] bool Offer(std::uint8_t option, ByteRing& out);
+
+    // Back to the start of a connection: no options on or offered, no command half read.
     void Reset();
 
     // Doubles the 0xFF bytes of in into out; stops before a byte whose encoding does not
@@ -61,9 +90,16 @@ private:
 
     // Applies one request; returns the verb to answer with, or 0 for no answer.
     std::uint8_t Negotiate(std::uint8_t verb, std::uint8_t option);
+    void CollectSub(const std::uint8_t* bytes, std::size_t size);
+    void EndSub(ByteRing* replies);
 
     State m_state = State::Data;
     std::uint8_t m_verb = 0;
     std::array<bool, 256> m_local{};
     std::array<bool, 256> m_remote{};
+    std::array<bool, 256> m_offered{}; // our WILL is out, its answer not in (WANTYES)
+    std::array<TelnetSubnegotiationHandler*, 256> m_handlers{}; // non-null: accepted locally
+    std::array<std::uint8_t, kMaxSubnegotiation> m_sub{};
+    std::size_t m_subSize = 0;
+    bool m_subTooLong = false;
 };

@@ -22,7 +22,8 @@ protected:
     {
         std::vector<std::string> args;
         if (Telnet()) {
-            args.emplace_back("--telnet");
+            // These clients are raw peers: nothing may reach them but the device's bytes.
+            args.insert(args.end(), {"--telnet", "--no-rfc2217"});
         }
         args.insert(args.end(), {m_pty.SlavePath(), "0"});
         std::string line;

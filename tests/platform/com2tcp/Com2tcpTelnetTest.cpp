@@ -19,7 +19,7 @@ namespace {
 constexpr int kIoTimeoutMs = 60000;
 using Bytes = std::vector<std::uint8_t>;
 constexpr std::uint8_t IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250, SE = 240;
-constexpr std::uint8_t BINARY = 0, ECHO = 1, SGA = 3, TTYPE = 24;
+constexpr std::uint8_t BINARY = 0, ECHO = 1, SGA = 3, TTYPE = 24, COM_PORT = 44;
 
 // A listening socket on 127.0.0.1, port chosen by the kernel.
 int Listen(int& port)
@@ -49,10 +49,13 @@ TEST(Com2tcpTelnet, AnswersANegotiatingPeerAndKeepsDataApart)
         bridge, {"--telnet", pty.SlavePath(), "127.0.0.1", std::to_string(port)}, "connected to"));
     const int peer = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     ASSERT_GE(peer, 0);
+    // The offer comes first and alone; the refusal of it is not answered.
+    EXPECT_EQ(ReadFor(peer, 3, kIoTimeoutMs), (Bytes{IAC, WILL, COM_PORT}));
 
-    const Bytes greeting{IAC,   WILL, BINARY, IAC, DO,  BINARY, IAC,   WILL, ECHO,  IAC, DO,
-                         TTYPE, IAC,  WILL,   SGA, IAC, SB,     TTYPE, 1,    IAC,   SE,  'h',
-                         'i',   IAC,  IAC,    IAC, 241, '!',    IAC,   WILL, BINARY};
+    const Bytes greeting{IAC, DONT, COM_PORT, IAC, WILL, BINARY, IAC,   DO,   BINARY,
+                         IAC, WILL, ECHO,     IAC, DO,   TTYPE,  IAC,   WILL, SGA,
+                         IAC, SB,   TTYPE,    1,   IAC,  SE,     'h',   'i',  IAC,
+                         IAC, IAC,  241,      '!', IAC,  WILL,   BINARY};
     ASSERT_TRUE(WriteAll(peer, greeting, kIoTimeoutMs));
     const Bytes answers{IAC,  DO,  BINARY, IAC,   WILL, BINARY, IAC, DONT,
                         ECHO, IAC, WONT,   TTYPE, IAC,  DO,     SGA};

@@ -5,6 +5,8 @@ bridge's tests as a peer written by somebody else.
 
 Listens on a free port of 127.0.0.1, prints "listening on port N", serves one
 connection between it and the serial device, and ends when the connection does.
+The device is a pty: it has no modem lines, so they read as inactive and setting
+them does nothing, as on a three-wire serial cable.
 """
 import socket
 import sys
@@ -12,6 +14,32 @@ import threading
 
 import serial
 import serial.rfc2217
+
+
+class PtySerial(serial.Serial):
+    """A real serial object whose modem lines are those of a three-wire cable."""
+
+    def _update_rts_state(self):
+        pass
+
+    def _update_dtr_state(self):
+        pass
+
+    @property
+    def cts(self):
+        return False
+
+    @property
+    def dsr(self):
+        return False
+
+    @property
+    def ri(self):
+        return False
+
+    @property
+    def cd(self):
+        return False
 
 
 class Connection:
@@ -34,7 +62,7 @@ def serial_to_network(port, manager, connection, done):
 
 
 def main():
-    port = serial.serial_for_url(sys.argv[1], baudrate=115200, timeout=0.2)
+    port = PtySerial(sys.argv[1], baudrate=115200, timeout=0.2)
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.bind(("127.0.0.1", 0))
     listener.listen(1)

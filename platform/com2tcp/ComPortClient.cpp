@@ -1,0 +1,283 @@
+#include "platform/com2tcp/ComPortClient.h"
+
+#include "core/ByteRing.h"
+#include "core/Version.h"
+
+#include <vector>
+
+namespace {
+
+// Client command codes (RFC 2217); the server's answers are the same plus 100.
+enum Command : std::uint8_t
+{
+    kSignature = 0,
+    kSetBaudRate = 1,
+    kSetDataSize = 2,
+    kSetParity = 3,
+    kSetStopSize = 4,
+    kSetControl = 5,
+    kNotifyLineState = 6,
+    kNotifyModemState = 7,
+    kFlowControlSuspend = 8,
+    kFlowControlResume = 9,
+    kPurgeData = 12,
+    kServerOffset = 100,
+};
+
+// SET-CONTROL values for outbound flow control.
+constexpr std::uint8_t kControlNoFlow = 1;
+constexpr std::uint8_t kControlXonXoff = 2;
+constexpr std::uint8_t kControlHardware = 3;
+
+// The most one command takes: IAC SB 44 code, four value bytes all doubled, IAC SE.
+constexpr std::size_t kMaxCommandSize = 4 + 2 * 4 + 2;
+
+constexpr const char* kLineStateBits[8] = {
+    "data ready", "overrun error",          "parity error",         "framing error",
+    "break",      "holding register empty", "shift register empty", "timeout",
+};
+constexpr const char* kModemStateBits[8] = {
+    "delta CTS", "delta DSR", "ring ended", "delta CD", "CTS", "DSR", "ring", "CD",
+};
+
+// One command with its parameters, 0xFF doubled.
+std::vector<std::uint8_t> Command(std::uint8_t code, std::span<const std::uint8_t> value)
+{
+    std::vector<std::uint8_t> bytes{TelnetCodec::kIac, TelnetCodec::kSb,
+                                    TelnetCodec::kOptionComPort, code};
+    for (const std::uint8_t byte : value) {
+        bytes.push_back(byte);
+        if (byte == TelnetCodec::kIac) {
+            bytes.push_back(byte);
+        }
+    }
+    bytes.push_back(TelnetCodec::kIac);
+    bytes.push_back(TelnetCodec::kSe);
+    return bytes;
+}
+
+std::uint8_t ParityCode(LineSettings::Parity parity)
+{
+    return static_cast<std::uint8_t>(static_cast<int>(parity) + 1); // NONE 1 ... SPACE 5
+}
+
+std::uint8_t ControlCode(LineSettings::Flow flow)
+{
+    switch (flow) {
+    case LineSettings::Flow::XonXoff:
+        return kControlXonXoff;
+    case LineSettings::Flow::Hardware:
+        return kControlHardware;
+    case LineSettings::Flow::None:
+        break;
+    }
+    return kControlNoFlow;
+}
+
+// The value a setting command carries for settings, as a number.
+std::uint32_t Requested(std::uint8_t command, const LineSettings& settings)
+{
+    switch (command) {
+    case kSetBaudRate:
+        return settings.baud;
+    case kSetDataSize:
+        return settings.dataBits;
+    case kSetParity:
+        return ParityCode(settings.parity);
+    case kSetStopSize:
+        return settings.stopBits;
+    default:
+        return ControlCode(settings.flow);
+    }
+}
+
+std::vector<std::uint8_t> Encoded(std::uint8_t command, std::uint32_t value)
+{
+    if (command == kSetBaudRate) {
+        const std::uint8_t be[4] = {
+            static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
+            static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
+        return Command(command, be);
+    }
+    const std::uint8_t one = static_cast<std::uint8_t>(value);
+    return Command(command, {&one, 1});
+}
+
+const char* SettingName(std::uint8_t command)
+{
+    static constexpr const char* kNames[] = {"",       "speed",     "data size",
+                                             "parity", "stop size", "flow control"};
+    return kNames[command];
+}
+
+// Printable ASCII of a peer's text, at most 64 characters.
+std::string Printable(std::span<const std::uint8_t> text)
+{
+    std::string out;
+    for (const std::uint8_t c : text) {
+        if (out.size() == 64) {
+            break;
+        }
+        out.push_back(c >= 0x20 && c < 0x7f ? static_cast<char>(c) : '?');
+    }
+    return out;
+}
+
+} // namespace
+
+ComPortClient::ComPortClient(Logger info, Logger problem)
+    : m_info(std::move(info)), m_problem(std::move(problem))
+{}
+
+void ComPortClient::Reset()
+{
+    m_sent.reset();
+    m_purges = 0;
+    m_signatureSent = false;
+    m_peerSignature.clear();
+    m_lineState.reset();
+    m_modemState.reset();
+    m_suspended.reset();
+    for (auto& answer : m_answers) {
+        answer.reset();
+    }
+}
+
+void ComPortClient::Want(const LineSettings& settings)
+{
+    m_wanted = settings;
+}
+
+void ComPortClient::RequestPurge(std::uint8_t buffers)
+{
+    m_purges |= buffers & (kPurgeReceived | kPurgeTransmit);
+}
+
+bool ComPortClient::Send(ByteRing& out)
+{
+    if (m_wanted && m_wanted != m_sent) {
+        // All changed settings go together or wait together for room.
+        std::vector<std::uint8_t> bytes;
+        for (std::uint8_t command = kSetBaudRate; command <= kSetControl; ++command) {
+            const std::uint32_t value = Requested(command, *m_wanted);
+            if (!m_sent || Requested(command, *m_sent) != value) {
+                const std::vector<std::uint8_t> one = Encoded(command, value);
+                bytes.insert(bytes.end(), one.begin(), one.end());
+            }
+        }
+        if (out.Free() < bytes.size()) {
+            return false;
+        }
+        (void)out.Append(bytes.data(), bytes.size());
+        m_sent = m_wanted;
+        m_info("line settings sent: " + m_sent->Describe());
+    }
+    if (m_purges != 0) {
+        if (out.Free() < kMaxCommandSize) {
+            return false;
+        }
+        const std::uint8_t which = m_purges == (kPurgeReceived | kPurgeTransmit) ? 3 : m_purges;
+        const std::vector<std::uint8_t> bytes = Command(kPurgeData, {&which, 1});
+        (void)out.Append(bytes.data(), bytes.size());
+        m_purges = 0;
+    }
+    return true;
+}
+
+void ComPortClient::Subnegotiation(std::uint8_t option, std::span<const std::uint8_t> parameters,
+                                   ByteRing* replies)
+{
+    if (option != TelnetCodec::kOptionComPort || parameters.empty() ||
+        parameters[0] < kServerOffset) {
+        return; // not an access server's command
+    }
+    const std::uint8_t command = parameters[0] - kServerOffset;
+    const std::span<const std::uint8_t> value = parameters.subspan(1);
+    switch (command) {
+    case kSignature:
+        if (value.empty()) {
+            // A request for ours: answered once per connection, so a peer that repeats it
+            // gets no more than one answer.
+            if (replies && !m_signatureSent) {
+                const std::string text = std::string("PELRIN com2tcp ") + pelrin::Version;
+                const std::vector<std::uint8_t> bytes =
+                    Command(kSignature, {reinterpret_cast<const std::uint8_t*>(text.data()),
+                                         std::min(text.size(), std::size_t{40})});
+                (void)replies->Append(bytes.data(), bytes.size());
+                m_signatureSent = true;
+            }
+        } else if (const std::string text = Printable(value); text != m_peerSignature) {
+            m_peerSignature = text;
+            m_info("peer signature: " + text);
+        }
+        break;
+    case kSetBaudRate:
+    case kSetDataSize:
+    case kSetParity:
+    case kSetStopSize:
+    case kSetControl:
+        Answered(command, value);
+        break;
+    case kNotifyLineState:
+        if (value.size() == 1) {
+            Notified("line state", value[0], m_lineState, kLineStateBits);
+        }
+        break;
+    case kNotifyModemState:
+        if (value.size() == 1) {
+            Notified("modem state", value[0], m_modemState, kModemStateBits);
+        }
+        break;
+    case kFlowControlSuspend:
+    case kFlowControlResume:
+        // TCP's own window already holds us back while the peer cannot take more, so the
+        // data keeps flowing; the request is only logged, once per change.
+        if (value.empty() && m_suspended != (command == kFlowControlSuspend)) {
+            m_suspended = command == kFlowControlSuspend;
+            m_info(*m_suspended ? "peer asks to suspend sending" : "peer asks to resume sending");
+        }
+        break;
+    default:
+        break; // mask and purge acknowledgements, and codes we do not know
+    }
+}
+
+void ComPortClient::Answered(std::uint8_t command, std::span<const std::uint8_t> value)
+{
+    const std::size_t size = command == kSetBaudRate ? 4 : 1;
+    if (value.size() != size || !m_sent) {
+        return;
+    }
+    std::uint32_t answer = 0;
+    for (const std::uint8_t byte : value) {
+        answer = answer << 8 | byte;
+    }
+    const std::uint32_t asked = Requested(command, *m_sent);
+    if (answer == asked || answer == 0 || m_answers[command] == answer) {
+        m_answers[command] = answer;
+        return;
+    }
+    // In the control command's value space only the flow-control answers are ours.
+    if (command == kSetControl && answer > kControlHardware) {
+        return;
+    }
+    m_answers[command] = answer;
+    m_problem(std::string("peer keeps ") + SettingName(command) + " " + std::to_string(answer) +
+              " (asked for " + std::to_string(asked) + ")");
+}
+
+void ComPortClient::Notified(const char* what, std::uint8_t value,
+                             std::optional<std::uint8_t>& last, const char* const (&bitNames)[8])
+{
+    if (last == value) {
+        return;
+    }
+    last = value;
+    std::string names;
+    for (int bit = 7; bit >= 0; --bit) {
+        if (value & (1u << bit)) {
+            names += (names.empty() ? "" : ", ") + std::string(bitNames[bit]);
+        }
+    }
+    m_info(std::string(what) + ": " + (names.empty() ? "none" : names));
+}

@@ -1,10 +1,14 @@
-// Whatever a peer sends: no crash, and the decoded data and answers do not depend on how
-// the stream is split or how little room the rings have. Encoding any bytes and decoding
-// them again gives them back.
+// Whatever a peer sends: no crash, and the decoded data, the answers and what is logged
+// do not depend on how the stream is split or how little room the rings have. The codec
+// has the RFC 2217 client on board and the option agreed, so its sub-negotiations are
+// taken apart too; answers stay bounded. Encoding any bytes and decoding them again gives
+// them back.
 #include "core/ByteRing.h"
+#include "platform/com2tcp/ComPortClient.h"
 #include "platform/com2tcp/TelnetCodec.h"
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -24,20 +28,50 @@ void Drain(ByteRing& ring, Bytes& into)
     ring.Consume(taken);
 }
 
-// Decodes in pieces of piece bytes through rings of the given sizes.
-void Decode(const std::uint8_t* in, std::size_t size, std::size_t piece, std::size_t ringSize,
-            Bytes& data, Bytes& replies)
+struct Outcome
 {
+    Bytes data;
+    Bytes replies;
+    std::vector<std::string> log;
+
+    bool operator==(const Outcome&) const = default;
+};
+
+// Decodes in pieces of piece bytes through a data ring of dataSize bytes.
+Outcome Decode(const std::uint8_t* in, std::size_t size, std::size_t piece, std::size_t dataSize)
+{
+    Outcome out;
+    ComPortClient client([&](const std::string& line) { out.log.push_back(line); },
+                         [&](const std::string& line) { out.log.push_back("! " + line); });
     TelnetCodec codec;
-    ByteRing dataRing(ringSize);
-    ByteRing replyRing(ringSize);
+    codec.AcceptLocal(TelnetCodec::kOptionComPort, &client);
+    ByteRing dataRing(dataSize);
+    ByteRing replyRing(TelnetCodec::kMaxAnswerSize);
+    if (!codec.Offer(TelnetCodec::kOptionComPort, replyRing)) {
+        std::abort();
+    }
+    replyRing.Clear();
+    const std::uint8_t agree[] = {TelnetCodec::kIac, TelnetCodec::kDo,
+                                  TelnetCodec::kOptionComPort};
+    (void)codec.Decode(agree, dataRing, &replyRing);
+    LineSettings settings;
+    settings.baud = 9600;
+    client.Want(settings);
+    ByteRing sent(1 << 10);
+    (void)client.Send(sent);
     std::size_t pos = 0;
     while (pos < size) {
         const std::size_t n = std::min(piece, size - pos);
+        const std::size_t before = replyRing.Size();
         pos += codec.Decode({in + pos, n}, dataRing, &replyRing);
-        Drain(dataRing, data);
-        Drain(replyRing, replies);
+        // One request's answer is a triple; a sub-negotiation's answer stays bounded.
+        if (replyRing.Size() - before > TelnetCodec::kMaxAnswerSize) {
+            std::abort();
+        }
+        Drain(dataRing, out.data);
+        Drain(replyRing, out.replies);
     }
+    return out;
 }
 
 } // namespace
@@ -48,10 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* in, std::size_t size)
         return 0;
     }
     const std::size_t piece = in[0] % 16 + 1;
-    Bytes data, replies, smallData, smallReplies;
-    Decode(in + 1, size - 1, size, 1 << 16, data, replies);
-    Decode(in + 1, size - 1, piece, 4, smallData, smallReplies);
-    if (data != smallData || replies != smallReplies || replies.size() % 3 != 0) {
+    const Outcome whole = Decode(in + 1, size - 1, size, 1 << 16);
+    const Outcome split = Decode(in + 1, size - 1, piece, 4);
+    // Answers are never more than one per request byte: a flood cannot make them grow.
+    if (whole != split || whole.replies.size() > 3 * size + TelnetCodec::kMaxAnswerSize) {
         std::abort();
     }
 
@@ -62,9 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* in, std::size_t size)
     }
     Bytes encoded;
     Drain(wire, encoded);
-    Bytes decoded, answers;
-    Decode(encoded.data(), encoded.size(), piece, 8, decoded, answers);
-    if (decoded != Bytes(in, in + size) || !answers.empty()) {
+    const Outcome decoded = Decode(encoded.data(), encoded.size(), piece, 8);
+    if (decoded.data != Bytes(in, in + size) || !decoded.replies.empty() ||
+        !decoded.log.empty()) {
         std::abort();
     }
     return 0;

@@ -1,5 +1,7 @@
 #include "core/AtomicFile.h"
 
+#include "core/ErrorText.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -7,14 +9,6 @@
 #include <unistd.h>
 
 namespace {
-
-bool Fail(std::string* error, const std::string& what)
-{
-    if (error) {
-        *error = what + ": " + std::strerror(errno);
-    }
-    return false;
-}
 
 mode_t CurrentUmask()
 {
@@ -29,7 +23,7 @@ bool WriteAtomically(const std::string& path, std::string_view bytes, bool owner
     std::string temp = path + ".XXXXXX";
     const int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
-        return Fail(error, path);
+        return FailErrno(error, path);
     }
     // mkostemp creates the file 0600; data files are ordinary user files.
     if (!ownerOnly) {
@@ -47,7 +41,7 @@ bool WriteAtomically(const std::string& path, std::string_view bytes, bool owner
             close(fd);
             unlink(temp.c_str());
             errno = saved;
-            return Fail(error, path);
+            return FailErrno(error, path);
         }
         data += n;
         left -= static_cast<std::size_t>(n);
@@ -56,13 +50,13 @@ bool WriteAtomically(const std::string& path, std::string_view bytes, bool owner
         const int saved = errno;
         unlink(temp.c_str());
         errno = saved;
-        return Fail(error, path);
+        return FailErrno(error, path);
     }
     if (rename(temp.c_str(), path.c_str()) != 0) {
         const int saved = errno;
         unlink(temp.c_str());
         errno = saved;
-        return Fail(error, path);
+        return FailErrno(error, path);
     }
     return true;
 }
@@ -83,7 +77,7 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string* err
 {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        return Fail(error, path);
+        return FailErrno(error, path);
     }
     bytes.clear();
     char chunk[65536];
@@ -96,7 +90,7 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string* err
             const int saved = errno;
             close(fd);
             errno = saved;
-            return Fail(error, path);
+            return FailErrno(error, path);
         }
         if (n == 0) {
             break;

@@ -1,5 +1,6 @@
 #include "vports/BridgeProcess.h"
 
+#include "core/ErrorText.h"
 #include "core/PidFd.h"
 #include "core/ProgramLocator.h"
 #include "platform/vspd/vspdport.h"
@@ -21,14 +22,6 @@ constexpr std::chrono::milliseconds TerminateGrace{2000};
 
 // The kernel keeps at most 15 bytes of a program's name in comm.
 constexpr std::size_t CommLength = 15;
-
-bool Fail(std::string* error, const std::string& text)
-{
-    if (error) {
-        *error = text;
-    }
-    return false;
-}
 
 bool ProcRootReadable(const std::string& procRoot)
 {

@@ -19,6 +19,3 @@ inline constexpr std::size_t kMaxBusNameUnits = 128;
 // kMaxBusNameUnits. Names passed on before that stay passed on.
 [[nodiscard]] bool WalkBusReply(const unsigned char* buffer, std::size_t size,
                                 const std::function<bool(std::u16string_view)>& onName);
-
-// A UTF-16 name as UTF-8; a lone surrogate becomes '?'.
-[[nodiscard]] std::string Utf16ToUtf8(std::u16string_view text);

@@ -1,5 +1,6 @@
 #include "vports/ProgramSpawn.h"
 
+#include "core/ErrorText.h"
 #include "core/PidFd.h"
 
 #include <cerrno>
@@ -48,14 +49,6 @@ const char* StageText(int stage)
     default:
         return "cannot execute";
     }
-}
-
-bool Fail(std::string* error, const std::string& text)
-{
-    if (error) {
-        *error = text;
-    }
-    return false;
 }
 
 // Highest descriptor to mark close-on-exec when close_range is not available.
@@ -171,14 +164,14 @@ bool SpawnProgram(const std::string& path, const std::vector<std::string>& argv,
 
     int statusPipe[2];
     if (pipe2(statusPipe, O_CLOEXEC) != 0) {
-        return Fail(error, std::string("pipe: ") + std::strerror(errno));
+        return FailErrno(error, "pipe");
     }
     const pid_t pid = fork();
     if (pid < 0) {
         const int forkError = errno;
         close(statusPipe[0]);
         close(statusPipe[1]);
-        return Fail(error, std::string("fork: ") + std::strerror(forkError));
+        return Fail(error, ErrnoText("fork", forkError));
     }
     if (pid == 0) {
         close(statusPipe[0]);
@@ -202,11 +195,10 @@ bool SpawnProgram(const std::string& path, const std::vector<std::string>& argv,
             }
         }
         if (failed) {
-            return Fail(error, path + ": " + StageText(failure.stage) +
-                                   (failure.error ? std::string(": ") + std::strerror(failure.error)
-                                                  : std::string()));
+            const std::string what = path + ": " + StageText(failure.stage);
+            return Fail(error, failure.error ? ErrnoText(what, failure.error) : what);
         }
-        return Fail(error, std::string("pidfd_open: ") + std::strerror(openError));
+        return Fail(error, ErrnoText("pidfd_open", openError));
     }
     process.pidfd = fd;
     process.pid = pid;

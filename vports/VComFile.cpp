@@ -1,6 +1,7 @@
 #include "vports/VComFile.h"
 
 #include "core/AtomicFile.h"
+#include "core/ByteOrder.h"
 #include "core/GbkText.h"
 #include "vports/VirtualPairDriver.h"
 
@@ -18,21 +19,6 @@ constexpr std::size_t kModeAt = 64;
 constexpr std::size_t kProcessAt = 68;
 constexpr std::size_t kProcessIdAt = 72;
 constexpr std::size_t kNextAt = 76;
-
-void PutWord(PortRecord& record, std::size_t at, std::uint32_t value)
-{
-    for (std::size_t i = 0; i < 4; ++i) {
-        record[at + i] = static_cast<unsigned char>(value >> (8 * i));
-    }
-}
-
-std::uint32_t GetWord(const unsigned char* record, std::size_t at)
-{
-    return static_cast<std::uint32_t>(record[at]) |
-           static_cast<std::uint32_t>(record[at + 1]) << 8 |
-           static_cast<std::uint32_t>(record[at + 2]) << 16 |
-           static_cast<std::uint32_t>(record[at + 3]) << 24;
-}
 
 template <std::size_t Width>
 void PutText(PortRecord& record, std::size_t at, const char (&field)[Width])
@@ -76,11 +62,11 @@ PortRecord EncodePortRecord(const VirtualPortEntry& entry)
     PutText(record, 32, entry.localPortText);
     PutText(record, 38, entry.remoteAddress);
     PutText(record, 54, entry.remotePortText);
-    PutWord(record, kRunningAt, static_cast<std::uint32_t>(entry.running));
-    PutWord(record, kModeAt, static_cast<std::uint32_t>(entry.mode));
-    PutWord(record, kProcessAt, 0);
-    PutWord(record, kProcessIdAt, static_cast<std::uint32_t>(entry.processId));
-    PutWord(record, kNextAt, 0);
+    WriteLe32(record.data() + kRunningAt, static_cast<std::uint32_t>(entry.running));
+    WriteLe32(record.data() + kModeAt, static_cast<std::uint32_t>(entry.mode));
+    WriteLe32(record.data() + kProcessAt, 0);
+    WriteLe32(record.data() + kProcessIdAt, static_cast<std::uint32_t>(entry.processId));
+    WriteLe32(record.data() + kNextAt, 0);
     return record;
 }
 
@@ -92,7 +78,7 @@ std::unique_ptr<VirtualPortEntry> DecodePortRecord(const unsigned char* record)
     GetText(record, 32, entry->localPortText);
     GetText(record, 38, entry->remoteAddress);
     GetText(record, 54, entry->remotePortText);
-    entry->mode = static_cast<std::int32_t>(GetWord(record, kModeAt));
+    entry->mode = static_cast<std::int32_t>(ReadLe32(record + kModeAt));
     entry->running = 0;
     return entry;
 }

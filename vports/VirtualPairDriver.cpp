@@ -1,7 +1,9 @@
 #include "vports/VirtualPairDriver.h"
 
+#include "core/ByteOrder.h"
 #include "core/GbkText.h"
 #include "core/ProgramLocator.h"
+#include "core/Utf16Text.h"
 #include "vports/BusReplyWalk.h"
 
 #include <cstdint>
@@ -49,13 +51,6 @@ public:
 private:
     void* m_handle;
 };
-
-void PutWord(std::vector<unsigned char>& bytes, std::size_t at, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i) {
-        bytes[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(value >> (8 * i));
-    }
-}
 
 // Calls QueryBus, doubling the reply buffer while it is too small.
 bool Query(const std::vector<unsigned char>& request, std::uint32_t firstSize,
@@ -109,16 +104,15 @@ bool DeleteVirtualPair(const std::string& portName)
 bool VirtualPortExists(const std::string& portName)
 {
     // The request holds at most 127 units and its NUL; a longer name is no port.
-    if (portName.size() >= kMaxBusNameUnits) {
+    const std::u16string name = utf16::FromUtf8(gbk::ToUtf8(portName));
+    if (name.size() >= kMaxBusNameUnits) {
         return false;
     }
     std::vector<unsigned char> request(kPortRequestSize, 0);
-    PutWord(request, 0, kPortRequestSize);
-    PutWord(request, 4, kPortCode);
-    for (std::size_t i = 0; i < portName.size(); ++i) {
-        // Port names are ASCII; any other byte cannot match and is sent as '?'.
-        const auto byte = static_cast<unsigned char>(portName[i]);
-        request[8 + 2 * i] = byte < 0x80 ? byte : '?';
+    WriteLe32(request.data() + 0, kPortRequestSize);
+    WriteLe32(request.data() + 4, kPortCode);
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        WriteLe16(request.data() + 8 + 2 * i, name[i]);
     }
     std::vector<unsigned char> reply;
     return Query(request, 2048, reply);
@@ -128,14 +122,14 @@ bool ListBusPorts()
 {
     BusPortCount = 0;
     std::vector<unsigned char> request(kListRequestSize, 0);
-    PutWord(request, 0, kListRequestSize);
-    PutWord(request, 4, kListCode);
+    WriteLe32(request.data() + 0, kListRequestSize);
+    WriteLe32(request.data() + 4, kListCode);
     std::vector<unsigned char> reply;
     if (!Query(request, 1024, reply)) {
         return false;
     }
     return WalkBusReply(reply.data(), reply.size(), [](std::u16string_view name) {
-        BusPortNames[static_cast<std::size_t>(BusPortCount++)] = gbk::FromUtf8(Utf16ToUtf8(name));
+        BusPortNames[static_cast<std::size_t>(BusPortCount++)] = gbk::FromUtf8(utf16::ToUtf8(name));
         return static_cast<std::size_t>(BusPortCount) < kMaxBusPorts;
     });
 }

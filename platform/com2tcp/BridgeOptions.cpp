@@ -1,18 +1,13 @@
 #include "platform/com2tcp/BridgeOptions.h"
 
+#include "core/CommandLine.h"
+#include "core/ErrorText.h"
+
 #include <charconv>
 #include <string_view>
 #include <vector>
 
 namespace {
-
-bool Fail(std::string* error, std::string text)
-{
-    if (error) {
-        *error = std::move(text);
-    }
-    return false;
-}
 
 bool ParsePort(std::string_view text, bool allowZero, std::uint16_t& port)
 {
@@ -27,30 +22,40 @@ bool ParsePort(std::string_view text, bool allowZero, std::uint16_t& port)
     return true;
 }
 
+enum OptionKey : int
+{
+    TelnetKey = 1,
+    NoRfc2217Key,
+};
+
+constexpr option Options[] = {
+    {"telnet", no_argument, nullptr, TelnetKey},
+    {"no-rfc2217", no_argument, nullptr, NoRfc2217Key},
+};
+
 } // namespace
 
 bool BridgeOptions::Parse(int argc, const char* const* argv, BridgeOptions& options,
                           std::string* error)
 {
     options = BridgeOptions{};
-    std::vector<std::string_view> operands;
-    bool optionsDone = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (!optionsDone && arg == "--") {
-            optionsDone = true;
-        } else if (!optionsDone && arg == "--telnet") {
-            options.telnet = true;
-        } else if (!optionsDone && arg == "--no-rfc2217") {
-            options.rfc2217 = false;
-        } else if (!optionsDone && (arg == "--help" || arg == "-h")) {
-            options.help = true;
-            return true;
-        } else if (!optionsDone && arg.size() > 1 && arg[0] == '-') {
-            return Fail(error, "unknown option '" + std::string(arg) + "'");
-        } else {
-            operands.push_back(arg);
-        }
+    std::vector<std::string> operands;
+    const auto take = [&](int key, const char*, std::string*) {
+        options.telnet = options.telnet || key == TelnetKey;
+        options.rfc2217 = options.rfc2217 && key != NoRfc2217Key;
+        return true;
+    };
+    switch (cmdline::Parse(argc, argv, Options, take, operands, error)) {
+    case cmdline::Outcome::Help:
+        options.help = true;
+        return true;
+    case cmdline::Outcome::Version:
+        options.version = true;
+        return true;
+    case cmdline::Outcome::Error:
+        return false;
+    case cmdline::Outcome::Run:
+        break;
     }
     if (operands.size() < 2) {
         return Fail(error, "missing arguments: a device path and a port are needed");
@@ -88,5 +93,6 @@ const char* BridgeOptions::Usage()
            "  --telnet        speak the telnet protocol (RFC 854) on the connection and\n"
            "                  offer the peer the device's line settings (RFC 2217)\n"
            "  --no-rfc2217    with --telnet: do not offer the line settings\n"
-           "  --help          show this text\n";
+           "  --help          show this text\n"
+           "  --version       show the version\n";
 }

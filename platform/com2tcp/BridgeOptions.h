@@ -12,6 +12,7 @@ struct BridgeOptions
     // With telnet: offer the Com Port Control Option (RFC 2217) on each connection.
     bool rfc2217 = true;
     bool help = false;
+    bool version = false;
     std::string devicePath;
     std::string host; // empty in server mode
     // 1 to 65535; in server mode 0 asks for any free port (the bridge prints the one it got).

@@ -1,21 +1,10 @@
 #include "platform/com2tcp/SerialDevice.h"
 
+#include "core/ErrorText.h"
+
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <termios.h>
-
-namespace {
-
-bool Fail(std::string* error, const std::string& path, const char* what, int err)
-{
-    if (error) {
-        *error = "cannot open " + path + ": " + what + std::strerror(err);
-    }
-    return false;
-}
-
-} // namespace
 
 bool SerialDevice::Open(const std::string& path, std::string* error)
 {
@@ -24,13 +13,14 @@ bool SerialDevice::Open(const std::string& path, std::string* error)
         fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        return Fail(error, path, "", errno);
+        return FailErrno(error, "cannot open " + path);
     }
     UniqueFd device(fd);
 
     termios tio{};
     if (tcgetattr(fd, &tio) != 0) {
-        return Fail(error, path, errno == ENOTTY ? "not a serial device: " : "", errno);
+        return FailErrno(error,
+                         "cannot open " + path + (errno == ENOTTY ? ": not a serial device" : ""));
     }
     // Raw bytes both ways: no echo, no CR/LF translation, no signal characters, no
     // flow-control characters, 8 data bits, modem lines ignored.
@@ -41,7 +31,7 @@ bool SerialDevice::Open(const std::string& path, std::string* error)
     // Pending input is kept on purpose: what the application wrote before the bridge
     // came up is still delivered.
     if (tcsetattr(fd, TCSANOW, &tio) != 0) {
-        return Fail(error, path, "cannot make it raw: ", errno);
+        return FailErrno(error, "cannot open " + path + ": cannot make it raw");
     }
     m_fd = std::move(device);
     return true;

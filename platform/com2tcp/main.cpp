@@ -1,4 +1,5 @@
 // com2tcp: bridges a serial device to a TCP connection (see docs/bridge.md).
+#include "core/CommandLine.h"
 #include "platform/com2tcp/Bridge.h"
 #include "platform/com2tcp/BridgeOptions.h"
 
@@ -10,12 +11,11 @@ int main(int argc, char** argv)
     BridgeOptions options;
     std::string error;
     if (!BridgeOptions::Parse(argc, argv, options, &error)) {
-        std::fprintf(stderr, "com2tcp: %s\n%s", error.c_str(), BridgeOptions::Usage());
-        return 2;
+        return cmdline::Answer(cmdline::Outcome::Error, "com2tcp", BridgeOptions::Usage(), error);
     }
-    if (options.help) {
-        std::fputs(BridgeOptions::Usage(), stdout);
-        return 0;
+    if (options.help || options.version) {
+        return cmdline::Answer(options.help ? cmdline::Outcome::Help : cmdline::Outcome::Version,
+                               "com2tcp", BridgeOptions::Usage(), error);
     }
     Bridge bridge(std::move(options));
     if (!bridge.Run(&error)) {

@@ -1,5 +1,7 @@
 #include "platform/convsim/ConvsimOptions.h"
 
+#include "core/ErrorText.h"
+
 #include "platform/setting/protocol/DeviceProtocol.h"
 #include "platform/setting/protocol/Ipv4Text.h"
 #include "platform/setting/protocol/ProtocolPort.h"
@@ -8,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace convsim {
 
@@ -42,99 +45,121 @@ bool ParseFraction(const std::string& text, double* value)
     return true;
 }
 
-bool Bad(std::string* error, const std::string& what)
+enum OptionKey : int
 {
-    *error = what;
-    return false;
-}
+    CountKey = 1,
+    FirstIpKey,
+    StateDirKey,
+    LossKey,
+    HttpPortKey,
+    PortKey,
+    LocalPortKey,
+    ResetMsKey,
+    PasswordKey,
+};
 
-bool Apply(const std::string& name, const std::string& value, ConvsimOptions* options,
-           std::string* error)
+constexpr option Options[] = {
+    {"count", required_argument, nullptr, CountKey},
+    {"first-ip", required_argument, nullptr, FirstIpKey},
+    {"state-dir", required_argument, nullptr, StateDirKey},
+    {"loss", required_argument, nullptr, LossKey},
+    {"http-port", required_argument, nullptr, HttpPortKey},
+    {"port", required_argument, nullptr, PortKey},
+    {"local-port", required_argument, nullptr, LocalPortKey},
+    {"reset-ms", required_argument, nullptr, ResetMsKey},
+    {"password", required_argument, nullptr, PasswordKey},
+};
+
+bool Apply(int key, const std::string& value, ConvsimOptions* options, std::string* error)
 {
     int number = 0;
-    if (name == "--count") {
+    std::uint16_t port = 0;
+    switch (key) {
+    case CountKey:
         if (!ParseInt(value, 1, MaxDevices, &options->count)) {
-            return Bad(error, "--count takes a number 1 to " + std::to_string(MaxDevices));
+            return Fail(error, "--count takes a number 1 to " + std::to_string(MaxDevices));
         }
-    } else if (name == "--first-ip") {
+        return true;
+    case FirstIpKey:
         if (!netaddr::ParseIpv4(value, &options->firstIp) ||
             !netaddr::IsLoopback(options->firstIp)) {
-            return Bad(error, "--first-ip takes an IPv4 address in 127.0.0.0/8");
+            return Fail(error, "--first-ip takes an IPv4 address in 127.0.0.0/8");
         }
-    } else if (name == "--state-dir") {
+        return true;
+    case StateDirKey:
         if (value.empty()) {
-            return Bad(error, "--state-dir takes a directory");
+            return Fail(error, "--state-dir takes a directory");
         }
         options->stateDir = value;
-    } else if (name == "--loss") {
+        return true;
+    case LossKey:
         if (!ParseFraction(value, &options->loss)) {
-            return Bad(error, "--loss takes a fraction 0 to 1");
+            return Fail(error, "--loss takes a fraction 0 to 1");
         }
-    } else if (name == "--http-port" || name == "--port") {
-        std::uint16_t port = 0;
+        return true;
+    case HttpPortKey:
+    case PortKey:
         if (!devproto::ParsePort(value, &port)) {
-            return Bad(error, name + " takes a port number 1 to 65535");
+            return Fail(error, std::string(key == PortKey ? "--port" : "--http-port") +
+                                   " takes a port number 1 to 65535");
         }
-        (name == "--port" ? options->port : options->httpPort) = port;
-    } else if (name == "--local-port") {
+        (key == PortKey ? options->port : options->httpPort) = port;
+        return true;
+    case LocalPortKey:
         if (!ParseInt(value, 0, 65535, &number)) {
-            return Bad(error, "--local-port takes a port number 0 to 65535");
+            return Fail(error, "--local-port takes a port number 0 to 65535");
         }
         options->localPort = static_cast<std::uint16_t>(number);
-    } else if (name == "--reset-ms") {
+        return true;
+    case ResetMsKey:
         if (!ParseInt(value, 0, 600000, &options->resetMs)) {
-            return Bad(error, "--reset-ms takes milliseconds 0 to 600000");
+            return Fail(error, "--reset-ms takes milliseconds 0 to 600000");
         }
-    } else if (name == "--password") {
+        return true;
+    case PasswordKey:
         if (value.size() > devproto::PasswordMaxText) {
-            return Bad(error, "--password takes at most 16 bytes");
+            return Fail(error, "--password takes at most 16 bytes");
         }
         options->password = value;
-    } else {
-        return Bad(error, "unknown option " + name);
+        return true;
+    default:
+        return Fail(error, "unknown option");
     }
-    return true;
 }
 
 } // namespace
 
-ParseOutcome ParseOptions(int argc, char** argv, ConvsimOptions* options, std::string* error)
+cmdline::Outcome ParseOptions(int argc, char** argv, ConvsimOptions* options, std::string* error)
 {
     bool portGiven = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string name = argv[i];
-        if (name == "--help" || name == "-h") {
-            return ParseOutcome::Help;
-        }
-        std::string value;
-        const auto equals = name.find('=');
-        if (name.rfind("--", 0) == 0 && equals != std::string::npos) {
-            value = name.substr(equals + 1);
-            name.resize(equals);
-        } else if (i + 1 < argc) {
-            value = argv[++i];
-        } else {
-            *error = name.rfind("--", 0) == 0 ? name + " needs a value" : "unexpected " + name;
-            return ParseOutcome::Error;
-        }
-        if (!Apply(name, value, options, error)) {
-            return ParseOutcome::Error;
-        }
-        portGiven = portGiven || name == "--port";
+    std::vector<std::string> operands;
+    const cmdline::Outcome outcome = cmdline::Parse(
+        argc, argv, Options,
+        [&](int key, const char* value, std::string* why) {
+            portGiven = portGiven || key == PortKey;
+            return Apply(key, value, options, why);
+        },
+        operands, error);
+    if (outcome != cmdline::Outcome::Run) {
+        return outcome;
+    }
+    if (!operands.empty()) {
+        Fail(error, "unexpected " + operands.front());
+        return cmdline::Outcome::Error;
     }
     if (options->count == 0) {
-        *error = "--count is required";
-        return ParseOutcome::Error;
+        Fail(error, "--count is required");
+        return cmdline::Outcome::Error;
     }
     if (std::uint64_t{options->firstIp} + static_cast<std::uint64_t>(options->count) - 1 >=
         0x7FFFFFFFu) {
-        *error = "the devices' addresses would leave 127.0.0.0/8 (or reach its broadcast)";
-        return ParseOutcome::Error;
+        Fail(error, "the devices' addresses would leave 127.0.0.0/8 (or reach its broadcast)");
+        return cmdline::Outcome::Error;
     }
     if (!portGiven && !devproto::ProtocolPort(&options->port, error)) {
-        return ParseOutcome::Error;
+        return cmdline::Outcome::Error;
     }
-    return ParseOutcome::Run;
+    return cmdline::Outcome::Run;
 }
 
 std::string UsageText()
@@ -160,6 +185,7 @@ std::string UsageText()
            "                       (default 2000)\n"
            "  --password TEXT      factory login password, at most 16 bytes (default admin)\n"
            "  --help               show this text\n"
+           "  --version            show the version\n"
            "\n"
            "When every socket is bound, one line starting with \"convsim: ready\" goes to\n"
            "standard output. SIGTERM or SIGINT stops it. Exit codes: 0 stopped, 1 failed,\n"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CommandLine.h"
+
 #include <cstdint>
 #include <string>
 
@@ -20,17 +22,10 @@ struct ConvsimOptions
     std::string password = "admin";
 };
 
-enum class ParseOutcome
-{
-    Run,
-    Help,
-    Error,
-};
-
 // Reads the command line. The protocol port comes from --port, else PELRIN_DEVICE_PORT,
 // else the protocol's default.
-[[nodiscard]] ParseOutcome ParseOptions(int argc, char** argv, ConvsimOptions* options,
-                                        std::string* error);
+[[nodiscard]] cmdline::Outcome ParseOptions(int argc, char** argv, ConvsimOptions* options,
+                                            std::string* error);
 
 [[nodiscard]] std::string UsageText();
 

@@ -1,6 +1,7 @@
 #include "platform/convsim/DeviceStateStore.h"
 
 #include "core/AtomicFile.h"
+#include "core/ErrorText.h"
 #include "platform/setting/protocol/DeviceProtocol.h"
 
 #include <cerrno>
@@ -26,8 +27,7 @@ bool DeviceStateStore::Prepare(std::string* error)
         return true;
     }
     if (mkdir(m_directory.c_str(), 0700) != 0 && errno != EEXIST) {
-        *error = m_directory + ": " + std::strerror(errno);
-        return false;
+        return FailErrno(error, m_directory);
     }
     struct stat st
     {

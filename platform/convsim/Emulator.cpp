@@ -1,5 +1,6 @@
 #include "platform/convsim/Emulator.h"
 
+#include "core/ErrorText.h"
 #include "core/GbkText.h"
 #include "platform/convsim/FactorySettings.h"
 #include "platform/setting/protocol/Ipv4Text.h"
@@ -111,13 +112,11 @@ bool Emulator::WatchSignals(std::string* error)
     sigaddset(&stopSignals, SIGTERM);
     sigaddset(&stopSignals, SIGINT);
     if (sigprocmask(SIG_BLOCK, &stopSignals, nullptr) != 0) {
-        *error = std::string("sigprocmask: ") + std::strerror(errno);
-        return false;
+        return FailErrno(error, "sigprocmask");
     }
     m_signals.Reset(signalfd(-1, &stopSignals, SFD_CLOEXEC | SFD_NONBLOCK));
     if (!m_signals.Valid()) {
-        *error = std::string("signalfd: ") + std::strerror(errno);
-        return false;
+        return FailErrno(error, "signalfd");
     }
     m_loop.Watch(m_signals.Get(), POLLIN, [this](short) { m_loop.Stop(); });
     return true;

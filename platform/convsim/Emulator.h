@@ -1,11 +1,11 @@
 #pragma once
 
+#include "core/PollLoop.h"
 #include "core/UniqueFd.h"
 #include "platform/convsim/ConvsimOptions.h"
 #include "platform/convsim/DeviceStateStore.h"
 #include "platform/convsim/EmulatedDevice.h"
 #include "platform/convsim/PacketLoss.h"
-#include "platform/convsim/PollLoop.h"
 #include "platform/convsim/ProtocolEndpoint.h"
 #include "platform/convsim/SerialLine.h"
 #include "platform/convsim/StatusPage.h"

@@ -1,5 +1,7 @@
 #include "platform/convsim/ProtocolEndpoint.h"
 
+#include "core/ErrorText.h"
+
 #include "platform/setting/protocol/DeviceProtocol.h"
 #include "platform/setting/protocol/Ipv4Text.h"
 
@@ -34,8 +36,7 @@ bool ProtocolEndpoint::Open(std::uint16_t port, std::string* error)
 {
     m_fd.Reset(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!m_fd.Valid()) {
-        *error = std::string("socket: ") + std::strerror(errno);
-        return false;
+        return FailErrno(error, "socket");
     }
     const int on = 1;
     setsockopt(m_fd.Get(), IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
@@ -43,8 +44,7 @@ bool ProtocolEndpoint::Open(std::uint16_t port, std::string* error)
     GrowBuffer(m_fd.Get(), SO_SNDBUFFORCE, SO_SNDBUF);
     const sockaddr_in any = netaddr::SocketAddress(INADDR_ANY, port);
     if (bind(m_fd.Get(), reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) {
-        *error = "protocol port " + std::to_string(port) + ": " + std::strerror(errno);
-        return false;
+        return FailErrno(error, "protocol port " + std::to_string(port));
     }
     return true;
 }

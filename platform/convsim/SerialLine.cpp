@@ -1,6 +1,7 @@
 #include "platform/convsim/SerialLine.h"
 
 #include "core/AcceptPending.h"
+#include "core/ErrorText.h"
 
 #include "platform/setting/protocol/Ipv4Text.h"
 
@@ -27,12 +28,6 @@ constexpr int MaxBackoffMs = 4000;
 bool ValidPort(std::int32_t port, bool zeroAllowed)
 {
     return port >= (zeroAllowed ? 0 : 1) && port <= 65535;
-}
-
-bool Fail(std::string* error, const std::string& what)
-{
-    *error = what + ": " + std::strerror(errno);
-    return false;
 }
 
 bool WouldBlock()
@@ -108,7 +103,7 @@ bool SerialLine::StartListener(std::int32_t* boundPort, std::string* error)
     if (!m_listener.Valid() ||
         bind(m_listener.Get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
         listen(m_listener.Get(), 16) != 0) {
-        const bool failed = Fail(error, "TCP server " + where);
+        const bool failed = FailErrno(error, "TCP server " + where);
         m_listener.Reset();
         return failed;
     }
@@ -131,8 +126,8 @@ bool SerialLine::StartUdp(std::int32_t* boundPort, std::string* error)
         netaddr::SocketAddress(m_config.ip, static_cast<std::uint16_t>(m_config.localPort));
     if (!m_udp.Valid() ||
         bind(m_udp.Get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
-        const bool failed = Fail(error, "UDP " + netaddr::FormatIpv4(m_config.ip) + ":" +
-                                            std::to_string(m_config.localPort));
+        const bool failed = FailErrno(error, "UDP " + netaddr::FormatIpv4(m_config.ip) + ":" +
+                                                 std::to_string(m_config.localPort));
         m_udp.Reset();
         return failed;
     }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/PollLoop.h"
 #include "core/UniqueFd.h"
 #include "platform/convsim/EmulatedDevice.h"
-#include "platform/convsim/PollLoop.h"
 
 #include <cstdint>
 #include <deque>

@@ -1,6 +1,7 @@
 #include "platform/convsim/StatusPage.h"
 
 #include "core/AcceptPending.h"
+#include "core/ErrorText.h"
 
 #include "platform/setting/protocol/Ipv4Text.h"
 
@@ -74,10 +75,10 @@ bool StatusPage::Start(std::uint32_t ip, std::uint16_t port, std::string* error)
     if (!m_listener.Valid() ||
         bind(m_listener.Get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
         listen(m_listener.Get(), 16) != 0) {
-        *error = "status page " + netaddr::FormatIpv4(ip) + ":" + std::to_string(port) + ": " +
-                 std::strerror(errno);
+        const bool failed =
+            FailErrno(error, "status page " + netaddr::FormatIpv4(ip) + ":" + std::to_string(port));
         m_listener.Reset();
-        return false;
+        return failed;
     }
     m_loop.Watch(m_listener.Get(), POLLIN, [this](short) { OnAccept(); });
     return true;

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/PollLoop.h"
 #include "core/UniqueFd.h"
-#include "platform/convsim/PollLoop.h"
 
 #include <cstdint>
 #include <functional>

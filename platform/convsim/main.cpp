@@ -11,15 +11,9 @@ int main(int argc, char** argv)
 {
     convsim::ConvsimOptions options;
     std::string error;
-    switch (convsim::ParseOptions(argc, argv, &options, &error)) {
-    case convsim::ParseOutcome::Help:
-        std::fputs(convsim::UsageText().c_str(), stdout);
-        return 0;
-    case convsim::ParseOutcome::Error:
-        std::fprintf(stderr, "convsim: %s\nTry 'convsim --help'.\n", error.c_str());
-        return 2;
-    case convsim::ParseOutcome::Run:
-        break;
+    const cmdline::Outcome outcome = convsim::ParseOptions(argc, argv, &options, &error);
+    if (outcome != cmdline::Outcome::Run) {
+        return cmdline::Answer(outcome, "convsim", convsim::UsageText().c_str(), error);
     }
     convsim::Emulator emulator(options);
     if (!emulator.Start(&error)) {

@@ -1,5 +1,6 @@
 #include "platform/setting/UdpSocket.h"
 
+#include "core/ErrorText.h"
 #include "platform/setting/protocol/Ipv4Text.h"
 
 #include "core/MonotonicClock.h"
@@ -17,14 +18,6 @@ namespace setting {
 
 namespace {
 
-bool Fail(std::string* error, const char* what)
-{
-    if (error) {
-        *error = std::string(what) + ": " + std::strerror(errno);
-    }
-    return false;
-}
-
 // Errors after which the next try may well succeed.
 bool Transient(int error)
 {
@@ -38,11 +31,11 @@ bool UdpSocket::Open(std::string* error)
 {
     m_fd.Reset(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!m_fd.Valid()) {
-        return Fail(error, "socket");
+        return FailErrno(error, "socket");
     }
     const sockaddr_in any = netaddr::SocketAddress(INADDR_ANY, 0);
     if (bind(m_fd.Get(), reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) {
-        return Fail(error, "bind");
+        return FailErrno(error, "bind");
     }
     return true;
 }
@@ -51,7 +44,7 @@ bool UdpSocket::EnableBroadcast(std::string* error)
 {
     const int on = 1;
     if (setsockopt(m_fd.Get(), SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0) {
-        return Fail(error, "SO_BROADCAST");
+        return FailErrno(error, "SO_BROADCAST");
     }
     return true;
 }
@@ -72,7 +65,7 @@ bool UdpSocket::Connect(std::uint32_t address, std::uint16_t port, std::string* 
 {
     const sockaddr_in peer = netaddr::SocketAddress(address, port);
     if (connect(m_fd.Get(), reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
-        return Fail(error, "connect");
+        return FailErrno(error, "connect");
     }
     return true;
 }
@@ -88,7 +81,7 @@ bool UdpSocket::SendTo(std::uint32_t address, std::uint16_t port, std::string_vi
             return true;
         }
         if (errno != EINTR) {
-            return Fail(error, "sendto");
+            return FailErrno(error, "sendto");
         }
     }
 }
@@ -101,7 +94,7 @@ bool UdpSocket::Send(std::string_view bytes, std::string* error)
             return true;
         }
         if (errno != EINTR) {
-            return Fail(error, "send");
+            return FailErrno(error, "send");
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "platform/vspd/BusPaths.h"
 
+#include "core/ErrorText.h"
 #include "platform/vspd/vspdport.h"
 
 #include <cerrno>
@@ -12,19 +13,6 @@
 
 namespace vspd {
 namespace {
-
-bool Fail(std::string* error, const std::string& what)
-{
-    if (error) {
-        *error = what;
-    }
-    return false;
-}
-
-bool FailErrno(std::string* error, const std::string& what)
-{
-    return Fail(error, what + ": " + std::strerror(errno));
-}
 
 // An environment setting that names an absolute path, or empty.
 std::string AbsoluteSetting(const char* name)

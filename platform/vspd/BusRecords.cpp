@@ -1,5 +1,7 @@
 #include "platform/vspd/BusRecords.h"
 
+#include "core/ByteOrder.h"
+#include "core/ErrorText.h"
 #include "platform/vspd/vspdctl.h"
 
 #include <cstring>
@@ -9,32 +11,10 @@ namespace {
 
 constexpr std::size_t kEntryHeader = 8;
 
-std::uint32_t ReadWord(const unsigned char* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-void WriteWord(unsigned char* p, std::uint32_t value)
-{
-    p[0] = static_cast<unsigned char>(value);
-    p[1] = static_cast<unsigned char>(value >> 8);
-    p[2] = static_cast<unsigned char>(value >> 16);
-    p[3] = static_cast<unsigned char>(value >> 24);
-}
-
 std::size_t EntrySize(const std::string& name)
 {
     const std::size_t bytes = kEntryHeader + (name.size() + 1) * 2;
     return (bytes + 3) & ~static_cast<std::size_t>(3);
-}
-
-bool Fail(std::string* error, const char* what)
-{
-    if (error) {
-        *error = what;
-    }
-    return false;
 }
 
 } // namespace
@@ -47,8 +27,8 @@ bool ParseBusRequest(const void* request, std::uint32_t requestSize, BusRequest&
         return Fail(error, "the request is shorter than its header");
     }
     const auto* bytes = static_cast<const unsigned char*>(request);
-    const std::uint32_t size = ReadWord(bytes);
-    parsed.code = ReadWord(bytes + 4);
+    const std::uint32_t size = ReadLe32(bytes);
+    parsed.code = ReadLe32(bytes + 4);
     if (size > requestSize) {
         return Fail(error, "the request's size field exceeds the bytes given");
     }
@@ -62,8 +42,7 @@ bool ParseBusRequest(const void* request, std::uint32_t requestSize, BusRequest&
         return Fail(error, "a port query must hold its 256-byte name");
     }
     for (std::size_t i = 0; i < kRequestNameUnits; ++i) {
-        const unsigned char* unit = bytes + 8 + i * 2;
-        const unsigned value = unit[0] | static_cast<unsigned>(unit[1]) << 8;
+        const std::uint16_t value = ReadLe16(bytes + 8 + i * 2);
         if (value == 0) {
             break;
         }
@@ -88,10 +67,10 @@ void WriteBusReply(const std::vector<std::string>& names, unsigned char* reply)
         const std::size_t size = EntrySize(name);
         unsigned char* entry = reply + offset;
         std::memset(entry, 0, size);
-        WriteWord(entry, static_cast<std::uint32_t>(size));
-        WriteWord(entry + 4, static_cast<std::uint32_t>(kEntryHeader));
+        WriteLe32(entry, static_cast<std::uint32_t>(size));
+        WriteLe32(entry + 4, static_cast<std::uint32_t>(kEntryHeader));
         for (std::size_t i = 0; i < name.size(); ++i) {
-            entry[kEntryHeader + i * 2] = static_cast<unsigned char>(name[i]);
+            WriteLe16(entry + kEntryHeader + i * 2, static_cast<unsigned char>(name[i]));
         }
         offset += size;
     }

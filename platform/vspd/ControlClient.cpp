@@ -1,5 +1,6 @@
 #include "platform/vspd/ControlClient.h"
 
+#include "core/ErrorText.h"
 #include "core/MonotonicClock.h"
 #include "platform/vspd/vspdctl.h"
 
@@ -22,7 +23,7 @@ bool Fail(CallFailure& failure, std::uint32_t code, const std::string& message)
 
 bool FailErrno(CallFailure& failure, std::uint32_t code, const std::string& what)
 {
-    return Fail(failure, code, what + ": " + std::strerror(errno));
+    return Fail(failure, code, ErrnoText(what));
 }
 
 class Socket

@@ -1,5 +1,6 @@
 #include "platform/vspd/DaemonLauncher.h"
 
+#include "core/ErrorText.h"
 #include "core/MonotonicClock.h"
 
 #include <cerrno>
@@ -15,14 +16,6 @@ extern char** environ;
 
 namespace vspd {
 namespace {
-
-bool Fail(std::string* error, const std::string& what)
-{
-    if (error) {
-        *error = what;
-    }
-    return false;
-}
 
 // Reads the child's standard output until its ready line, its end or the deadline.
 bool WaitForReady(int fd, const Deadline& deadline, std::string* error)
@@ -62,7 +55,7 @@ bool StartDaemon(const std::string& program, const BusPaths& paths, int timeoutM
     const Deadline deadline(timeoutMs);
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) {
-        return Fail(error, std::string("pipe: ") + std::strerror(errno));
+        return FailErrno(error, "pipe");
     }
     // The log lives in the state directory; without one the daemon's messages are dropped.
     const bool haveLog = EnsureOwnDirectory(paths.stateDir);
@@ -94,7 +87,7 @@ bool StartDaemon(const std::string& program, const BusPaths& paths, int timeoutM
     close(pipeFds[1]);
     if (rc != 0) {
         close(pipeFds[0]);
-        return Fail(error, program + ": " + std::strerror(rc));
+        return Fail(error, ErrnoText(program, rc));
     }
     // The first process only forks the daemon off and exits; reap it at once.
     while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {

@@ -1,5 +1,7 @@
 #include "platform/vspd/PtyEnd.h"
 
+#include "core/ErrorText.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -11,14 +13,6 @@
 
 namespace vspd {
 namespace {
-
-bool FailErrno(std::string* error, const std::string& what)
-{
-    if (error) {
-        *error = what + ": " + std::strerror(errno);
-    }
-    return false;
-}
 
 constexpr int kSlaveFlags = O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
 

@@ -1,4 +1,5 @@
 // vspbusd: the virtual serial pair daemon. See --help and docs/virtual-pairs.md.
+#include "core/CommandLine.h"
 #include "core/PidFd.h"
 #include "platform/vspd/BusDaemon.h"
 #include "platform/vspd/BusPaths.h"
@@ -16,11 +17,12 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: vspbusd [--detach | --quit | --help]\n"
+constexpr const char* Usage =
+    "Usage: vspbusd [--detach | --quit | --help | --version]\n"
     "\n"
     "The virtual serial pair daemon. Each pair is two pseudo-terminals relayed like a\n"
     "null-modem cable: what a program writes to $VCOM_DIR/COM5 is read from\n"
@@ -30,6 +32,7 @@ constexpr const char* kUsage =
     "  --detach   leave the caller: fork into a new session (how libvspdctl starts it)\n"
     "  --quit     ask the daemon of this port directory to stop, and wait for it\n"
     "  --help     show this text\n"
+    "  --version  show the version\n"
     "\n"
     "Without an option it runs in the foreground (as a systemd user service does), logs\n"
     "to standard error and prints \"vspbusd: ready <socket>\" on standard output once it\n"
@@ -42,6 +45,17 @@ constexpr const char* kUsage =
     "\n"
     "Files: $VCOM_DIR/.vspbusd/control.sock (control socket, own user only),\n"
     "$VCOM_DIR/.vspbusd/vspbusd.pid (pid, locked while running), $VSPD_STATE_DIR/pairs.\n";
+
+enum OptionKey : int
+{
+    DetachKey = 1,
+    QuitKey,
+};
+
+constexpr option Options[] = {
+    {"detach", no_argument, nullptr, DetachKey},
+    {"quit", no_argument, nullptr, QuitKey},
+};
 
 // Waits for a process that is not our child to end.
 bool WaitForExit(pid_t pid, int timeoutMs)
@@ -115,24 +129,22 @@ int main(int argc, char** argv)
 
     bool detach = false;
     bool quit = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (arg == "--detach") {
-            detach = true;
-        } else if (arg == "--quit") {
-            quit = true;
-        } else {
-            std::fprintf(stderr, "vspbusd: unknown option %s\n\n%s", arg.c_str(), kUsage);
-            return 2;
-        }
+    std::vector<std::string> operands;
+    std::string error;
+    const auto take = [&](int key, const char*, std::string*) {
+        (key == DetachKey ? detach : quit) = true;
+        return true;
+    };
+    cmdline::Outcome outcome = cmdline::Parse(argc, argv, Options, take, operands, &error);
+    if (outcome == cmdline::Outcome::Run && !operands.empty()) {
+        error = "unexpected " + operands.front();
+        outcome = cmdline::Outcome::Error;
+    }
+    if (outcome != cmdline::Outcome::Run) {
+        return cmdline::Answer(outcome, "vspbusd", Usage, error);
     }
 
     vspd::BusPaths paths;
-    std::string error;
     if (!vspd::ResolveBusPaths(paths, &error)) {
         vspd::LogLine(error);
         return 1;

@@ -2,6 +2,8 @@
 // stay inside the buffer and end.
 #include "vports/BusReplyWalk.h"
 
+#include "core/Utf16Text.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -12,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<unsigned char> reply(data, data + size);
     std::size_t names = 0;
     (void)WalkBusReply(reply.data(), reply.size(), [&](std::u16string_view name) {
-        (void)Utf16ToUtf8(name);
+        (void)utf16::ToUtf8(name);
         return ++names < 256;
     });
     return 0;

@@ -1,6 +1,8 @@
 // The QueryBus reply walk against well-formed and hostile chains.
 #include "vports/BusReplyWalk.h"
 
+#include "core/Utf16Text.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -43,7 +45,7 @@ Walked Walk(const std::vector<unsigned char>& bytes)
 {
     Walked walked{};
     walked.ok = WalkBusReply(bytes.data(), bytes.size(), [&](std::u16string_view name) {
-        walked.names.push_back(Utf16ToUtf8(name));
+        walked.names.push_back(utf16::ToUtf8(name));
         return true;
     });
     return walked;
@@ -118,14 +120,6 @@ TEST(BusReplyWalkTest, TheCallerCanStopEarly)
     EXPECT_TRUE(WalkBusReply(chain.bytes.data(), chain.bytes.size(),
                              [&](std::u16string_view) { return ++seen < 2; }));
     EXPECT_EQ(seen, 2);
-}
-
-TEST(BusReplyWalkTest, Utf16BecomesUtf8)
-{
-    EXPECT_EQ(Utf16ToUtf8(u"COM5"), "COM5");
-    EXPECT_EQ(Utf16ToUtf8(u"\u4E32\u53E3"), "\xE4\xB8\xB2\xE5\x8F\xA3");
-    EXPECT_EQ(Utf16ToUtf8(u"\U0001F600"), "\xF0\x9F\x98\x80");
-    EXPECT_EQ(Utf16ToUtf8(std::u16string(1, static_cast<char16_t>(0xD800))), "?");
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "platform/setting/protocol/DeviceProtocol.h"
 
+#include "core/ByteOrder.h"
+#include "core/ErrorText.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -12,14 +15,6 @@ constexpr std::size_t StatusOffset = 6;
 constexpr std::size_t ReservedOffset = 7;
 constexpr std::size_t TransactionOffset = 8;
 constexpr std::size_t MacOffset = 12;
-
-bool Fail(std::string* error, const char* reason)
-{
-    if (error) {
-        *error = reason;
-    }
-    return false;
-}
 
 bool KnownOpcode(std::uint8_t value)
 {
@@ -87,10 +82,7 @@ std::string Encode(const Message& message)
     bytes[KindOffset] = static_cast<char>(static_cast<std::uint8_t>(message.opcode) |
                                           (message.reply ? ReplyFlag : 0));
     bytes[StatusOffset] = static_cast<char>(message.status);
-    for (int i = 0; i < 4; ++i) {
-        bytes[TransactionOffset + static_cast<std::size_t>(i)] =
-            static_cast<char>((message.transactionId >> (8 * i)) & 0xFFu);
-    }
+    WriteLe32(bytes.data() + TransactionOffset, message.transactionId);
     std::memcpy(bytes.data() + MacOffset, message.macText.data(),
                 std::min(message.macText.size(), MacFieldSize - 1));
     bytes += message.payload;
@@ -126,11 +118,7 @@ bool Decode(const void* data, std::size_t size, Message* message, std::string* e
     decoded.opcode = static_cast<Opcode>(code);
     decoded.reply = reply;
     decoded.status = static_cast<Status>(status);
-    for (int i = 3; i >= 0; --i) {
-        decoded.transactionId =
-            (decoded.transactionId << 8) |
-            static_cast<std::uint8_t>(bytes[TransactionOffset + static_cast<std::size_t>(i)]);
-    }
+    decoded.transactionId = ReadLe32(bytes.data() + TransactionOffset);
     if (!ReadTextField(bytes.substr(MacOffset, MacFieldSize), &decoded.macText)) {
         return Fail(error, "MAC field not NUL-terminated and zero-padded");
     }
@@ -174,8 +162,7 @@ std::string MakePasswordField(std::string_view password)
 std::string MakeDiscoveryPayload(std::uint16_t typeWord)
 {
     std::string payload(DiscoveryReplySize, '\0');
-    payload[0] = static_cast<char>(typeWord & 0xFFu);
-    payload[1] = static_cast<char>(typeWord >> 8);
+    WriteLe16(payload.data(), typeWord);
     return payload;
 }
 
@@ -184,8 +171,7 @@ std::uint16_t DiscoveryTypeWord(std::string_view payload)
     if (payload.size() < 2) {
         return 0;
     }
-    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(payload[0]) |
-                                      (static_cast<std::uint8_t>(payload[1]) << 8));
+    return ReadLe16(payload.data());
 }
 
 Message MakeReply(const Message& request, Status status, std::string macText, std::string payload)

@@ -1,5 +1,6 @@
 // The pair daemon and its control library, end to end: real ptys, a real vspbusd,
 // real peers.
+#include "core/Utf16Text.h"
 #include "platform/vspd/BusRecords.h"
 #include "platform/vspd/vspdctl.h"
 #include "tests/platform/vspd/BusSession.h"
@@ -56,7 +57,7 @@ std::set<std::string> Names(const std::vector<unsigned char>& reply)
 {
     std::set<std::string> names;
     EXPECT_TRUE(WalkBusReply(reply.data(), reply.size(), [&](std::u16string_view name) {
-        names.insert(Utf16ToUtf8(name));
+        names.insert(utf16::ToUtf8(name));
         return true;
     }));
     return names;

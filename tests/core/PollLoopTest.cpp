@@ -127,17 +127,20 @@ TEST(PollLoop, TimersRunInDueOrderAndCancelledOnesNever)
 {
     PollLoop loop;
     std::string order;
-    loop.After(30, [&] { order += 'c'; });
-    const PollLoop::TimerId cancelled = loop.After(10, [&] { order += 'x'; });
-    loop.After(0, [&] { order += 'a'; });
     loop.After(20, [&] {
         order += 'b';
-        loop.After(0, [&] { order += 'n'; }); // added while timers run
+        // Added while timers run, due at once: after everything that was due before.
+        loop.After(0, [&] {
+            order += 'n';
+            loop.Stop();
+        });
     });
-    loop.After(40, [&] { loop.Stop(); });
+    const PollLoop::TimerId cancelled = loop.After(10, [&] { order += 'x'; });
+    loop.After(5, [&] { order += 'c'; });
+    loop.After(0, [&] { order += 'a'; });
     loop.Cancel(cancelled);
     ASSERT_TRUE(loop.Run(nullptr));
-    EXPECT_EQ(order, "abnc");
+    EXPECT_EQ(order, "acbn");
 }
 
 TEST(PollLoop, ReplacingAWatchKeepsOneHandler)

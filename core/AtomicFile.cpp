@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,10 +18,12 @@ mode_t CurrentUmask()
     return mask;
 }
 
+constexpr char kTemporarySuffix[] = ".XXXXXX";
+
 bool WriteAtomically(const std::string& path, std::string_view bytes, bool ownerOnly,
                      std::string* error)
 {
-    std::string temp = path + ".XXXXXX";
+    std::string temp = path + kTemporarySuffix;
     const int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
         return FailErrno(error, path);
@@ -99,4 +102,33 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string* err
     }
     close(fd);
     return true;
+}
+
+std::size_t RemoveStaleTemporaries(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".";
+    const std::size_t nameLength = prefix.size() + sizeof kTemporarySuffix - 2;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) {
+        return 0;
+    }
+    std::size_t removed = 0;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name.size() != nameLength || !name.starts_with(prefix)) {
+            continue;
+        }
+        struct stat st
+        {
+        };
+        if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+            unlinkat(dirfd(dir), entry->d_name, 0) == 0) {
+            ++removed;
+        }
+    }
+    closedir(dir);
+    return removed;
 }

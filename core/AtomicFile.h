@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -16,3 +17,8 @@
 // Reads a whole file; false when it cannot be opened or read.
 [[nodiscard]] bool ReadWholeFile(const std::string& path, std::string& bytes,
                                  std::string* error = nullptr);
+
+// Removes the temporary files that saves of path left behind when they were killed
+// (path + ".XXXXXX", regular files of ours). Call it while no save of path can run.
+// Returns how many were removed.
+std::size_t RemoveStaleTemporaries(const std::string& path);

@@ -9,10 +9,11 @@
 // loads the library by name, looks its function up, calls it and unloads it again; a
 // missing library or function answers false. Names are NUL-terminated GBK texts.
 
-inline constexpr std::size_t kMaxBusPorts = 256;
+// Both ends of the 256 pairs a bus holds, so every name in use is known.
+inline constexpr std::size_t kMaxBusPorts = 512;
 
 // The names ListBusPorts found, in the order of the driver's reply; BusPortCount of
-// them are valid. Names beyond the 256th are left out.
+// them are valid. Names beyond the 512th are left out.
 extern std::array<std::string, kMaxBusPorts> BusPortNames;
 extern int BusPortCount;
 

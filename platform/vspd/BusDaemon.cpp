@@ -84,7 +84,7 @@ int BusDaemon::Run()
         const std::size_t serverCount = m_server.PollCount();
         fds.resize(1 + serverCount + m_bus.PollCount());
         fds[0] = {m_signalFd, POLLIN, 0};
-        m_server.PreparePoll(fds.data() + 1);
+        m_server.PreparePoll(fds.data() + 1, now);
         m_bus.PreparePoll(fds.data() + 1 + serverCount, now);
 
         int timeout = -1;

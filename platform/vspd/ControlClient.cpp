@@ -118,6 +118,9 @@ bool WriteAll(int fd, std::string_view data, const Deadline& deadline, CallFailu
             }
             continue;
         }
+        if (n < 0 && (errno == EPIPE || errno == ECONNRESET)) {
+            return true; // the daemon stopped reading: its answer says why
+        }
         return FailErrno(failure, VSPD_E_FAILED, "sending to vspbusd");
     }
     return true;

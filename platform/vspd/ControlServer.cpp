@@ -18,6 +18,9 @@ namespace {
 
 constexpr std::size_t kMaxClients = 64;
 constexpr long long kClientTimeoutMs = 5000;
+// A caller sends its request right after connecting; one silent this long while others
+// wait is idle and gives up its place.
+constexpr long long kIdleGraceMs = 100;
 
 } // namespace
 
@@ -48,7 +51,7 @@ bool ControlServer::Listen(const std::string& socketPath, std::string* error)
     }
     unlink(socketPath.c_str());
     if (bind(m_listen, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
-        listen(m_listen, 64) != 0) {
+        listen(m_listen, SOMAXCONN) != 0) {
         if (error) {
             *error = socketPath + ": " + std::strerror(errno);
         }
@@ -73,9 +76,11 @@ void ControlServer::Close()
     }
 }
 
-void ControlServer::PreparePoll(pollfd* fds) const
+void ControlServer::PreparePoll(pollfd* fds, long long nowMs) const
 {
-    fds[0] = {m_listen, POLLIN, 0};
+    // While the table is full and nobody can make room, newcomers wait in the backlog.
+    const bool room = !Full() || IdleVictim(nowMs) < m_clients.size();
+    fds[0] = {room ? m_listen : -1, POLLIN, 0};
     for (std::size_t i = 0; i < m_clients.size(); ++i) {
         const Client& client = m_clients[i];
         fds[1 + i] = {client.fd, static_cast<short>(client.output.empty() ? POLLIN : POLLOUT), 0};
@@ -106,14 +111,42 @@ void ControlServer::HandlePoll(const pollfd* fds, long long nowMs)
 
 int ControlServer::TimeoutMs(long long nowMs) const
 {
+    const bool full = Full();
     long long next = -1;
     for (const auto& client : m_clients) {
-        const long long left = std::max(0LL, client.deadlineMs - nowMs);
+        long long left = client.deadlineMs - nowMs;
+        // A full table polls the listener again once its oldest silent client may go.
+        const long long graceLeft = client.acceptedMs + kIdleGraceMs - nowMs;
+        if (full && graceLeft > 0) {
+            left = std::min(left, graceLeft);
+        }
+        left = std::max(0LL, left);
         if (next < 0 || left < next) {
             next = left;
         }
     }
     return static_cast<int>(next);
+}
+
+bool ControlServer::Full() const
+{
+    return static_cast<std::size_t>(std::count_if(m_clients.begin(), m_clients.end(),
+                                                  [](const Client& c) { return !c.done; })) >=
+           kMaxClients;
+}
+
+std::size_t ControlServer::IdleVictim(long long nowMs) const
+{
+    // Requests are answered as soon as their line is in, so a connection still here after
+    // the grace period is idle, slow or not reading. The table is in accept order, so
+    // the first match is the oldest.
+    for (std::size_t i = 0; i < m_clients.size(); ++i) {
+        const Client& c = m_clients[i];
+        if (!c.done && nowMs - c.acceptedMs >= kIdleGraceMs) {
+            return i;
+        }
+    }
+    return m_clients.size();
 }
 
 void ControlServer::Accept(long long nowMs)
@@ -133,11 +166,18 @@ void ControlServer::Accept(long long nowMs)
                     std::to_string(cred.pid) + ")");
             continue;
         }
-        if (m_clients.size() >= kMaxClients) {
-            close(fd);
-            continue;
+        if (Full()) {
+            const std::size_t victim = IdleVictim(nowMs);
+            if (victim == m_clients.size()) {
+                close(fd); // cannot happen: the listener is only polled while there is room
+                continue;
+            }
+            m_clients[victim].done = true;
         }
-        m_clients.push_back(Client{fd, {}, {}, nowMs + kClientTimeoutMs, false});
+        m_clients.push_back(Client{fd, {}, {}, nowMs, nowMs + kClientTimeoutMs, false, false});
+        if (Full() && IdleVictim(nowMs) == m_clients.size()) {
+            return; // the rest wait in the backlog for a free place
+        }
     }
 }
 
@@ -145,6 +185,16 @@ void ControlServer::Serve(Client& client, short revents)
 {
     if (!client.output.empty()) {
         Flush(client);
+        return;
+    }
+    if (client.discarding) {
+        // Read what the caller still sends, so it can finish writing and read our answer
+        // instead of a reset; its hangup ends the connection.
+        char sink[4096];
+        const ssize_t n = recv(client.fd, sink, sizeof sink, 0);
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+            client.done = true;
+        }
         return;
     }
     if (revents & (POLLIN | POLLHUP | POLLERR)) {
@@ -163,13 +213,20 @@ void ControlServer::Serve(Client& client, short revents)
     if (newline == std::string::npos) {
         if (client.input.size() > kMaxRequestLine) {
             client.output = ErrorReply(VSPD_E_INVALID, "request too long");
+            client.discarding = true;
+            client.input.clear();
             Flush(client);
         }
         return;
     }
     const std::string_view line(client.input.data(), newline);
-    client.output = line.size() > kMaxRequestLine ? ErrorReply(VSPD_E_INVALID, "request too long")
-                                                  : m_handler(SplitWords(line));
+    if (line.size() > kMaxRequestLine) {
+        client.output = ErrorReply(VSPD_E_INVALID, "request too long");
+        client.discarding = true;
+    } else {
+        client.output = m_handler(SplitWords(line));
+    }
+    client.input.clear();
     Flush(client);
 }
 
@@ -187,9 +244,14 @@ void ControlServer::Flush(Client& client)
         if (n < 0 && errno == EAGAIN) {
             return;
         }
-        break;
+        client.done = true; // unreachable
+        return;
     }
-    client.done = true; // one request per connection: answered (or unreachable)
+    if (client.discarding) {
+        shutdown(client.fd, SHUT_WR); // the answer is complete; the caller reads it, then EOF
+        return;
+    }
+    client.done = true; // one request per connection: answered
 }
 
 } // namespace vspd

@@ -10,7 +10,12 @@ namespace vspd {
 
 // The daemon's control socket: accepts connections from its own user only
 // (SO_PEERCRED), reads one request line from each, answers it and hangs up. A client
-// that sends too much or nothing for a while is cut off.
+// that sends nothing for a while is cut off; one that sends too long a line is told so.
+//
+// At most kMaxClients connections are served at once; more callers wait in the
+// listening socket's backlog. When the table is full and someone waits, the oldest
+// connection that has not sent its request for a moment makes room, so idle
+// connections cannot lock callers out.
 class ControlServer
 {
 public:
@@ -31,9 +36,9 @@ public:
 
     // Poll integration: the listening socket, then one entry per client.
     [[nodiscard]] std::size_t PollCount() const { return 1 + m_clients.size(); }
-    void PreparePoll(pollfd* fds) const;
+    void PreparePoll(pollfd* fds, long long nowMs) const;
     void HandlePoll(const pollfd* fds, long long nowMs);
-    // Milliseconds until the next client times out, -1 when there is none.
+    // Milliseconds until the next client times out or may make room, -1 when none.
     [[nodiscard]] int TimeoutMs(long long nowMs) const;
 
 private:
@@ -42,9 +47,15 @@ private:
         int fd;
         std::string input;
         std::string output;
+        long long acceptedMs;
         long long deadlineMs;
+        bool discarding; // answered "request too long": reads and drops the rest
         bool done;
     };
+
+    [[nodiscard]] bool Full() const;
+    // The oldest connection still silent after a grace period; m_clients.size() when none.
+    [[nodiscard]] std::size_t IdleVictim(long long nowMs) const;
 
     void Accept(long long nowMs);
     void Serve(Client& client, short revents);

@@ -1,5 +1,8 @@
 #include "platform/vspd/PairBus.h"
 
+#include "core/AtomicFile.h"
+#include "core/RegularFile.h"
+
 #include "platform/vspd/DaemonLog.h"
 #include "platform/vspd/OpenerScan.h"
 #include "platform/vspd/PairStore.h"
@@ -7,6 +10,7 @@
 #include "platform/vspd/vspdctl.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <sys/stat.h>
 
 namespace vspd {
@@ -33,19 +37,30 @@ PairBus::~PairBus()
 
 void PairBus::Restore()
 {
+    // Only this daemon saves the record, and it holds the port directory's lock.
+    if (const std::size_t stale = RemoveStaleTemporaries(m_paths.stateFile)) {
+        LogLine("removed " + std::to_string(stale) + " temporary files of interrupted saves");
+    }
     PairNames recorded;
     std::vector<std::string> skipped;
     std::string error;
     if (!LoadPairs(m_paths.stateFile, recorded, &skipped, &error)) {
         LogLine("cannot read the recorded pairs: " + error);
+        KeepUnreadableRecord();
         return;
     }
     for (const auto& line : skipped) {
-        LogLine("skipping a damaged line of " + m_paths.stateFile + ": " + line);
+        LogLine("dropping a damaged line of " + m_paths.stateFile + ": " + line);
     }
     for (const auto& [port, peer] : recorded) {
-        if (NameTaken(port) || NameTaken(peer) || m_pairs.size() >= kMaxPairs) {
-            LogLine("skipping recorded pair " + port + "/" + peer + ": name taken or bus full");
+        if (NameTaken(port) || NameTaken(peer)) {
+            LogLine("dropping recorded pair " + port + "/" + peer + ": " +
+                    (NameTaken(port) ? port : peer) + " belongs to an earlier recorded pair");
+            continue;
+        }
+        if (m_pairs.size() + m_dormant.size() >= kMaxPairs) {
+            LogLine("dropping recorded pair " + port + "/" + peer + ": the bus holds " +
+                    std::to_string(kMaxPairs) + " pairs");
             continue;
         }
         auto pair = std::make_unique<VirtualPair>(port, peer);
@@ -190,6 +205,19 @@ int PairBus::RestMs(long long nowMs) const
         }
     }
     return next;
+}
+
+void PairBus::KeepUnreadableRecord() const
+{
+    // A regular file would be replaced by the next save; keep what it holds aside.
+    std::string error;
+    if (!MissingOrRegularFile(m_paths.stateFile, &error)) {
+        return; // never replaced: saves fail and say why
+    }
+    const std::string aside = m_paths.stateFile + ".unreadable";
+    if (rename(m_paths.stateFile.c_str(), aside.c_str()) == 0) {
+        LogLine("kept the unreadable record as " + aside);
+    }
 }
 
 bool PairBus::NameTaken(const std::string& name) const

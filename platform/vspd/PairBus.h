@@ -24,7 +24,8 @@ public:
     PairBus& operator=(const PairBus&) = delete;
 
     // Brings back the recorded pairs. A pair that cannot be opened again is logged and
-    // stays recorded, so a passing problem does not forget it.
+    // stays recorded, so a passing problem does not forget it; damaged lines and pairs
+    // whose names an earlier line took are logged and left out of the next save.
     void Restore();
 
     // Each returns 0 (VSPD_OK) or a code of enum vspd_error with *message filled.
@@ -48,6 +49,7 @@ public:
 private:
     [[nodiscard]] bool NameTaken(const std::string& name) const;
     [[nodiscard]] bool SaveRecord(std::string* message) const;
+    void KeepUnreadableRecord() const;
 
     BusPaths m_paths;
     std::vector<std::unique_ptr<VirtualPair>> m_pairs;

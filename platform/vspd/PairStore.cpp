@@ -1,6 +1,7 @@
 #include "platform/vspd/PairStore.h"
 
 #include "core/AtomicFile.h"
+#include "core/RegularFile.h"
 #include "platform/vspd/ControlProtocol.h"
 #include "platform/vspd/PortName.h"
 
@@ -8,6 +9,12 @@
 #include <sys/stat.h>
 
 namespace vspd {
+namespace {
+
+// 256 pairs take about 5 KiB; anything far larger is not a record of ours.
+constexpr std::size_t kMaxRecordBytes = 1024 * 1024;
+
+} // namespace
 
 bool LoadPairs(const std::string& path, PairNames& pairs, std::vector<std::string>* skipped,
                std::string* error)
@@ -20,7 +27,7 @@ bool LoadPairs(const std::string& path, PairNames& pairs, std::vector<std::strin
         return true;
     }
     std::string bytes;
-    if (!ReadWholeFile(path, bytes, error)) {
+    if (!ReadRegularFile(path, kMaxRecordBytes, bytes, error)) {
         return false;
     }
     std::size_t start = 0;
@@ -49,7 +56,8 @@ bool SavePairs(const std::string& path, const PairNames& pairs, std::string* err
     for (const auto& [port, peer] : pairs) {
         bytes += port + " " + peer + "\n";
     }
-    return WriteFileAtomically(path, bytes, error);
+    // Something that is not a file where the record belongs is left for its owner.
+    return MissingOrRegularFile(path, error) && WriteFileAtomically(path, bytes, error);
 }
 
 } // namespace vspd

@@ -63,6 +63,12 @@ bool ChildProcess::Start(const std::vector<std::string>& argv,
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    if (m_stderrFd >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, m_stderrFd, STDERR_FILENO);
+    }
+    for (std::size_t i = 0; i < m_inherited.size(); ++i) {
+        posix_spawn_file_actions_adddup2(&actions, m_inherited[i], 3 + static_cast<int>(i));
+    }
     const int rc = posix_spawn(&m_pid, args[0], &actions, nullptr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[1]);

@@ -25,6 +25,11 @@ public:
     [[nodiscard]] bool Start(const std::vector<std::string>& argv,
                              const std::vector<std::string>& extraEnv = {});
 
+    // For the next Start: standard error goes to fd instead of the test's own, and
+    // inherited (in order) become the helper's descriptors 3, 4, ...
+    void RedirectStderr(int fd) { m_stderrFd = fd; }
+    void PassDescriptors(std::vector<int> inherited) { m_inherited = std::move(inherited); }
+
     // Reads standard output until a line containing needle appears (true) or the
     // timeout or end of output comes first (false). The line is kept in *line.
     [[nodiscard]] bool WaitForLine(std::string_view needle, int timeoutMs,
@@ -44,6 +49,8 @@ private:
     int m_stdout = -1;
     int m_status = 0;
     std::string m_pending;
+    int m_stderrFd = -1;
+    std::vector<int> m_inherited;
 };
 
 // A loopback port that was free a moment ago (bound to port 0 and read back).

@@ -26,9 +26,10 @@ std::vector<std::string> BusSession::Environment() const
     return {"VCOM_DIR=" + m_vcomDir, "VSPD_STATE_DIR=" + m_stateDir};
 }
 
-bool BusSession::StartDaemon()
+bool BusSession::StartDaemon(int stderrFd)
 {
     m_child = std::make_unique<ChildProcess>();
+    m_child->RedirectStderr(stderrFd);
     return m_child->Start({BuiltProgram("vspbusd")}, Environment()) &&
            m_child->WaitForLine("vspbusd: ready", 20000);
 }
@@ -39,6 +40,47 @@ pid_t BusSession::DaemonPid() const
     long pid = 0;
     in >> pid;
     return pid > 0 && !ProcessGone(static_cast<pid_t>(pid)) ? static_cast<pid_t>(pid) : 0;
+}
+
+LogPipe::LogPipe()
+{
+    int fds[2] = {-1, -1};
+    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+        m_read = fds[0];
+        m_write = fds[1];
+    }
+}
+
+LogPipe::~LogPipe()
+{
+    close(m_read);
+    close(m_write);
+}
+
+bool LogPipe::WaitForLine(const std::string& needle, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const auto found = m_text.find(needle, m_searched);
+        if (found != std::string::npos) {
+            m_searched = found + needle.size();
+            return true;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              deadline - std::chrono::steady_clock::now())
+                              .count();
+        if (left <= 0) {
+            return false;
+        }
+        pollfd pfd{m_read, POLLIN, 0};
+        if (poll(&pfd, 1, static_cast<int>(left)) > 0) {
+            char buffer[4096];
+            const ssize_t n = read(m_read, buffer, sizeof buffer);
+            if (n > 0) {
+                m_text.append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+    }
 }
 
 bool ProcessGone(pid_t pid)

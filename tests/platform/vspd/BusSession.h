@@ -18,8 +18,9 @@ public:
     BusSession(const BusSession&) = delete;
     BusSession& operator=(const BusSession&) = delete;
 
-    // Starts vspbusd in the foreground as our child and waits for its ready line.
-    [[nodiscard]] bool StartDaemon();
+    // Starts vspbusd in the foreground as our child and waits for its ready line; its
+    // standard error goes to stderrFd when one is given.
+    [[nodiscard]] bool StartDaemon(int stderrFd = -1);
 
     // The pid in the daemon's pid file, 0 when none runs.
     [[nodiscard]] pid_t DaemonPid() const;
@@ -38,6 +39,28 @@ private:
     std::string m_vcomDir;
     std::string m_stateDir;
     std::unique_ptr<ChildProcess> m_child;
+};
+
+// A pipe that catches a helper's standard error, for tests that look at its log.
+class LogPipe
+{
+public:
+    LogPipe();
+    ~LogPipe();
+    LogPipe(const LogPipe&) = delete;
+    LogPipe& operator=(const LogPipe&) = delete;
+
+    int WriteEnd() const { return m_write; }
+    // Reads until a line holding needle arrives (true) or timeoutMs pass.
+    [[nodiscard]] bool WaitForLine(const std::string& needle, int timeoutMs = 20000);
+    // Everything read so far.
+    const std::string& Text() const { return m_text; }
+
+private:
+    int m_read = -1;
+    int m_write = -1;
+    std::string m_text;
+    std::size_t m_searched = 0;
 };
 
 // True when pid has exited (a zombie not yet reaped by its new parent counts as gone).

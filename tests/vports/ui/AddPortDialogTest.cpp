@@ -62,6 +62,7 @@ private slots:
 
     void layoutIsTheClientState();
     void freeNamesLeaveOutTheBusPorts();
+    void freeNamesLeaveOutEveryPortOfAFullBus();
     void deviceRowsListTheLastSearchAndAClickFillsTheRemoteAddress();
     void modeChoiceSwitchesTheEndpointTypingDoesNot();
     void invalidFieldsKeepTheDialogOpenAndStoreNothing_data();
@@ -164,6 +165,33 @@ void AddPortDialogTest::freeNamesLeaveOutTheBusPorts()
     QCOMPARE(names->itemText(2), QStringLiteral("COM7"));
     QCOMPARE(names->itemText(names->count() - 1), QStringLiteral("COM255"));
     QCOMPARE(names->currentText(), QStringLiteral("COM4"));
+}
+
+// 200 pairs list 400 names: every one of them must be left out, not just the first 256.
+void AddPortDialogTest::freeNamesLeaveOutEveryPortOfAFullBus()
+{
+    constexpr int kPairs = 200;
+    for (int n = 3; n < 3 + kPairs; ++n) {
+        const std::string port = "COM" + std::to_string(n);
+        QVERIFY2(CreateVirtualPair(port, peerName(port)), port.c_str());
+    }
+    QStringList offered;
+    {
+        CAddPortDlg dialog(Frame());
+        auto* names = Control<QComboBox>(&dialog, CAddPortDlg::IdPortName);
+        for (int i = 0; i < names->count(); ++i) {
+            offered << names->itemText(i);
+        }
+        QCOMPARE(names->currentText(), QStringLiteral("COM203"));
+    }
+    for (int n = 3; n < 3 + kPairs; ++n) {
+        QVERIFY(DeleteVirtualPair("COM" + std::to_string(n)));
+    }
+    QStringList expected;
+    for (int n = 3 + kPairs; n <= 255; ++n) {
+        expected << QStringLiteral("COM%1").arg(n);
+    }
+    QCOMPARE(offered, expected);
 }
 
 void AddPortDialogTest::deviceRowsListTheLastSearchAndAClickFillsTheRemoteAddress()

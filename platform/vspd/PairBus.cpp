@@ -72,7 +72,7 @@ void PairBus::Restore()
             continue;
         }
         LogLine("restored pair " + port + "/" + peer);
-        m_pairs.push_back(std::move(pair));
+        Add(std::move(pair));
     }
 }
 
@@ -105,9 +105,9 @@ std::uint32_t PairBus::Create(const std::string& portName, const std::string& pe
     if (!pair->Open(m_paths.vcomDir, message)) {
         return VSPD_E_FAILED;
     }
-    m_pairs.push_back(std::move(pair));
+    Add(std::move(pair));
     if (!SaveRecord(message)) {
-        m_pairs.pop_back(); // closes it: a pair that would not come back is not made
+        (void)Take(m_pairs.size() - 1); // closes it: a pair that would not come back is not made
         return VSPD_E_FAILED;
     }
     LogLine("created pair " + portName + "/" + peerName);
@@ -141,11 +141,10 @@ std::uint32_t PairBus::Delete(const std::string& portName, std::string* message)
         *message = portName + " is open by an application";
         return VSPD_E_BUSY;
     }
-    std::unique_ptr<VirtualPair> removed = std::move(*it);
-    m_pairs.erase(it);
+    std::unique_ptr<VirtualPair> removed = Take(static_cast<std::size_t>(it - m_pairs.begin()));
     if (!SaveRecord(message)) {
         // Keep the pair running rather than have it reappear at the next start.
-        m_pairs.push_back(std::move(removed));
+        Add(std::move(removed));
         return VSPD_E_FAILED;
     }
     removed->Close();
@@ -176,6 +175,7 @@ std::vector<std::string> PairBus::Names() const
 void PairBus::CloseAll()
 {
     for (auto& pair : m_pairs) {
+        pair->Unwatch(m_closeWatch);
         pair->Close();
     }
     m_pairs.clear();
@@ -183,16 +183,38 @@ void PairBus::CloseAll()
 
 void PairBus::PreparePoll(pollfd* fds, long long nowMs) const
 {
+    fds[0] = {m_closeWatch.Fd(), POLLIN, 0};
     for (std::size_t i = 0; i < m_pairs.size(); ++i) {
-        m_pairs[i]->PreparePoll(fds + 2 * i, nowMs);
+        m_pairs[i]->PreparePoll(fds + 1 + 2 * i, nowMs);
     }
 }
 
 void PairBus::HandlePoll(const pollfd* fds, long long nowMs)
 {
     for (std::size_t i = 0; i < m_pairs.size(); ++i) {
-        m_pairs[i]->HandlePoll(fds + 2 * i, nowMs);
+        m_pairs[i]->HandlePoll(fds + 1 + 2 * i, nowMs);
     }
+    if (fds[0].revents & POLLIN) {
+        m_closeWatch.Drain([this](int watch) {
+            for (auto& pair : m_pairs) {
+                pair->EndClosed(watch);
+            }
+        });
+    }
+}
+
+void PairBus::Add(std::unique_ptr<VirtualPair> pair)
+{
+    pair->Watch(m_closeWatch);
+    m_pairs.push_back(std::move(pair));
+}
+
+std::unique_ptr<VirtualPair> PairBus::Take(std::size_t index)
+{
+    std::unique_ptr<VirtualPair> pair = std::move(m_pairs[index]);
+    m_pairs.erase(m_pairs.begin() + static_cast<std::ptrdiff_t>(index));
+    pair->Unwatch(m_closeWatch);
+    return pair;
 }
 
 int PairBus::RestMs(long long nowMs) const

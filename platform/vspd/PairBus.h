@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/vspd/BusPaths.h"
+#include "platform/vspd/CloseWatch.h"
 #include "platform/vspd/VirtualPair.h"
 
 #include <cstdint>
@@ -40,8 +41,8 @@ public:
     // Closes every pair (links removed); the record stays for the next start.
     void CloseAll();
 
-    // Poll integration: two entries per pair, in pair order.
-    [[nodiscard]] std::size_t PollCount() const { return m_pairs.size() * 2; }
+    // Poll integration: the close watch, then two entries per pair, in pair order.
+    [[nodiscard]] std::size_t PollCount() const { return 1 + m_pairs.size() * 2; }
     void PreparePoll(pollfd* fds, long long nowMs) const;
     void HandlePoll(const pollfd* fds, long long nowMs);
     [[nodiscard]] int RestMs(long long nowMs) const;
@@ -51,7 +52,11 @@ private:
     [[nodiscard]] bool SaveRecord(std::string* message) const;
     void KeepUnreadableRecord() const;
 
+    void Add(std::unique_ptr<VirtualPair> pair);
+    [[nodiscard]] std::unique_ptr<VirtualPair> Take(std::size_t index);
+
     BusPaths m_paths;
+    CloseWatch m_closeWatch;
     std::vector<std::unique_ptr<VirtualPair>> m_pairs;
     // Recorded pairs that could not be opened at the last restore; kept in the record.
     std::vector<std::pair<std::string, std::string>> m_dormant;

@@ -82,7 +82,8 @@ bool PtyEnd::Open(const std::string& linkPath, std::string* error)
         Close();
         return false;
     }
-    if (!MakeRaw(m_heldSlave, error) || !ReplaceLink(m_slavePath, linkPath, error)) {
+    m_linkTarget = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(m_heldSlave);
+    if (!MakeRaw(m_heldSlave, error) || !ReplaceLink(m_linkTarget, linkPath, error)) {
         Close();
         return false;
     }
@@ -96,11 +97,26 @@ bool PtyEnd::ReopenSlave(std::string* error)
     if (fresh < 0) {
         return FailErrno(error, m_slavePath);
     }
-    if (m_heldSlave >= 0) {
-        close(m_heldSlave);
+    // Same number as before, so the link still leads here.
+    if (m_heldSlave < 0 || dup3(fresh, m_heldSlave, O_CLOEXEC) < 0) {
+        close(fresh);
+        return FailErrno(error, "dup3");
     }
-    m_heldSlave = fresh;
+    close(fresh);
     return true;
+}
+
+bool PtyEnd::Exclusive() const
+{
+    int exclusive = 0;
+    return m_heldSlave >= 0 && ioctl(m_heldSlave, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
+}
+
+void PtyEnd::ClearExclusive()
+{
+    if (m_heldSlave >= 0) {
+        (void)ioctl(m_heldSlave, TIOCNXCL);
+    }
 }
 
 void PtyEnd::Close()
@@ -108,10 +124,11 @@ void PtyEnd::Close()
     if (!m_linkPath.empty()) {
         char target[PATH_MAX];
         const ssize_t n = readlink(m_linkPath.c_str(), target, sizeof target - 1);
-        if (n > 0 && std::string(target, static_cast<std::size_t>(n)) == m_slavePath) {
+        if (n > 0 && std::string(target, static_cast<std::size_t>(n)) == m_linkTarget) {
             unlink(m_linkPath.c_str());
         }
         m_linkPath.clear();
+        m_linkTarget.clear();
     }
     if (m_heldSlave >= 0) {
         close(m_heldSlave);

@@ -11,6 +11,10 @@ namespace vspd {
 // EIO and polls POLLHUP for as long as no application has the slave open, and the
 // terminal settings would be lost at every last close; with it, the pair survives any
 // number of closes and reopens, and the line stays raw.
+//
+// The link points at that held descriptor, /proc/<daemon pid>/fd/<n>, not at
+// /dev/pts/<n>: opening it opens this slave while the daemon lives, and nothing once
+// it is gone, whereas the kernel hands a freed pty's number to the next terminal.
 class PtyEnd
 {
 public:
@@ -30,6 +34,11 @@ public:
     // Removes the link (when it still points at this slave) and closes the pty.
     void Close();
 
+    // Exclusive mode (TIOCEXCL) outlives the last application's close because the
+    // daemon holds the slave; the daemon clears it when no application has it open.
+    [[nodiscard]] bool Exclusive() const;
+    void ClearExclusive();
+
     int Master() const { return m_master; }
     int HeldSlave() const { return m_heldSlave; }
     const std::string& LinkPath() const { return m_linkPath; }
@@ -40,6 +49,7 @@ private:
     int m_heldSlave = -1;
     std::string m_slavePath;
     std::string m_linkPath;
+    std::string m_linkTarget;
 };
 
 } // namespace vspd

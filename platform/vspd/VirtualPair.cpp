@@ -1,6 +1,7 @@
 #include "platform/vspd/VirtualPair.h"
 
 #include "platform/vspd/DaemonLog.h"
+#include "platform/vspd/OpenerScan.h"
 
 #include <cerrno>
 #include <termios.h>
@@ -46,6 +47,40 @@ void VirtualPair::Close()
     m_peer.Close();
     m_toPeer.Clear();
     m_toPort.Clear();
+}
+
+void VirtualPair::Watch(CloseWatch& watch)
+{
+    m_portWatch = watch.Add(m_port.SlavePath());
+    m_peerWatch = watch.Add(m_peer.SlavePath());
+}
+
+void VirtualPair::Unwatch(CloseWatch& watch)
+{
+    watch.Remove(m_portWatch);
+    watch.Remove(m_peerWatch);
+    m_portWatch = m_peerWatch = -1;
+}
+
+void VirtualPair::EndClosed(int watch)
+{
+    if (watch == m_portWatch || watch == -1) {
+        ReleaseExclusive(m_port);
+    }
+    if (watch == m_peerWatch || watch == -1) {
+        ReleaseExclusive(m_peer);
+    }
+}
+
+void VirtualPair::ReleaseExclusive(PtyEnd& end)
+{
+    // A real tty forgets exclusive mode at its last close; ours never has a last close.
+    // The closer's descriptor is gone from its table by the time its close is reported.
+    if (end.Exclusive() && !OpenedByOthers(end.SlavePath())) {
+        end.ClearExclusive();
+        LogLine("pair " + m_portName + "/" + m_peerName +
+                ": exclusive mode ended with the last close of " + end.SlavePath());
+    }
 }
 
 void VirtualPair::PreparePoll(pollfd* fds, long long nowMs) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/vspd/CloseWatch.h"
 #include "platform/vspd/LineFollower.h"
 #include "platform/vspd/PtyEnd.h"
 #include "platform/vspd/RelayBuffer.h"
@@ -34,6 +35,14 @@ public:
     // Removes the links and closes the ptys; applications holding an end read EOF/EIO.
     void Close();
 
+    // Has watch report closes of either end, or stops it.
+    void Watch(CloseWatch& watch);
+    void Unwatch(CloseWatch& watch);
+
+    // Someone closed the end with this watch number (-1: maybe either end). An end
+    // whose last application left exclusive mode set is opened to the next one again.
+    void EndClosed(int watch);
+
     const std::string& PortName() const { return m_portName; }
     const std::string& PeerName() const { return m_peerName; }
     const std::string& PortSlavePath() const { return m_port.SlavePath(); }
@@ -62,6 +71,7 @@ private:
     ssize_t FillFromApplication();
     void Flush(LineFollower::Flushes flushes);
     void Recover(Side& side, long long nowMs);
+    void ReleaseExclusive(PtyEnd& end);
 
     std::string m_portName;
     std::string m_peerName;
@@ -73,6 +83,8 @@ private:
     Side m_peerSide;
     LineFollower m_follower;
     bool m_following = false;
+    int m_portWatch = -1;
+    int m_peerWatch = -1;
 };
 
 } // namespace vspd

@@ -28,6 +28,8 @@ public:
     // Sends sig to the running daemon (by the pid file) and waits until it has gone.
     bool StopDaemon(int sig = SIGTERM);
 
+    // The folder holding both directories.
+    const std::string& Root() const { return m_dir.Path(); }
     const std::string& VcomDir() const { return m_vcomDir; }
     const std::string& StateDir() const { return m_stateDir; }
     std::string PortPath(const std::string& name) const { return m_vcomDir + "/" + name; }

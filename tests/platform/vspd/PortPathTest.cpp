@@ -1,0 +1,172 @@
+// What opening $VCOM_DIR/COM5 reaches: the pair, as a serial port would behave, and
+// nothing else once the daemon is gone.
+#include "platform/vspd/vspdctl.h"
+#include "tests/platform/vspd/BusSession.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <grp.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr uid_t kOrdinaryUser = 65534; // root may open an exclusive tty anyway
+
+// Runs body as an ordinary user (in a child that gives up root when we are root) and
+// returns its verdict: empty for success, else what went wrong.
+std::string AsOrdinaryUser(const BusSession& bus, const std::function<std::string()>& body)
+{
+    if (geteuid() != 0) {
+        return body();
+    }
+    if (chown(bus.Root().c_str(), kOrdinaryUser, kOrdinaryUser) != 0) {
+        return std::string("chown: ") + std::strerror(errno);
+    }
+    int verdict[2];
+    if (pipe2(verdict, O_CLOEXEC) != 0) {
+        return "pipe";
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(verdict[0]);
+        std::string result;
+        if (setgroups(0, nullptr) != 0 ||
+            setresgid(kOrdinaryUser, kOrdinaryUser, kOrdinaryUser) != 0 ||
+            setresuid(kOrdinaryUser, kOrdinaryUser, kOrdinaryUser) != 0) {
+            result = "cannot become an ordinary user";
+        } else {
+            result = body();
+        }
+        (void)!write(verdict[1], result.data(), result.size());
+        _exit(0);
+    }
+    close(verdict[1]);
+    std::string result;
+    char buffer[512];
+    ssize_t n;
+    while ((n = read(verdict[0], buffer, sizeof buffer)) > 0) {
+        result.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(verdict[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? result : "the child died";
+}
+
+// Opens path until it works or timeoutMs pass; -1 with errno set when it never did.
+int OpenWithin(const std::string& path, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const int fd = OpenPort(path);
+        if (fd >= 0 || std::chrono::steady_clock::now() >= deadline) {
+            return fd;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5)); // poll for the release
+    }
+}
+
+std::string ExclusiveModeEndsWithTheLastClose(const BusSession& bus)
+{
+    if (!CreatePair("COM5", "CON5")) {
+        return std::string("CreatePair: ") + VspdLastErrorMessage();
+    }
+    const std::string com5 = bus.PortPath("COM5");
+    const int first = OpenPort(com5);
+    if (first < 0 || ioctl(first, TIOCEXCL) != 0) {
+        return std::string("first open: ") + std::strerror(errno);
+    }
+    const int intruder = OpenPort(com5);
+    if (intruder >= 0 || errno != EBUSY) {
+        return "a second opener got in while exclusive mode was on";
+    }
+    close(first);
+    const int next = OpenWithin(com5, 10000);
+    if (next < 0) {
+        return std::string("the next opener after the last close: ") + std::strerror(errno);
+    }
+    const int con = OpenPort(bus.PortPath("CON5"));
+    const std::string echoed = WriteAndRead(next, "after", con, 5);
+    close(next);
+    close(con);
+    return echoed == "after" ? "" : "bytes did not flow, got \"" + echoed + "\"";
+}
+
+TEST(PortPathTest, ExclusiveModeKeepsOthersOutOnlyWhileItsOwnerHasThePort)
+{
+    BusSession bus;
+    EXPECT_EQ(AsOrdinaryUser(bus, [&] { return ExclusiveModeEndsWithTheLastClose(bus); }), "");
+}
+
+std::string PtyNumber(int fd)
+{
+    char name[64] = {};
+    return ptsname_r(fd, name, sizeof name) == 0 ? name : "";
+}
+
+dev_t DeviceOf(int fd)
+{
+    struct stat st
+    {
+    };
+    return fstat(fd, &st) == 0 ? st.st_rdev : 0;
+}
+
+TEST(PortPathTest, AKilledDaemonsPortNeverReachesAnotherTerminal)
+{
+    BusSession bus;
+    ASSERT_TRUE(bus.StartDaemon());
+    ASSERT_TRUE(CreatePair("COM5", "CON5")) << VspdLastErrorMessage();
+    const int com = OpenPort(bus.PortPath("COM5"));
+    ASSERT_GE(com, 0);
+    const std::string ptyOfCom5 = [&] {
+        char target[64] = {};
+        const std::string self = "/proc/self/fd/" + std::to_string(com);
+        return readlink(self.c_str(), target, sizeof target - 1) > 0 ? std::string(target) : "";
+    }();
+    close(com);
+    ASSERT_TRUE(bus.StopDaemon(SIGKILL));
+
+    // Take new terminals until one has COM5's old number (other tests take some too).
+    std::vector<int> strangers;
+    bool sameNumber = false;
+    for (int i = 0; i < 64 && !sameNumber; ++i) {
+        const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(grantpt(master), 0);
+        ASSERT_EQ(unlockpt(master), 0);
+        strangers.push_back(master);
+        sameNumber = PtyNumber(master) == ptyOfCom5;
+    }
+    for (const char* end : {"COM5", "CON5"}) {
+        const int reached = OpenPort(bus.PortPath(end));
+        if (reached >= 0) {
+            const dev_t device = DeviceOf(reached);
+            close(reached);
+            for (const int master : strangers) {
+                const int slave = ioctl(master, TIOCGPTPEER, O_RDWR | O_NOCTTY);
+                ASSERT_GE(slave, 0);
+                EXPECT_NE(DeviceOf(slave), device) << end << " opened " << PtyNumber(master);
+                close(slave);
+            }
+        }
+    }
+    for (const int master : strangers) {
+        close(master);
+    }
+    std::printf("the old number %s was %staken by a stranger\n", ptyOfCom5.c_str(),
+                sameNumber ? "" : "not ");
+}
+
+} // namespace

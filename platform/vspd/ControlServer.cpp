@@ -158,14 +158,8 @@ void ControlServer::Accept(long long nowMs)
         }
         ucred cred{};
         socklen_t len = sizeof cred;
-        if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != geteuid()) {
-            const std::string refusal = ErrorReply(VSPD_E_ACCESS, "not your bus");
-            (void)send(fd, refusal.data(), refusal.size(), MSG_NOSIGNAL);
-            close(fd);
-            LogLine("refused a client of uid " + std::to_string(cred.uid) + " (pid " +
-                    std::to_string(cred.pid) + ")");
-            continue;
-        }
+        const bool stranger =
+            getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != geteuid();
         if (Full()) {
             const std::size_t victim = IdleVictim(nowMs);
             if (victim == m_clients.size()) {
@@ -175,6 +169,14 @@ void ControlServer::Accept(long long nowMs)
             m_clients[victim].done = true;
         }
         m_clients.push_back(Client{fd, {}, {}, nowMs, nowMs + kClientTimeoutMs, false, false});
+        if (stranger) {
+            // Told why, read and never served: its request is dropped like a too-long one.
+            LogLine("refused a client of uid " + std::to_string(cred.uid) + " (pid " +
+                    std::to_string(cred.pid) + ")");
+            m_clients.back().output = ErrorReply(VSPD_E_ACCESS, "not your bus");
+            m_clients.back().discarding = true;
+            Flush(m_clients.back());
+        }
         if (Full() && IdleVictim(nowMs) == m_clients.size()) {
             return; // the rest wait in the backlog for a free place
         }

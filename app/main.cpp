@@ -1,14 +1,64 @@
 #include "app/CPELRINApp.h"
+#include "core/Version.h"
 #include "resources/ui/Fonts.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+
+#include <cstdio>
 
 // The one application object, as the framework has it: constructed before main runs.
 static CPELRINApp theApp;
 
+namespace {
+
+QStringList ArgumentList(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    return arguments;
+}
+
+int UsageError(const QString& text)
+{
+    std::fprintf(stderr, "pelrin: %s\nTry 'pelrin --help'.\n", qPrintable(text));
+    return 2;
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "The PELRIN serial device server manager: finds the device servers on the network,\n"
+        "reads and writes their settings, and bridges virtual serial ports to them.\n"
+        "It takes no arguments of its own; Qt's (such as -platform) are Qt's.");
+    const QCommandLineOption help({"h", "help"}, "Show this text.");
+    const QCommandLineOption version("version", "Show the version.");
+    parser.addOptions({help, version});
+    // Answered before the window system is reached, so they work without a display; Qt's own
+    // options are not known yet, so this first reading only looks for these two.
+    (void)parser.parse(ArgumentList(argc, argv));
+    if (parser.isSet(help)) {
+        const QString text = parser.helpText();
+        std::printf("Usage: pelrin [options]\n%s", qPrintable(text.section('\n', 1)));
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        std::printf("pelrin %s\n", pelrin::Version);
+        return 0;
+    }
+
     QApplication application(argc, argv);
+    if (!parser.parse(QApplication::arguments())) {
+        return UsageError(parser.errorText());
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        return UsageError("unexpected " + parser.positionalArguments().constFirst());
+    }
     res::InstallFontSubstitutes();
     if (!theApp.InitInstance()) {
         return theApp.ExitInstance(1);

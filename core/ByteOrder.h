@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-// Little-endian words in records and packets (the driver's records, VCom.inf, the device
-// protocol), read and written byte by byte so neither the host's byte order nor the
-// alignment of the buffer matters.
+// Words in records and packets, read and written byte by byte so neither the host's byte
+// order nor the alignment of the buffer matters: little-endian in the driver's records,
+// VCom.inf and the device protocol, network order (big-endian) in RFC 2217's values.
 
 [[nodiscard]] inline std::uint16_t ReadLe16(const void* at)
 {
@@ -31,5 +31,20 @@ inline void WriteLe32(void* at, std::uint32_t value)
     auto* p = static_cast<unsigned char*>(at);
     for (int i = 0; i < 4; ++i) {
         p[i] = static_cast<unsigned char>(value >> (8 * i));
+    }
+}
+
+[[nodiscard]] inline std::uint32_t ReadBe32(const void* at)
+{
+    const auto* p = static_cast<const unsigned char*>(at);
+    return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+           static_cast<std::uint32_t>(p[2]) << 8 | static_cast<std::uint32_t>(p[3]);
+}
+
+inline void WriteBe32(void* at, std::uint32_t value)
+{
+    auto* p = static_cast<unsigned char*>(at);
+    for (int i = 0; i < 4; ++i) {
+        p[i] = static_cast<unsigned char>(value >> (24 - 8 * i));
     }
 }

@@ -1,5 +1,7 @@
 #include "core/LineSettings.h"
 
+#include "core/ErrorText.h"
+
 // termios2 comes from the kernel's own header, which cannot share a unit with <termios.h>.
 #include <algorithm>
 #include <asm/termbits.h>
@@ -10,14 +12,6 @@
 #include <vector>
 
 namespace {
-
-bool FailErrno(std::string* error, const char* what)
-{
-    if (error) {
-        *error = std::string(what) + ": " + std::strerror(errno);
-    }
-    return false;
-}
 
 bool Get(int fd, termios2& tio, std::string* error)
 {

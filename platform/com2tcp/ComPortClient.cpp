@@ -1,5 +1,6 @@
 #include "platform/com2tcp/ComPortClient.h"
 
+#include "core/ByteOrder.h"
 #include "core/ByteRing.h"
 #include "core/Version.h"
 
@@ -94,10 +95,9 @@ std::uint32_t Requested(std::uint8_t command, const LineSettings& settings)
 std::vector<std::uint8_t> Encoded(std::uint8_t command, std::uint32_t value)
 {
     if (command == kSetBaudRate) {
-        const std::uint8_t be[4] = {
-            static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
-            static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
-        return Command(command, be);
+        std::uint8_t speed[4];
+        WriteBe32(speed, value);
+        return Command(command, speed);
     }
     const std::uint8_t one = static_cast<std::uint8_t>(value);
     return Command(command, {&one, 1});
@@ -248,10 +248,7 @@ void ComPortClient::Answered(std::uint8_t command, std::span<const std::uint8_t>
     if (value.size() != size || !m_sent) {
         return;
     }
-    std::uint32_t answer = 0;
-    for (const std::uint8_t byte : value) {
-        answer = answer << 8 | byte;
-    }
+    const std::uint32_t answer = size == 4 ? ReadBe32(value.data()) : value[0];
     const std::uint32_t asked = Requested(command, *m_sent);
     if (answer == asked || answer == 0 || m_answers[command] == answer) {
         m_answers[command] = answer;

@@ -1,6 +1,7 @@
 #include "platform/vspd/LineFollower.h"
 
 #include "core/AtomicFile.h"
+#include "core/ErrorText.h"
 #include "platform/vspd/DaemonLog.h"
 
 #include <cerrno>
@@ -11,14 +12,6 @@
 
 namespace vspd {
 namespace {
-
-bool FailErrno(std::string* error, const std::string& what)
-{
-    if (error) {
-        *error = what + ": " + std::strerror(errno);
-    }
-    return false;
-}
 
 // The kernel reports line changes only while the line has EXTPROC. A program that builds
 // its settings from nothing (c_lflag = 0) clears it; that change is still reported, and

@@ -59,6 +59,8 @@ Outcome Decode(const std::uint8_t* in, std::size_t size, std::size_t piece, std:
     client.Want(settings);
     ByteRing sent(1 << 10);
     (void)client.Send(sent);
+    // What the set-up itself logs is not the peer's doing.
+    out.log.clear();
     std::size_t pos = 0;
     while (pos < size) {
         const std::size_t n = std::min(piece, size - pos);

@@ -36,7 +36,7 @@ class CMainFrame : public QMainWindow,
     Q_OBJECT
 
 public:
-    // Commands that neither the view nor the frame handles go on to application.
+    // Commands that neither the view nor the frame handles go on to the application.
     CMainFrame(CPELRINDoc* document, CommandTarget* application);
     ~CMainFrame() override;
 

@@ -14,17 +14,29 @@ namespace {
 
 constexpr int kIoTimeoutMs = 60000;
 
-std::vector<std::string> ClientArgs(bool telnet, const std::string& device, int port)
+// How the bridge speaks: raw, telnet offering RFC 2217 (the echo peer sends the offer
+// back, which must not loop or reach the device), or telnet without the offer.
+enum class Mode
+{
+    Raw,
+    Telnet,
+    TelnetNoRfc2217,
+};
+
+std::vector<std::string> ClientArgs(Mode mode, const std::string& device, int port)
 {
     std::vector<std::string> args;
-    if (telnet) {
+    if (mode != Mode::Raw) {
         args.emplace_back("--telnet");
+    }
+    if (mode == Mode::TelnetNoRfc2217) {
+        args.emplace_back("--no-rfc2217");
     }
     args.insert(args.end(), {device, "127.0.0.1", std::to_string(port)});
     return args;
 }
 
-class Com2tcpClient : public testing::TestWithParam<bool>
+class Com2tcpClient : public testing::TestWithParam<Mode>
 {
 };
 
@@ -58,10 +70,14 @@ TEST_P(Com2tcpClient, FullDuplexTwentyMegabytesArriveIntact)
     EXPECT_EQ(echo.Connections(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(RawAndTelnet, Com2tcpClient, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& info) {
-                             return info.param ? "telnet" : "raw";
-                         });
+std::string ModeName(const testing::TestParamInfo<Mode>& info)
+{
+    static const char* const kNames[] = {"raw", "telnet", "telnet_no_rfc2217"};
+    return kNames[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(RawAndTelnet, Com2tcpClient,
+                         testing::Values(Mode::Raw, Mode::Telnet, Mode::TelnetNoRfc2217), ModeName);
 
 // A peer nobody here wrote (socat echoing through a pipe) goes away and comes back on
 // the same port: the bridge reconnects, the device stays open, and no descriptor leaks.
@@ -120,7 +136,7 @@ TEST(Com2tcpClientDevice, HangupOfTheDeviceEndsTheBridgeWithAnError)
     auto pty = std::make_unique<TestPty>();
     ChildProcess bridge;
     ASSERT_TRUE(
-        StartCom2tcp(bridge, ClientArgs(true, pty->SlavePath(), echo.Port()), "connected to"));
+        StartCom2tcp(bridge, ClientArgs(Mode::Telnet, pty->SlavePath(), echo.Port()), "connected to"));
     pty->CloseMaster();
     EXPECT_EQ(ExitCode(bridge, 10000), 1);
 }

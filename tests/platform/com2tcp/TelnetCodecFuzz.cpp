@@ -51,8 +51,7 @@ Outcome Decode(const std::uint8_t* in, std::size_t size, std::size_t piece, std:
         std::abort();
     }
     replyRing.Clear();
-    const std::uint8_t agree[] = {TelnetCodec::kIac, TelnetCodec::kDo,
-                                  TelnetCodec::kOptionComPort};
+    const std::uint8_t agree[] = {TelnetCodec::kIac, TelnetCodec::kDo, TelnetCodec::kOptionComPort};
     (void)codec.Decode(agree, dataRing, &replyRing);
     LineSettings settings;
     settings.baud = 9600;
@@ -99,8 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* in, std::size_t size)
     Bytes encoded;
     Drain(wire, encoded);
     const Outcome decoded = Decode(encoded.data(), encoded.size(), piece, 8);
-    if (decoded.data != Bytes(in, in + size) || !decoded.replies.empty() ||
-        !decoded.log.empty()) {
+    if (decoded.data != Bytes(in, in + size) || !decoded.replies.empty() || !decoded.log.empty()) {
         std::abort();
     }
     return 0;

@@ -8,7 +8,7 @@
 #include "platform/com2tcp/SerialDevice.h"
 #include "platform/com2tcp/TcpConnector.h"
 #include "platform/com2tcp/TcpListener.h"
-#include "platform/com2tcp/TelnetCodec.h"
+#include "core/TelnetCodec.h"
 #include "platform/com2tcp/TerminationSignals.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/LineSettings.h"
-#include "platform/com2tcp/TelnetCodec.h"
+#include "core/TelnetCodec.h"
 
 #include <cstdint>
 #include <functional>

@@ -61,6 +61,7 @@ RunningConfig EmulatedDevice::ConfigFrom(const ConverterSettings& settings, std:
     config.remoteValid =
         LoopbackField(settings.remoteIpText, sizeof settings.remoteIpText, &config.remoteIp);
     config.remotePort = settings.remotePort;
+    config.baudRate = settings.baudRate;
     return config;
 }
 

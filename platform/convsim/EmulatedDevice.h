@@ -20,6 +20,7 @@ struct RunningConfig
     std::uint32_t remoteIp = 0;
     bool remoteValid = false;
     std::int32_t remotePort = 0;
+    std::int32_t baudRate = 115200; // the serial line's speed until a client sets another
 };
 
 // One emulated device server: its identity, stored settings and password, and its

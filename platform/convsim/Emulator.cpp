@@ -263,6 +263,9 @@ std::string Emulator::RenderPage(const Slot& slot) const
     page += row("Remote",
                 text(s.remoteIpText, sizeof s.remoteIpText) + ":" + std::to_string(s.remotePort));
     page += row("Baud rate", std::to_string(s.baudRate));
+    if (slot.line) {
+        page += row("Serial line in use", HtmlEscaped(slot.line->Line().Describe()));
+    }
     page += row("Byte timeout (ms)", std::to_string(s.byteTimeoutMs));
     page += row("Max packet length", std::to_string(s.maxPacketLength));
     page += "</table>\n</body></html>\n";

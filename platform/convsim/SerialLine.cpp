@@ -35,7 +35,29 @@ bool WouldBlock()
     return errno == EAGAIN || errno == EWOULDBLOCK;
 }
 
+// Answers of one read's worth of a telnet client's requests fit here at once.
+constexpr std::size_t TelnetRepliesBytes = 4096;
+
+// Takes everything out of a ring into a string.
+void DrainInto(ByteRing& ring, std::string& out)
+{
+    iovec parts[2];
+    const int n = ring.Readable(parts);
+    for (int i = 0; i < n; ++i) {
+        out.append(static_cast<const char*>(parts[i].iov_base), parts[i].iov_len);
+    }
+    ring.Clear();
+}
+
 } // namespace
+
+SerialLine::Telnet::Telnet(LineSettings& line, std::string signature, std::function<void()> purge,
+                           std::function<void()> changed)
+    : comPort(line, std::move(signature), std::move(purge), std::move(changed)), data(ChunkBytes),
+      replies(TelnetRepliesBytes)
+{
+    codec.AcceptRemote(TelnetCodec::kOptionComPort, &comPort);
+}
 
 SerialLine::SerialLine(PollLoop& loop, std::string name) : m_loop(loop), m_name(std::move(name)) {}
 
@@ -49,6 +71,8 @@ bool SerialLine::Start(const RunningConfig& config, std::int32_t* boundPort, std
     Stop();
     m_config = config;
     m_running = true;
+    m_line = LineSettings{};
+    m_line.baud = config.baudRate > 0 ? static_cast<std::uint32_t>(config.baudRate) : 115200;
     *boundPort = config.localPort;
     switch (config.workMode) {
     case WorkModeTcpServer:
@@ -197,6 +221,7 @@ void SerialLine::OnAccept()
         }
         auto peer = std::make_unique<Peer>();
         peer->fd.Reset(fd);
+        peer->framing = Framing::Undecided;
         Peer* raw = peer.get();
         m_peers.push_back(std::move(peer));
         m_loop.Watch(fd, 0, [this, raw](short revents) { OnPeer(raw, revents); });
@@ -227,7 +252,12 @@ void SerialLine::OnPeer(Peer* peer, short revents)
         char buffer[ChunkBytes];
         const ssize_t n = recv(peer->fd.Get(), buffer, sizeof buffer, 0);
         if (n > 0) {
-            Echo(buffer, static_cast<std::size_t>(n));
+            Received(peer, buffer, static_cast<std::size_t>(n));
+        } else if (n == 0 && peer->framing == Framing::Undecided) {
+            peer->framing = Framing::Raw; // a lone 0xFF, then the end: echoed as it is
+            const std::string head = std::move(peer->head);
+            Echo(head.data(), head.size());
+            peer->readClosed = true;
         } else if (n == 0 || (!WouldBlock() && errno != EINTR)) {
             // The peer is gone or has stopped sending: drop it once its echo is out.
             if (n < 0 || peer->out.empty()) {
@@ -240,11 +270,67 @@ void SerialLine::OnPeer(Peer* peer, short revents)
     UpdateEvents();
 }
 
+void SerialLine::Received(Peer* peer, const char* data, std::size_t size)
+{
+    if (peer->framing == Framing::Raw) {
+        Echo(data, size);
+        return;
+    }
+    if (peer->framing == Framing::Telnet) {
+        Decode(peer, data, size);
+        return;
+    }
+    peer->head.append(data, size);
+    const bool iac = static_cast<std::uint8_t>(peer->head[0]) == TelnetCodec::kIac;
+    if (iac && peer->head.size() < 2) {
+        return; // one more byte decides
+    }
+    const std::string head = std::move(peer->head);
+    peer->head.clear();
+    if (!iac || static_cast<std::uint8_t>(head[1]) < TelnetCodec::kSb) {
+        peer->framing = Framing::Raw;
+        Echo(head.data(), head.size());
+        return;
+    }
+    peer->framing = Framing::Telnet;
+    peer->telnet = std::make_unique<Telnet>(
+        m_line, "RQN-2000 convsim " + m_name, [peer] { peer->out.clear(); },
+        [this] {
+            std::fprintf(stderr, "convsim: %s: serial line %s\n", m_name.c_str(),
+                         m_line.Describe().c_str());
+        });
+    Decode(peer, head.data(), head.size());
+}
+
+void SerialLine::Decode(Peer* peer, const char* data, std::size_t size)
+{
+    Telnet& telnet = *peer->telnet;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
+    std::size_t pos = 0;
+    while (pos < size) {
+        pos += telnet.codec.Decode({bytes + pos, size - pos}, telnet.data, &telnet.replies);
+        std::string decoded;
+        DrainInto(telnet.data, decoded);
+        Echo(decoded.data(), decoded.size());
+        DrainInto(telnet.replies, peer->out);
+    }
+}
+
 void SerialLine::Echo(const char* data, std::size_t size)
 {
     for (const auto& peer : m_peers) {
-        if (!peer->connecting) {
+        if (peer->connecting) {
+            continue;
+        }
+        if (peer->framing != Framing::Telnet) {
             peer->out.append(data, size);
+            continue;
+        }
+        for (std::size_t i = 0; i < size; ++i) {
+            peer->out.push_back(data[i]);
+            if (static_cast<std::uint8_t>(data[i]) == TelnetCodec::kIac) {
+                peer->out.push_back(data[i]); // doubled on a telnet connection
+            }
         }
     }
 }

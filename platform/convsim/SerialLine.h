@@ -1,7 +1,11 @@
 #pragma once
 
+#include "core/ByteRing.h"
+#include "core/LineSettings.h"
+#include "core/TelnetCodec.h"
 #include "core/PollLoop.h"
 #include "core/UniqueFd.h"
+#include "platform/convsim/ComPortServer.h"
 #include "platform/convsim/EmulatedDevice.h"
 
 #include <cstdint>
@@ -16,7 +20,10 @@ namespace convsim {
 // arrive from the network go out to the network again, in order and without loss
 // (when a peer reads slowly, the line stops reading until it has caught up).
 // - TCP Server: listens on its address and localPort, up to MaxPeers connections at
-//   once; what the line echoes goes to every connected peer.
+//   once; what the line echoes goes to every connected peer. A connection that opens
+//   with a telnet negotiation (IAC WILL/WONT/DO/DONT/SB) is spoken to in telnet, and
+//   the Com Port Control Option (RFC 2217) it offers sets the line (ComPortServer);
+//   any other connection is raw, byte for byte.
 // - TCP Client: connects from its address to remoteIp:remotePort, and connects again
 //   a moment after a failure or a hang-up.
 // - UDP: receives on its address and localPort; the echo goes to remoteIp:remotePort,
@@ -38,13 +45,36 @@ public:
 
     static constexpr std::size_t MaxPeers = 4;
 
+    // The line's settings in force: the stored speed, 8N1, until a client sets others.
+    const LineSettings& Line() const { return m_line; }
+
 private:
+    struct Telnet
+    {
+        Telnet(LineSettings& line, std::string signature, std::function<void()> purge,
+               std::function<void()> changed);
+        TelnetCodec codec;
+        ComPortServer comPort;
+        ByteRing data;
+        ByteRing replies;
+    };
+
+    enum class Framing
+    {
+        Undecided, // a server-mode connection that has not sent two bytes yet
+        Raw,
+        Telnet,
+    };
+
     struct Peer
     {
         UniqueFd fd;
         std::string out;
         bool connecting = false;
         bool readClosed = false; // the peer sent its end of file; its echo is still going out
+        Framing framing = Framing::Raw;
+        std::string head; // what an undecided peer sent so far
+        std::unique_ptr<Telnet> telnet;
     };
 
     bool StartListener(std::int32_t* boundPort, std::string* error);
@@ -54,6 +84,8 @@ private:
     void OnAccept();
     void OnPeer(Peer* peer, short revents);
     void OnUdp(short revents);
+    void Received(Peer* peer, const char* data, std::size_t size);
+    void Decode(Peer* peer, const char* data, std::size_t size);
     void Echo(const char* data, std::size_t size);
     bool FlushPeer(Peer* peer);
     void DropPeer(Peer* peer);
@@ -76,6 +108,7 @@ private:
     std::deque<UdpOut> m_udpOut;
     PollLoop::TimerId m_reconnectTimer = 0;
     int m_backoffMs = 0;
+    LineSettings m_line;
 };
 
 } // namespace convsim

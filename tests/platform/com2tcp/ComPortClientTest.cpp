@@ -2,7 +2,7 @@
 // the line settings, and how the server's commands, good and bad, are taken.
 #include "platform/com2tcp/ComPortClient.h"
 #include "core/ByteRing.h"
-#include "platform/com2tcp/TelnetCodec.h"
+#include "core/TelnetCodec.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // them back.
 #include "core/ByteRing.h"
 #include "platform/com2tcp/ComPortClient.h"
-#include "platform/com2tcp/TelnetCodec.h"
+#include "core/TelnetCodec.h"
 
 #include <cstdlib>
 #include <string>

@@ -1,4 +1,4 @@
-#include "platform/com2tcp/TelnetCodec.h"
+#include "core/TelnetCodec.h"
 #include "core/ByteRing.h"
 
 #include <gtest/gtest.h>

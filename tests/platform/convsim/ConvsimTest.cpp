@@ -351,3 +351,68 @@ TEST(Convsim, DamagedStateFileStopsTheStartAndIsKept)
 }
 
 } // namespace
+
+namespace {
+
+constexpr char IAC = '\xff', WILL = '\xfb', DO = '\xfd', SB = '\xfa', SE = '\xf0';
+constexpr char COM_PORT = 44;
+
+std::string ComPort(std::string parameters)
+{
+    return std::string{IAC, SB, COM_PORT} + parameters + std::string{IAC, SE};
+}
+
+// A TCP Server device with its status page: an RFC 2217 client sets its line.
+class ConvsimComPort : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_sim.Start(1, {"--http-port", std::to_string(m_httpPort)}));
+        const ConverterSettings settings = Read(m_sim.Entry(0));
+        ASSERT_TRUE(m_connection.ConnectTo(m_sim.FirstIp(), settings.localPort));
+    }
+    std::string Page() { return HttpGet(m_sim.FirstIp(), m_httpPort, "GET / HTTP/1.0\r\n\r\n"); }
+
+    const int m_httpPort = FreeTcpPort();
+    ConvsimProcess m_sim;
+    Connection m_connection;
+};
+
+TEST_F(ConvsimComPort, AnOfferingClientSetsTheLineAndGetsTelnetFraming)
+{
+    EXPECT_EQ(m_connection.Exchange(std::string{IAC, WILL, COM_PORT}, 3),
+              (std::string{IAC, DO, COM_PORT}));
+    const std::string set = ComPort(std::string("\x01\x00\x00\xe1\x00", 5)) + ComPort("\x04\x02") +
+                            ComPort("\x05\x03") + ComPort(std::string("\x02\x00", 2));
+    const std::string answers = ComPort(std::string("\x65\x00\x00\xe1\x00", 5)) +
+                                ComPort("\x68\x02") + ComPort("\x69\x03") + ComPort("\x66\x08");
+    EXPECT_EQ(m_connection.Exchange(set, answers.size()), answers);
+    EXPECT_NE(Page().find("57600 8N2 RTS/CTS"), std::string::npos) << Page();
+
+    // A speed the line cannot take leaves it as it was, and the answer says so.
+    const std::string odd = ComPort(std::string("\x01\x00\x00\x30\x39", 5)); // 12345
+    const std::string kept = ComPort(std::string("\x65\x00\x00\xe1\x00", 5));
+    EXPECT_EQ(m_connection.Exchange(odd, kept.size()), kept);
+    // Data is framed: 0xFF comes doubled both ways. Malformed commands change nothing; a
+    // stop size out of range is answered with the one in force.
+    const std::string junk = ComPort("\x01\x02") + ComPort("\x77") + ComPort("\x04\x09") +
+                             std::string{IAC, SB, COM_PORT, '\x01'} + std::string(200, 'x') +
+                             std::string{IAC, SE};
+    const std::string data = std::string("a\xff\xff"
+                                         "b",
+                                         4);
+    const std::string back = data + ComPort("\x68\x02");
+    EXPECT_EQ(m_connection.Exchange(junk + data, back.size()), back);
+    EXPECT_NE(Page().find("57600 8N2 RTS/CTS"), std::string::npos) << Page();
+}
+
+TEST_F(ConvsimComPort, ARawClientGetsEveryByteBackEvenIfItLooksLikeACommand)
+{
+    // 0xFF followed by a byte that starts no negotiation: raw, byte for byte.
+    std::string data = std::string("\xff\x01\xff\xfb\x2c", 5) + RandomBytes(64 << 10);
+    EXPECT_TRUE(m_connection.Exchange(data, data.size()) == data);
+    EXPECT_NE(Page().find("115200 8N1"), std::string::npos) << Page();
+}
+
+} // namespace

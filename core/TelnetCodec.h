@@ -30,9 +30,9 @@ protected:
 // never answered), and we never change our mind, so otherwise only NO and YES occur and a
 // request that would not change an option's state is never answered. That keeps two
 // peers, or an echoing one, from looping. BINARY and SUPPRESS-GO-AHEAD are accepted in
-// both directions, the options of AcceptLocal() on our side, every other option is
-// refused. Data passes as in binary mode whatever was agreed: a serial line carries
-// bytes, so CR NUL is never rewritten.
+// both directions, the options of AcceptLocal() on our side and of AcceptRemote() on the
+// peer's, every other option is refused. Data passes as in binary mode whatever was agreed: a
+// serial line carries bytes, so CR NUL is never rewritten.
 class TelnetCodec
 {
 public:
@@ -56,6 +56,10 @@ public:
     // Lets the peer turn on our side of option (answered with WILL), and sends that
     // option's sub-negotiations to handler (which must outlive the codec). Kept by Reset().
     void AcceptLocal(std::uint8_t option, TelnetSubnegotiationHandler* handler);
+
+    // Lets the peer turn on its side of option (answered with DO), and sends that
+    // option's sub-negotiations to handler (which must outlive the codec). Kept by Reset().
+    void AcceptRemote(std::uint8_t option, TelnetSubnegotiationHandler* handler);
 
     // Appends IAC WILL option to out (false when it does not fit) and waits for the
     // peer's DO or DONT, which are taken as the answer and not answered.
@@ -98,7 +102,8 @@ private:
     std::array<bool, 256> m_local{};
     std::array<bool, 256> m_remote{};
     std::array<bool, 256> m_offered{}; // our WILL is out, its answer not in (WANTYES)
-    std::array<TelnetSubnegotiationHandler*, 256> m_handlers{}; // non-null: accepted locally
+    std::array<TelnetSubnegotiationHandler*, 256> m_handlers{};       // non-null: accepted locally
+    std::array<TelnetSubnegotiationHandler*, 256> m_remoteHandlers{}; // accepted for the peer
     std::array<std::uint8_t, kMaxSubnegotiation> m_sub{};
     std::size_t m_subSize = 0;
     bool m_subTooLong = false;

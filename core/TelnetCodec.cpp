@@ -1,4 +1,4 @@
-#include "platform/com2tcp/TelnetCodec.h"
+#include "core/TelnetCodec.h"
 
 #include "core/ByteRing.h"
 
@@ -78,6 +78,11 @@ void TelnetCodec::Reset()
 void TelnetCodec::AcceptLocal(std::uint8_t option, TelnetSubnegotiationHandler* handler)
 {
     m_handlers[option] = handler;
+}
+
+void TelnetCodec::AcceptRemote(std::uint8_t option, TelnetSubnegotiationHandler* handler)
+{
+    m_remoteHandlers[option] = handler;
 }
 
 bool TelnetCodec::Offer(std::uint8_t option, ByteRing& out)
@@ -207,8 +212,11 @@ void TelnetCodec::EndSub(ByteRing* replies)
         return;
     }
     const std::uint8_t option = m_sub[0];
+    const std::span<const std::uint8_t> parameters{m_sub.data() + 1, m_subSize - 1};
     if (m_handlers[option] && m_local[option]) {
-        m_handlers[option]->Subnegotiation(option, {m_sub.data() + 1, m_subSize - 1}, replies);
+        m_handlers[option]->Subnegotiation(option, parameters, replies);
+    } else if (m_remoteHandlers[option] && m_remote[option]) {
+        m_remoteHandlers[option]->Subnegotiation(option, parameters, replies);
     }
 }
 
@@ -219,7 +227,7 @@ std::uint8_t TelnetCodec::Negotiate(std::uint8_t verb, std::uint8_t option)
         if (m_remote[option]) {
             return 0;
         }
-        m_remote[option] = AlwaysAcceptable(option);
+        m_remote[option] = AlwaysAcceptable(option) || m_remoteHandlers[option] != nullptr;
         return m_remote[option] ? kDo : kDont;
     case kWont:
         if (!m_remote[option]) {

@@ -1,0 +1,203 @@
+#include "platform/convsim/ComPortServer.h"
+
+#include "core/ByteRing.h"
+
+#include <vector>
+
+namespace convsim {
+namespace {
+
+// Client command codes; the server answers with the same plus 100.
+enum Command : std::uint8_t
+{
+    kSignature = 0,
+    kSetBaudRate = 1,
+    kSetDataSize = 2,
+    kSetParity = 3,
+    kSetStopSize = 4,
+    kSetControl = 5,
+    kSetLineStateMask = 10,
+    kSetModemStateMask = 11,
+    kPurgeData = 12,
+    kServerOffset = 100,
+};
+
+constexpr std::uint32_t kSpeeds[] = {300,   600,   1200,   2400,   4800,   9600,  19200,
+                                     38400, 57600, 115200, 230400, 460800, 921600};
+
+void Answer(ByteRing* replies, std::uint8_t command, std::span<const std::uint8_t> value)
+{
+    if (!replies) {
+        return;
+    }
+    std::vector<std::uint8_t> bytes{TelnetCodec::kIac, TelnetCodec::kSb,
+                                    TelnetCodec::kOptionComPort,
+                                    static_cast<std::uint8_t>(command + kServerOffset)};
+    for (const std::uint8_t byte : value) {
+        bytes.push_back(byte);
+        if (byte == TelnetCodec::kIac) {
+            bytes.push_back(byte);
+        }
+    }
+    bytes.push_back(TelnetCodec::kIac);
+    bytes.push_back(TelnetCodec::kSe);
+    (void)replies->Append(bytes.data(), bytes.size());
+}
+
+void AnswerByte(ByteRing* replies, std::uint8_t command, std::uint8_t value)
+{
+    Answer(replies, command, {&value, 1});
+}
+
+std::uint8_t FlowCode(LineSettings::Flow flow)
+{
+    switch (flow) {
+    case LineSettings::Flow::XonXoff:
+        return 2;
+    case LineSettings::Flow::Hardware:
+        return 3;
+    case LineSettings::Flow::None:
+        break;
+    }
+    return 1;
+}
+
+} // namespace
+
+ComPortServer::ComPortServer(LineSettings& line, std::string signature,
+                             std::function<void()> purgeReceived, std::function<void()> changed)
+    : m_line(line), m_signature(std::move(signature)), m_purgeReceived(std::move(purgeReceived)),
+      m_changed(std::move(changed))
+{}
+
+bool ComPortServer::SupportedBaud(std::uint32_t baud)
+{
+    for (const std::uint32_t speed : kSpeeds) {
+        if (speed == baud) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void ComPortServer::Subnegotiation(std::uint8_t option, std::span<const std::uint8_t> parameters,
+                                   ByteRing* replies)
+{
+    if (option != TelnetCodec::kOptionComPort || parameters.empty()) {
+        return;
+    }
+    const std::uint8_t command = parameters[0];
+    const std::span<const std::uint8_t> value = parameters.subspan(1);
+    const LineSettings before = m_line;
+    if (command == kSetBaudRate) {
+        if (value.size() != 4) {
+            return;
+        }
+        const std::uint32_t baud = static_cast<std::uint32_t>(value[0]) << 24 |
+                                   static_cast<std::uint32_t>(value[1]) << 16 |
+                                   static_cast<std::uint32_t>(value[2]) << 8 | value[3];
+        if (SupportedBaud(baud)) {
+            m_line.baud = baud;
+        }
+        const std::uint8_t now[4] = {static_cast<std::uint8_t>(m_line.baud >> 24),
+                                     static_cast<std::uint8_t>(m_line.baud >> 16),
+                                     static_cast<std::uint8_t>(m_line.baud >> 8),
+                                     static_cast<std::uint8_t>(m_line.baud)};
+        Answer(replies, command, now);
+    } else if (command == kSignature) {
+        if (value.empty()) {
+            Answer(replies, command,
+                   {reinterpret_cast<const std::uint8_t*>(m_signature.data()),
+                    std::min<std::size_t>(m_signature.size(), 40)});
+        }
+        return;
+    } else if (value.size() != 1) {
+        return; // every other command carries one byte
+    } else if (command == kSetDataSize) {
+        if (value[0] >= 5 && value[0] <= 8) {
+            m_line.dataBits = value[0];
+        }
+        AnswerByte(replies, command, m_line.dataBits);
+    } else if (command == kSetParity) {
+        if (value[0] >= 1 && value[0] <= 5) {
+            m_line.parity = static_cast<LineSettings::Parity>(value[0] - 1);
+        }
+        AnswerByte(replies, command,
+                   static_cast<std::uint8_t>(static_cast<int>(m_line.parity) + 1));
+    } else if (command == kSetStopSize) {
+        if (value[0] == 1 || value[0] == 2) {
+            m_line.stopBits = value[0];
+        }
+        AnswerByte(replies, command, m_line.stopBits);
+    } else if (command == kSetControl) {
+        Control(value[0], replies);
+    } else if (command == kSetLineStateMask || command == kSetModemStateMask) {
+        AnswerByte(replies, command, value[0]);
+    } else if (command == kPurgeData) {
+        if (value[0] < 1 || value[0] > 3) {
+            return;
+        }
+        if (value[0] & 1) {
+            m_purgeReceived();
+        }
+        AnswerByte(replies, command, value[0]); // the line echoes at once: nothing to transmit
+    }
+    if (!(m_line == before)) {
+        m_changed();
+    }
+}
+
+void ComPortServer::Control(std::uint8_t value, ByteRing* replies)
+{
+    switch (value) {
+    case 0:
+        break; // asks for the flow control in force
+    case 1:
+        m_line.flow = LineSettings::Flow::None;
+        break;
+    case 2:
+        m_line.flow = LineSettings::Flow::XonXoff;
+        break;
+    case 3:
+        m_line.flow = LineSettings::Flow::Hardware;
+        break;
+    case 4:
+        AnswerByte(replies, kSetControl, m_break ? 5 : 6);
+        return;
+    case 5:
+    case 6:
+        m_break = value == 5;
+        AnswerByte(replies, kSetControl, value);
+        return;
+    case 7:
+        AnswerByte(replies, kSetControl, m_dtr ? 8 : 9);
+        return;
+    case 8:
+    case 9:
+        m_dtr = value == 8;
+        AnswerByte(replies, kSetControl, value);
+        return;
+    case 10:
+        AnswerByte(replies, kSetControl, m_rts ? 11 : 12);
+        return;
+    case 11:
+    case 12:
+        m_rts = value == 11;
+        AnswerByte(replies, kSetControl, value);
+        return;
+    case 13:
+        AnswerByte(replies, kSetControl, m_inboundFlow);
+        return;
+    case 14:
+    case 15:
+    case 16:
+        m_inboundFlow = value;
+        AnswerByte(replies, kSetControl, value);
+        return;
+    default:
+        return; // DCD, DTR and DSR flow control, and codes we do not know: not taken
+    }
+    AnswerByte(replies, kSetControl, FlowCode(m_line.flow));
+}
+
+} // namespace convsim

@@ -20,7 +20,7 @@ mode_t CurrentUmask()
 
 constexpr char kTemporarySuffix[] = ".XXXXXX";
 
-bool WriteAtomically(const std::string& path, std::string_view bytes, bool ownerOnly,
+bool WriteAtomically(const std::string& path, std::string_view bytes, bool ownerOnly, bool durable,
                      std::string* error)
 {
     std::string temp = path + kTemporarySuffix;
@@ -49,7 +49,7 @@ bool WriteAtomically(const std::string& path, std::string_view bytes, bool owner
         data += n;
         left -= static_cast<std::size_t>(n);
     }
-    if (fsync(fd) != 0 || close(fd) != 0) {
+    if ((durable && fsync(fd) != 0) || close(fd) != 0) {
         const int saved = errno;
         unlink(temp.c_str());
         errno = saved;
@@ -68,12 +68,17 @@ bool WriteAtomically(const std::string& path, std::string_view bytes, bool owner
 
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error)
 {
-    return WriteAtomically(path, bytes, false, error);
+    return WriteAtomically(path, bytes, false, true, error);
+}
+
+bool WriteRuntimeFileAtomically(const std::string& path, std::string_view bytes, std::string* error)
+{
+    return WriteAtomically(path, bytes, false, false, error);
 }
 
 bool WritePrivateFileAtomically(const std::string& path, std::string_view bytes, std::string* error)
 {
-    return WriteAtomically(path, bytes, true, error);
+    return WriteAtomically(path, bytes, true, true, error);
 }
 
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string* error)

@@ -9,6 +9,12 @@
 [[nodiscard]] bool WriteFileAtomically(const std::string& path, std::string_view bytes,
                                        std::string* error = nullptr);
 
+// The same without waiting for the disk: for a file of a runtime folder that says how
+// things are now and is rewritten at each change. A reader sees the old or the new file
+// whole; after a crash the file may be stale, never torn.
+[[nodiscard]] bool WriteRuntimeFileAtomically(const std::string& path, std::string_view bytes,
+                                              std::string* error = nullptr);
+
 // The same for a file that holds a secret: only its owner may read it (mode 0600), from
 // the moment it exists.
 [[nodiscard]] bool WritePrivateFileAtomically(const std::string& path, std::string_view bytes,

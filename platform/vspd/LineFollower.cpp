@@ -110,7 +110,7 @@ void LineFollower::FollowSettings()
 void LineFollower::Publish()
 {
     std::string error;
-    if (!WriteFileAtomically(m_noticePath, FormatLineNotice(m_notice), &error)) {
+    if (!WriteRuntimeFileAtomically(m_noticePath, FormatLineNotice(m_notice), &error)) {
         LogLine(error);
     }
 }

@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr CommandMapEntry<CMainFrame> kFrameCommands[] = {
+constexpr CommandMapEntry<CMainFrame> FrameCommands[] = {
     {res::ID_SEARCH, &CMainFrame::OnSearch},
     {res::ID_DEVICE_SETTINGS, &CMainFrame::OnDeviceSettings},
     {res::ID_VIEW_DEVICE_PARAMS, &CMainFrame::OnViewDeviceParams},
@@ -249,7 +249,7 @@ QAction* CMainFrame::ViewMenuItem(int commandId) const
 
 bool CMainFrame::OnCmdMsg(int id)
 {
-    if (m_view->OnCmdMsg(id) || DispatchCommand<CMainFrame>(*this, kFrameCommands, id)) {
+    if (m_view->OnCmdMsg(id) || DispatchCommand<CMainFrame>(*this, FrameCommands, id)) {
         return true;
     }
     return m_application && m_application->OnCmdMsg(id);

@@ -14,7 +14,7 @@ CPELRINApp* CPELRINApp::s_instance = nullptr;
 
 namespace {
 
-constexpr CommandMapEntry<CPELRINApp> kAppCommands[] = {
+constexpr CommandMapEntry<CPELRINApp> AppCommands[] = {
     {res::ID_APP_ABOUT, &CPELRINApp::OnAbout},
 };
 
@@ -67,7 +67,7 @@ int CPELRINApp::ExitInstance(int exitCode)
 
 bool CPELRINApp::OnCmdMsg(int id)
 {
-    return DispatchCommand<CPELRINApp>(*this, kAppCommands, id);
+    return DispatchCommand<CPELRINApp>(*this, AppCommands, id);
 }
 
 void CPELRINApp::OnAbout()

@@ -20,7 +20,7 @@ constexpr int StatusTimerPeriodMs = 1000;
 // Either list has at most this many columns; a refill removes them all.
 constexpr int MaxListColumns = 8;
 
-constexpr CommandMapEntry<CPELRINView> kViewCommands[] = {
+constexpr CommandMapEntry<CPELRINView> ViewCommands[] = {
     {res::ID_DELETE_PORT, &CPELRINView::DeleteSelectedPort},
     {res::ID_START_BRIDGE, &CPELRINView::StartBridge},
     {res::ID_STOP_BRIDGE, &CPELRINView::StopBridge},
@@ -78,7 +78,7 @@ void CPELRINView::OnInitialUpdate()
 
 bool CPELRINView::OnCmdMsg(int id)
 {
-    return DispatchCommand<CPELRINView>(*this, kViewCommands, id) || m_document->OnCmdMsg(id);
+    return DispatchCommand<CPELRINView>(*this, ViewCommands, id) || m_document->OnCmdMsg(id);
 }
 
 void CPELRINView::ClearList()

@@ -18,12 +18,12 @@ mode_t CurrentUmask()
     return mask;
 }
 
-constexpr char kTemporarySuffix[] = ".XXXXXX";
+constexpr char TemporarySuffix[] = ".XXXXXX";
 
 bool WriteAtomically(const std::string& path, std::string_view bytes, bool ownerOnly, bool durable,
                      std::string* error)
 {
-    std::string temp = path + kTemporarySuffix;
+    std::string temp = path + TemporarySuffix;
     const int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
         return FailErrno(error, path);
@@ -114,7 +114,7 @@ std::size_t RemoveStaleTemporaries(const std::string& path)
     const auto slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".";
-    const std::size_t nameLength = prefix.size() + sizeof kTemporarySuffix - 2;
+    const std::size_t nameLength = prefix.size() + sizeof TemporarySuffix - 2;
     DIR* dir = opendir(folder.c_str());
     if (!dir) {
         return 0;

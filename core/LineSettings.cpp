@@ -28,7 +28,7 @@ constexpr struct
 {
     std::uint32_t baud;
     unsigned code;
-} kStandardSpeeds[] = {
+} StandardSpeeds[] = {
     {50, B50},           {75, B75},           {110, B110},         {134, B134},
     {150, B150},         {200, B200},         {300, B300},         {600, B600},
     {1200, B1200},       {1800, B1800},       {2400, B2400},       {4800, B4800},
@@ -41,7 +41,7 @@ constexpr struct
 
 unsigned SpeedCode(std::uint32_t baud)
 {
-    for (const auto& speed : kStandardSpeeds) {
+    for (const auto& speed : StandardSpeeds) {
         if (speed.baud == baud) {
             return speed.code;
         }
@@ -49,8 +49,8 @@ unsigned SpeedCode(std::uint32_t baud)
     return BOTHER;
 }
 
-constexpr std::string_view kParityNames[] = {"none", "odd", "even", "mark", "space"};
-constexpr std::string_view kFlowNames[] = {"none", "xonxoff", "rtscts"};
+constexpr std::string_view ParityNames[] = {"none", "odd", "even", "mark", "space"};
+constexpr std::string_view FlowNames[] = {"none", "xonxoff", "rtscts"};
 
 template <std::size_t N>
 bool NameIndex(std::string_view word, const std::string_view (&names)[N], std::size_t& index)
@@ -90,9 +90,9 @@ std::vector<std::string_view> Words(std::string_view text)
 
 std::string LineSettings::Describe() const
 {
-    static constexpr char kParityLetters[] = "NOEMS";
+    static constexpr char ParityLetters[] = "NOEMS";
     std::string text = std::to_string(baud) + " " + std::to_string(dataBits) +
-                       kParityLetters[static_cast<int>(parity)] + std::to_string(stopBits);
+                       ParityLetters[static_cast<int>(parity)] + std::to_string(stopBits);
     if (flow == Flow::Hardware) {
         text += " RTS/CTS";
     } else if (flow == Flow::XonXoff) {
@@ -168,9 +168,9 @@ bool ShowLineSettings(int fd, const LineSettings& settings, std::string* error)
 std::string FormatLineSettings(const LineSettings& settings)
 {
     return "speed " + std::to_string(settings.baud) + " data " + std::to_string(settings.dataBits) +
-           " parity " + std::string(kParityNames[static_cast<int>(settings.parity)]) + " stop " +
+           " parity " + std::string(ParityNames[static_cast<int>(settings.parity)]) + " stop " +
            std::to_string(settings.stopBits) + " flow " +
-           std::string(kFlowNames[static_cast<int>(settings.flow)]);
+           std::string(FlowNames[static_cast<int>(settings.flow)]);
 }
 
 bool ParseLineSettings(std::string_view text, LineSettings& settings)
@@ -198,12 +198,12 @@ bool ParseLineSettings(std::string_view text, LineSettings& settings)
             }
             parsed.stopBits = static_cast<std::uint8_t>(number);
         } else if (key == "parity") {
-            if (!NameIndex(value, kParityNames, index)) {
+            if (!NameIndex(value, ParityNames, index)) {
                 return false;
             }
             parsed.parity = static_cast<LineSettings::Parity>(index);
         } else if (key == "flow") {
-            if (!NameIndex(value, kFlowNames, index)) {
+            if (!NameIndex(value, FlowNames, index)) {
                 return false;
             }
             parsed.flow = static_cast<LineSettings::Flow>(index);

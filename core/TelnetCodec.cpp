@@ -8,7 +8,7 @@ namespace {
 
 bool AlwaysAcceptable(std::uint8_t option)
 {
-    return option == TelnetCodec::kOptionBinary || option == TelnetCodec::kOptionSuppressGoAhead;
+    return option == TelnetCodec::OptionBinary || option == TelnetCodec::OptionSuppressGoAhead;
 }
 
 // Writes straight into a ring's free space (both pieces of it) and commits once at the
@@ -58,7 +58,7 @@ private:
 // Length of the run before the next IAC, or of all of in when there is none.
 std::size_t PlainRun(const std::uint8_t* in, std::size_t size)
 {
-    const auto* iac = static_cast<const std::uint8_t*>(std::memchr(in, TelnetCodec::kIac, size));
+    const auto* iac = static_cast<const std::uint8_t*>(std::memchr(in, TelnetCodec::Iac, size));
     return iac ? static_cast<std::size_t>(iac - in) : size;
 }
 
@@ -87,11 +87,11 @@ void TelnetCodec::AcceptRemote(std::uint8_t option, TelnetSubnegotiationHandler*
 
 bool TelnetCodec::Offer(std::uint8_t option, ByteRing& out)
 {
-    if (m_local[option] || m_offered[option] || out.Free() < kReplySize) {
+    if (m_local[option] || m_offered[option] || out.Free() < ReplySize) {
         return false;
     }
-    const std::uint8_t triple[kReplySize] = {kIac, kWill, option};
-    (void)out.Append(triple, kReplySize);
+    const std::uint8_t triple[ReplySize] = {Iac, Will, option};
+    (void)out.Append(triple, ReplySize);
     m_offered[option] = true;
     return true;
 }
@@ -102,12 +102,12 @@ std::size_t TelnetCodec::Encode(std::span<const std::uint8_t> in, ByteRing& out)
     std::size_t done = 0;
     for (; done < in.size(); ++done) {
         const std::uint8_t byte = in[done];
-        if (writer.Free() < (byte == kIac ? 2u : 1u)) {
+        if (writer.Free() < (byte == Iac ? 2u : 1u)) {
             break;
         }
         writer.Put(byte);
-        if (byte == kIac) {
-            writer.Put(kIac);
+        if (byte == Iac) {
+            writer.Put(Iac);
         }
     }
     return done;
@@ -121,7 +121,7 @@ std::size_t TelnetCodec::Decode(std::span<const std::uint8_t> in, ByteRing& data
         const std::uint8_t byte = in[pos];
         switch (m_state) {
         case State::Data:
-            if (byte == kIac) {
+            if (byte == Iac) {
                 m_state = State::Command;
             } else if (writer.Free() == 0) {
                 return pos;
@@ -131,16 +131,16 @@ std::size_t TelnetCodec::Decode(std::span<const std::uint8_t> in, ByteRing& data
             ++pos;
             break;
         case State::Command:
-            if (byte == kIac) {
+            if (byte == Iac) {
                 if (writer.Free() == 0) {
                     return pos;
                 }
                 writer.Put(byte);
                 m_state = State::Data;
-            } else if (byte >= kWill) {
+            } else if (byte >= Will) {
                 m_verb = byte;
                 m_state = State::Option;
-            } else if (byte == kSb) {
+            } else if (byte == Sb) {
                 m_state = State::Sub;
                 m_subSize = 0;
                 m_subTooLong = false;
@@ -152,12 +152,12 @@ std::size_t TelnetCodec::Decode(std::span<const std::uint8_t> in, ByteRing& data
             ++pos;
             break;
         case State::Option:
-            if (replies && replies->Free() < kReplySize) {
+            if (replies && replies->Free() < ReplySize) {
                 return pos;
             }
             if (const std::uint8_t answer = Negotiate(m_verb, byte); answer && replies) {
-                const std::uint8_t triple[kReplySize] = {kIac, answer, byte};
-                (void)replies->Append(triple, kReplySize);
+                const std::uint8_t triple[ReplySize] = {Iac, answer, byte};
+                (void)replies->Append(triple, ReplySize);
             }
             m_state = State::Data;
             ++pos;
@@ -174,13 +174,13 @@ std::size_t TelnetCodec::Decode(std::span<const std::uint8_t> in, ByteRing& data
             break;
         }
         case State::SubCommand:
-            if (byte == kSe) {
-                if (replies && replies->Free() < kMaxAnswerSize) {
+            if (byte == Se) {
+                if (replies && replies->Free() < MaxAnswerSize) {
                     return pos;
                 }
                 EndSub(replies);
                 m_state = State::Data;
-            } else if (byte == kIac) {
+            } else if (byte == Iac) {
                 CollectSub(&byte, 1); // a doubled 0xFF inside the parameters
                 m_state = State::Sub;
             } else {
@@ -223,19 +223,19 @@ void TelnetCodec::EndSub(ByteRing* replies)
 std::uint8_t TelnetCodec::Negotiate(std::uint8_t verb, std::uint8_t option)
 {
     switch (verb) {
-    case kWill:
+    case Will:
         if (m_remote[option]) {
             return 0;
         }
         m_remote[option] = AlwaysAcceptable(option) || m_remoteHandlers[option] != nullptr;
-        return m_remote[option] ? kDo : kDont;
-    case kWont:
+        return m_remote[option] ? Do : Dont;
+    case Wont:
         if (!m_remote[option]) {
             return 0;
         }
         m_remote[option] = false;
-        return kDont;
-    case kDo:
+        return Dont;
+    case Do:
         if (m_offered[option]) {
             m_offered[option] = false; // the answer to our offer
             m_local[option] = true;
@@ -245,8 +245,8 @@ std::uint8_t TelnetCodec::Negotiate(std::uint8_t verb, std::uint8_t option)
             return 0;
         }
         m_local[option] = AlwaysAcceptable(option) || m_handlers[option] != nullptr;
-        return m_local[option] ? kWill : kWont;
-    case kDont:
+        return m_local[option] ? Will : Wont;
+    case Dont:
         if (m_offered[option]) {
             m_offered[option] = false; // refused: stays off, and the refusal is not answered
             return 0;
@@ -255,7 +255,7 @@ std::uint8_t TelnetCodec::Negotiate(std::uint8_t verb, std::uint8_t option)
             return 0;
         }
         m_local[option] = false;
-        return kWont;
+        return Wont;
     default:
         return 0;
     }

@@ -9,7 +9,7 @@ class ByteRing;
 
 // Takes the sub-negotiations of the options a codec is told to accept (IAC SB option
 // parameters IAC SE, with IAC IAC already undone), and may answer into replies (null
-// when the connection is gone). An answer is at most TelnetCodec::kMaxAnswerSize bytes.
+// when the connection is gone). An answer is at most TelnetCodec::MaxAnswerSize bytes.
 class TelnetSubnegotiationHandler
 {
 public:
@@ -36,22 +36,22 @@ protected:
 class TelnetCodec
 {
 public:
-    static constexpr std::uint8_t kIac = 255;
-    static constexpr std::uint8_t kDont = 254;
-    static constexpr std::uint8_t kDo = 253;
-    static constexpr std::uint8_t kWont = 252;
-    static constexpr std::uint8_t kWill = 251;
-    static constexpr std::uint8_t kSb = 250;
-    static constexpr std::uint8_t kSe = 240;
-    static constexpr std::uint8_t kOptionBinary = 0;
-    static constexpr std::uint8_t kOptionSuppressGoAhead = 3;
-    static constexpr std::uint8_t kOptionComPort = 44; // RFC 2217
+    static constexpr std::uint8_t Iac = 255;
+    static constexpr std::uint8_t Dont = 254;
+    static constexpr std::uint8_t Do = 253;
+    static constexpr std::uint8_t Wont = 252;
+    static constexpr std::uint8_t Will = 251;
+    static constexpr std::uint8_t Sb = 250;
+    static constexpr std::uint8_t Se = 240;
+    static constexpr std::uint8_t OptionBinary = 0;
+    static constexpr std::uint8_t OptionSuppressGoAhead = 3;
+    static constexpr std::uint8_t OptionComPort = 44; // RFC 2217
     // A reply to a request is one IAC verb option triple.
-    static constexpr std::size_t kReplySize = 3;
+    static constexpr std::size_t ReplySize = 3;
     // Room a sub-negotiation's answer may take; a longer sub-negotiation (its option and
     // parameters) is skipped whole, however long it runs.
-    static constexpr std::size_t kMaxAnswerSize = 64;
-    static constexpr std::size_t kMaxSubnegotiation = 64;
+    static constexpr std::size_t MaxAnswerSize = 64;
+    static constexpr std::size_t MaxSubnegotiation = 64;
 
     // Lets the peer turn on our side of option (answered with WILL), and sends that
     // option's sub-negotiations to handler (which must outlive the codec). Kept by Reset().
@@ -104,7 +104,7 @@ private:
     std::array<bool, 256> m_offered{}; // our WILL is out, its answer not in (WANTYES)
     std::array<TelnetSubnegotiationHandler*, 256> m_handlers{};       // non-null: accepted locally
     std::array<TelnetSubnegotiationHandler*, 256> m_remoteHandlers{}; // accepted for the peer
-    std::array<std::uint8_t, kMaxSubnegotiation> m_sub{};
+    std::array<std::uint8_t, MaxSubnegotiation> m_sub{};
     std::size_t m_subSize = 0;
     bool m_subTooLong = false;
 };

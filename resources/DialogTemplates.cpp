@@ -5,31 +5,31 @@
 namespace res {
 namespace {
 
-constexpr const char* kFont = "宋体";
+constexpr const char* Font = "宋体";
 constexpr int S = IDC_STATIC;
 using K = ControlKind;
 
-constexpr ControlTemplate kAbout[] = {
+constexpr ControlTemplate About[] = {
     {S, K::Icon, nullptr, 11, 17, 20, 20},
     {S, K::Label, "PELRIN 2.1 版", 40, 12, 119, 8},
     {S, K::Label, "seriral device manger", 40, 23, 148, 8},
     {1, K::DefaultPushButton, "确定", 182, 7, 50, 14},
 };
 
-constexpr ControlTemplate kFormView[] = {
+constexpr ControlTemplate FormView[] = {
     {IDC_MAIN_LIST, K::ListView, nullptr, 0, 0, 642, 478},
 };
 
-constexpr const char* kDhcp[] = {"ENABLE", "DISABLE"};
-constexpr const char* kWorkModes[] = {"TCP Server", "TCP Client", "UDP"};
-constexpr const char* kBaudRates[] = {"600",   "1200",  "2400",  "4800",  "9600",
-                                      "19200", "38400", "57600", "115200"};
-constexpr const char* kDataBits[] = {"6", "7", "8"};
-constexpr const char* kParity[] = {"无", "奇", "偶", "标志", "空格"};
-constexpr const char* kStopBits[] = {"1", "2"};
+constexpr const char* Dhcp[] = {"ENABLE", "DISABLE"};
+constexpr const char* WorkModes[] = {"TCP Server", "TCP Client", "UDP"};
+constexpr const char* BaudRates[] = {"600",   "1200",  "2400",  "4800",  "9600",
+                                     "19200", "38400", "57600", "115200"};
+constexpr const char* DataBits[] = {"6", "7", "8"};
+constexpr const char* Parity[] = {"无", "奇", "偶", "标志", "空格"};
+constexpr const char* StopBits[] = {"1", "2"};
 
 // Labels stand left of their fields, right-aligned up to the fields' column.
-constexpr ControlTemplate kDeviceSettings[] = {
+constexpr ControlTemplate DeviceSettings[] = {
     {S, K::GroupBox, "信息", 7, 2, 245, 47},
     {S, K::Label, "设备型号：", 12, 16, 57, 8, RightAligned},
     {1010, K::Edit, nullptr, 71, 13, 54, 14},
@@ -43,10 +43,10 @@ constexpr ControlTemplate kDeviceSettings[] = {
     {S, K::Label, "默认网关：", 12, 97, 57, 8, RightAligned},
     {1008, K::IpAddress, nullptr, 71, 94, 90, 15},
     {S, K::Label, "DHCP：", 12, 113, 57, 8, RightAligned},
-    {1015, K::DropListCombo, nullptr, 71, 111, 55, 38, NoFlags, kDhcp},
+    {1015, K::DropListCombo, nullptr, 71, 111, 55, 38, NoFlags, Dhcp},
     {S, K::Label, "（自动获取IP地址）", 130, 113, 90, 8},
     {S, K::Label, "工作方式：", 12, 128, 57, 8, RightAligned},
-    {1022, K::DropListCombo, nullptr, 71, 126, 55, 56, NoFlags, kWorkModes},
+    {1022, K::DropListCombo, nullptr, 71, 126, 55, 56, NoFlags, WorkModes},
     {S, K::Label, "本地端口：", 12, 144, 57, 8, RightAligned},
     {1012, K::Edit, nullptr, 71, 141, 54, 14},
     {S, K::Label, "远程IP：", 12, 161, 57, 8, RightAligned},
@@ -57,13 +57,13 @@ constexpr ControlTemplate kDeviceSettings[] = {
     {1036, K::RadioButton, "Tarvik控件模式", 97, 196, 78, 10},
     {S, K::GroupBox, "串口参数", 7, 223, 245, 107},
     {S, K::Label, "波特率：", 12, 234, 57, 8, RightAligned},
-    {1017, K::DropListCombo, nullptr, 71, 232, 48, 71, NoFlags, kBaudRates},
+    {1017, K::DropListCombo, nullptr, 71, 232, 48, 71, NoFlags, BaudRates},
     {S, K::Label, "数据位：", 12, 249, 57, 8, RightAligned},
-    {1019, K::DropListCombo, nullptr, 71, 247, 48, 71, NoFlags, kDataBits},
+    {1019, K::DropListCombo, nullptr, 71, 247, 48, 71, NoFlags, DataBits},
     {S, K::Label, "校验位：", 12, 264, 57, 8, RightAligned},
-    {1021, K::DropListCombo, nullptr, 71, 262, 48, 71, NoFlags, kParity},
+    {1021, K::DropListCombo, nullptr, 71, 262, 48, 71, NoFlags, Parity},
     {S, K::Label, "停止位：", 12, 279, 57, 8, RightAligned},
-    {1023, K::DropListCombo, nullptr, 71, 277, 48, 71, NoFlags, kStopBits},
+    {1023, K::DropListCombo, nullptr, 71, 277, 48, 71, NoFlags, StopBits},
     {S, K::Label, "字节间隔超时：", 12, 295, 57, 8, RightAligned},
     {1018, K::Edit, nullptr, 71, 292, 54, 14},
     {S, K::Label, "毫秒", 129, 295, 30, 8},
@@ -74,14 +74,14 @@ constexpr ControlTemplate kDeviceSettings[] = {
     {1032, K::PushButton, "取消", 130, 330, 50, 14},
 };
 
-constexpr const char* kPortModes[] = {"TCP Server", "TCP Client"};
+constexpr const char* PortModes[] = {"TCP Server", "TCP Client"};
 
-constexpr ControlTemplate kAddPort[] = {
+constexpr ControlTemplate AddPort[] = {
     {1, K::DefaultPushButton, "OK", 47, 223, 50, 14},
     {2, K::PushButton, "Cancel", 112, 223, 50, 14},
     {1018, K::ListView, nullptr, 7, 7, 235, 108},
     {S, K::Label, "工作模式：", 27, 123, 41, 8},
-    {1022, K::DropDownCombo, nullptr, 73, 121, 60, 54, Sorted, kPortModes},
+    {1022, K::DropDownCombo, nullptr, 73, 121, 60, 54, Sorted, PortModes},
     {S, K::Label, "本地IP地址：", 20, 139, 48, 8},
     {S, K::Label, "本地端口：", 27, 156, 41, 8},
     {S, K::Label, "虚拟端口：", 27, 204, 41, 8},
@@ -94,7 +94,7 @@ constexpr ControlTemplate kAddPort[] = {
     {1021, K::Edit, nullptr, 73, 185, 40, 14, DigitsOnly},
 };
 
-constexpr ControlTemplate kPassword[] = {
+constexpr ControlTemplate Password[] = {
     {S, K::Label, "旧密码：", 7, 17, 52, 8, RightAligned},
     {1027, K::Edit, nullptr, 61, 14, 70, 14, Masked},
     {S, K::Label, "新密码：", 7, 33, 52, 8, RightAligned},
@@ -105,19 +105,19 @@ constexpr ControlTemplate kPassword[] = {
     {2, K::PushButton, "取消", 102, 73, 50, 14},
 };
 
-constexpr DialogTemplate kTemplates[] = {
-    {IDD_ABOUTBOX, "关于 PELRIN", 239, 69, kFont, 9, kAbout},
-    {IDD_FORMVIEW, nullptr, 649, 484, kFont, 10, kFormView},
-    {IDD_DEVICE_SETTINGS, "转换器设置", 259, 351, kFont, 10, kDeviceSettings},
-    {IDD_ADD_PORT, "添加虚拟串口", 249, 249, kFont, 10, kAddPort},
-    {IDD_PASSWORD, "设置系统密码", 187, 94, kFont, 10, kPassword},
+constexpr DialogTemplate Templates[] = {
+    {IDD_ABOUTBOX, "关于 PELRIN", 239, 69, Font, 9, About},
+    {IDD_FORMVIEW, nullptr, 649, 484, Font, 10, FormView},
+    {IDD_DEVICE_SETTINGS, "转换器设置", 259, 351, Font, 10, DeviceSettings},
+    {IDD_ADD_PORT, "添加虚拟串口", 249, 249, Font, 10, AddPort},
+    {IDD_PASSWORD, "设置系统密码", 187, 94, Font, 10, Password},
 };
 
 } // namespace
 
 const DialogTemplate* FindDialogTemplate(int id)
 {
-    for (const DialogTemplate& t : kTemplates) {
+    for (const DialogTemplate& t : Templates) {
         if (t.id == id) {
             return &t;
         }

@@ -5,7 +5,7 @@
 namespace res {
 namespace {
 
-constexpr MenuItemResource kDeviceMenu[] = {
+constexpr MenuItemResource DeviceMenu[] = {
     {ID_SEARCH, "搜索"},
     {ID_DEVICE_SETTINGS, "设备设置"},
     {ID_VIEW_DEVICE_PARAMS, "设备参数查看"},
@@ -15,7 +15,7 @@ constexpr MenuItemResource kDeviceMenu[] = {
     {ID_APP_EXIT, "退出(&X)"},
 };
 
-constexpr MenuItemResource kToolsMenu[] = {
+constexpr MenuItemResource ToolsMenu[] = {
     {ID_ADD_PORT, "创建虚拟串口"},
     {ID_DELETE_PORT, "删除虚拟串口"},
     {0, nullptr},
@@ -25,45 +25,45 @@ constexpr MenuItemResource kToolsMenu[] = {
     {ID_INSTALL_DRIVER, "驱动安装"},
 };
 
-constexpr MenuItemResource kViewMenu[] = {
+constexpr MenuItemResource ViewMenu[] = {
     {ID_VIEW_STATUS_BAR, "状态栏"},
     {ID_TOGGLE_INFO_PANE, "隐藏信息栏"},
     {ID_VIEW_TOOLBAR, "工具栏"},
     {ID_TOGGLE_DEVICE_VIEW, "设备视图"},
 };
 
-constexpr MenuItemResource kHelpMenu[] = {
+constexpr MenuItemResource HelpMenu[] = {
     {ID_APP_ABOUT, "关于 PELRIN(&A)..."},
 };
 
-constexpr PopupResource kMainMenu[] = {
-    {"设备", kDeviceMenu},
-    {"工具", kToolsMenu},
-    {"视图", kViewMenu},
-    {"帮助(&H)", kHelpMenu},
+constexpr PopupResource MainMenu[] = {
+    {"设备", DeviceMenu},
+    {"工具", ToolsMenu},
+    {"视图", ViewMenu},
+    {"帮助(&H)", HelpMenu},
 };
 
-constexpr MenuItemResource kTrayItems[] = {
+constexpr MenuItemResource TrayItems[] = {
     {ID_OPEN_WINDOW, "打开"},
     {ID_APP_ABOUT, "关于.."},
     {ID_TRAY_EXIT, "退出程序"},
 };
-constexpr PopupResource kTrayMenu[] = {{"托盘", kTrayItems}};
+constexpr PopupResource TrayMenu[] = {{"托盘", TrayItems}};
 
-constexpr MenuItemResource kPortItems[] = {
+constexpr MenuItemResource PortItems[] = {
     {ID_START_BRIDGE, "开启服务"},
     {ID_STOP_BRIDGE, "关闭服务"},
     {ID_DELETE_PORT, "删除虚拟串口"},
 };
-constexpr PopupResource kPortMenu[] = {{"menu", kPortItems}};
+constexpr PopupResource PortMenu[] = {{"menu", PortItems}};
 
-constexpr MenuResource kMenus[] = {
-    {IDR_MAINFRAME, kMainMenu},
-    {IDR_TRAY_MENU, kTrayMenu},
-    {IDR_PORT_MENU, kPortMenu},
+constexpr MenuResource Menus[] = {
+    {IDR_MAINFRAME, MainMenu},
+    {IDR_TRAY_MENU, TrayMenu},
+    {IDR_PORT_MENU, PortMenu},
 };
 
-constexpr ToolbarButtonResource kToolbar[] = {
+constexpr ToolbarButtonResource Toolbar[] = {
     {ID_SEARCH, " 搜索 ", IDI_SEARCH},     {ID_DEVICE_SETTINGS, " 配置 ", IDI_SETTINGS},
     {ID_ADD_PORT, " 添加 ", IDI_ADD},      {ID_DELETE_PORT, " 删除 ", IDI_DELETE},
     {ID_WEB_SETTING, " WEB ", IDI_WEB},    {ID_VIEW_DEVICE_PARAMS, " 查看 ", IDI_VIEW_PARAMS},
@@ -74,7 +74,7 @@ constexpr ToolbarButtonResource kToolbar[] = {
 
 const MenuResource* FindMenu(int id)
 {
-    for (const MenuResource& m : kMenus) {
+    for (const MenuResource& m : Menus) {
         if (m.id == id) {
             return &m;
         }
@@ -84,7 +84,7 @@ const MenuResource* FindMenu(int id)
 
 std::span<const ToolbarButtonResource> MainToolbar()
 {
-    return kToolbar;
+    return Toolbar;
 }
 
 } // namespace res

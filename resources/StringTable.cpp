@@ -11,7 +11,7 @@ struct StringResource
     const char* text;
 };
 
-constexpr StringResource kStrings[] = {
+constexpr StringResource Strings[] = {
     {IDR_MAINFRAME, "PELRIN串口服务器管理系统"},
     {IDS_APP_NAME, "PELRIN"},
     {IDS_IDLE_MESSAGE, "就绪"},
@@ -47,7 +47,7 @@ constexpr StringResource kStrings[] = {
 
 const char* LoadString(int id)
 {
-    for (const StringResource& s : kStrings) {
+    for (const StringResource& s : Strings) {
         if (s.id == id) {
             return s.text;
         }

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr std::size_t kEntryHeader = 8;
+constexpr std::size_t EntryHeader = 8;
 
 } // namespace
 
@@ -16,7 +16,7 @@ bool WalkBusReply(const unsigned char* buffer, std::size_t size,
     std::size_t offset = 0;
     for (;;) {
         // Offsets only grow (nextOffset > 0), so the walk ends within size steps.
-        if (size < kEntryHeader || offset > size - kEntryHeader) {
+        if (size < EntryHeader || offset > size - EntryHeader) {
             return false;
         }
         const std::uint32_t next = ReadLe32(buffer + offset);
@@ -31,7 +31,7 @@ bool WalkBusReply(const unsigned char* buffer, std::size_t size,
             const std::size_t nameStart = offset + nameOffset;
             std::u16string name;
             bool terminated = false;
-            for (std::size_t at = nameStart; at + 2 <= size && name.size() <= kMaxBusNameUnits;
+            for (std::size_t at = nameStart; at + 2 <= size && name.size() <= MaxBusNameUnits;
                  at += 2) {
                 const char16_t unit = static_cast<char16_t>(ReadLe16(buffer + at));
                 if (unit == 0) {
@@ -40,7 +40,7 @@ bool WalkBusReply(const unsigned char* buffer, std::size_t size,
                 }
                 name.push_back(unit);
             }
-            if (!terminated || name.size() > kMaxBusNameUnits) {
+            if (!terminated || name.size() > MaxBusNameUnits) {
                 return false;
             }
             if (!onName(name)) {

@@ -14,11 +14,11 @@
 
 namespace {
 
-constexpr std::size_t kRunningAt = 60;
-constexpr std::size_t kModeAt = 64;
-constexpr std::size_t kProcessAt = 68;
-constexpr std::size_t kProcessIdAt = 72;
-constexpr std::size_t kNextAt = 76;
+constexpr std::size_t RunningAt = 60;
+constexpr std::size_t ModeAt = 64;
+constexpr std::size_t ProcessAt = 68;
+constexpr std::size_t ProcessIdAt = 72;
+constexpr std::size_t NextAt = 76;
 
 template <std::size_t Width>
 void PutText(PortRecord& record, std::size_t at, const char (&field)[Width])
@@ -62,11 +62,11 @@ PortRecord EncodePortRecord(const VirtualPortEntry& entry)
     PutText(record, 32, entry.localPortText);
     PutText(record, 38, entry.remoteAddress);
     PutText(record, 54, entry.remotePortText);
-    WriteLe32(record.data() + kRunningAt, static_cast<std::uint32_t>(entry.running));
-    WriteLe32(record.data() + kModeAt, static_cast<std::uint32_t>(entry.mode));
-    WriteLe32(record.data() + kProcessAt, 0);
-    WriteLe32(record.data() + kProcessIdAt, static_cast<std::uint32_t>(entry.processId));
-    WriteLe32(record.data() + kNextAt, 0);
+    WriteLe32(record.data() + RunningAt, static_cast<std::uint32_t>(entry.running));
+    WriteLe32(record.data() + ModeAt, static_cast<std::uint32_t>(entry.mode));
+    WriteLe32(record.data() + ProcessAt, 0);
+    WriteLe32(record.data() + ProcessIdAt, static_cast<std::uint32_t>(entry.processId));
+    WriteLe32(record.data() + NextAt, 0);
     return record;
 }
 
@@ -78,7 +78,7 @@ std::unique_ptr<VirtualPortEntry> DecodePortRecord(const unsigned char* record)
     GetText(record, 32, entry->localPortText);
     GetText(record, 38, entry->remoteAddress);
     GetText(record, 54, entry->remotePortText);
-    entry->mode = static_cast<std::int32_t>(ReadLe32(record + kModeAt));
+    entry->mode = static_cast<std::int32_t>(ReadLe32(record + ModeAt));
     entry->running = 0;
     return entry;
 }

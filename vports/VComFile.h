@@ -16,10 +16,10 @@
 // running and processId as they are in memory, and 0 for process and next: our pidfd
 // and pointer mean nothing to another process, and 0 is what the file then says.
 
-inline constexpr std::size_t kPortRecordSize = 80;
-inline constexpr const char* kPortTableFileName = "VCom.inf";
+inline constexpr std::size_t PortRecordSize = 80;
+inline constexpr const char* PortTableFileName = "VCom.inf";
 
-using PortRecord = std::array<unsigned char, kPortRecordSize>;
+using PortRecord = std::array<unsigned char, PortRecordSize>;
 
 [[nodiscard]] PortRecord EncodePortRecord(const VirtualPortEntry& entry);
 
@@ -35,12 +35,12 @@ using PortExistsCheck = std::function<bool(const std::string& portName)>;
 // them in reverse file order), with running 0. Records whose port the driver does not
 // know are dropped; a trailing piece shorter than a record is ignored. A file that
 // cannot be opened leaves the table as it is, silently.
-void LoadPortTable(PortTable& table, const std::string& path = kPortTableFileName);
+void LoadPortTable(PortTable& table, const std::string& path = PortTableFileName);
 void LoadPortTable(PortTable& table, const std::string& path, const PortExistsCheck& exists);
 
 // Rewrites path with the table's records from head to tail, replacing the file
 // atomically. False with *error ("VCom.inf: No space left on device") when it failed;
 // the old file is then unchanged.
 [[nodiscard]] bool SavePortTable(const PortTable& table,
-                                 const std::string& path = kPortTableFileName,
+                                 const std::string& path = PortTableFileName,
                                  std::string* error = nullptr);

@@ -10,17 +10,17 @@
 #include <dlfcn.h>
 #include <vector>
 
-std::array<std::string, kMaxBusPorts> BusPortNames;
+std::array<std::string, MaxBusPorts> BusPortNames;
 int BusPortCount = 0;
 
 namespace {
 
-constexpr std::uint32_t kErrorInsufficientBuffer = 122;
-constexpr std::uint32_t kListCode = 1;
-constexpr std::uint32_t kPortCode = 2;
-constexpr std::uint32_t kListRequestSize = 8;
-constexpr std::uint32_t kPortRequestSize = 264;
-constexpr std::uint32_t kMaxReplyBytes = 1024 * 1024;
+constexpr std::uint32_t ErrorInsufficientBuffer = 122;
+constexpr std::uint32_t ListCode = 1;
+constexpr std::uint32_t PortCode = 2;
+constexpr std::uint32_t ListRequestSize = 8;
+constexpr std::uint32_t PortRequestSize = 264;
+constexpr std::uint32_t MaxReplyBytes = 1024 * 1024;
 
 using CreatePairFn = int (*)(const char*, const char*);
 using DeletePairFn = int (*)(const char*);
@@ -62,13 +62,13 @@ bool Query(const std::vector<unsigned char>& request, std::uint32_t firstSize,
     if (!queryBus) {
         return false;
     }
-    for (std::uint32_t size = firstSize; size <= kMaxReplyBytes; size *= 2) {
+    for (std::uint32_t size = firstSize; size <= MaxReplyBytes; size *= 2) {
         reply.assign(size, 0);
         if (queryBus(request.data(), static_cast<std::uint32_t>(request.size()), reply.data(),
                      size) != 0) {
             return true;
         }
-        if (!lastError || lastError() != kErrorInsufficientBuffer) {
+        if (!lastError || lastError() != ErrorInsufficientBuffer) {
             return false;
         }
     }
@@ -105,12 +105,12 @@ bool VirtualPortExists(const std::string& portName)
 {
     // The request holds at most 127 units and its NUL; a longer name is no port.
     const std::u16string name = utf16::FromUtf8(gbk::ToUtf8(portName));
-    if (name.size() >= kMaxBusNameUnits) {
+    if (name.size() >= MaxBusNameUnits) {
         return false;
     }
-    std::vector<unsigned char> request(kPortRequestSize, 0);
-    WriteLe32(request.data() + 0, kPortRequestSize);
-    WriteLe32(request.data() + 4, kPortCode);
+    std::vector<unsigned char> request(PortRequestSize, 0);
+    WriteLe32(request.data() + 0, PortRequestSize);
+    WriteLe32(request.data() + 4, PortCode);
     for (std::size_t i = 0; i < name.size(); ++i) {
         WriteLe16(request.data() + 8 + 2 * i, name[i]);
     }
@@ -121,15 +121,15 @@ bool VirtualPortExists(const std::string& portName)
 bool ListBusPorts()
 {
     BusPortCount = 0;
-    std::vector<unsigned char> request(kListRequestSize, 0);
-    WriteLe32(request.data() + 0, kListRequestSize);
-    WriteLe32(request.data() + 4, kListCode);
+    std::vector<unsigned char> request(ListRequestSize, 0);
+    WriteLe32(request.data() + 0, ListRequestSize);
+    WriteLe32(request.data() + 4, ListCode);
     std::vector<unsigned char> reply;
     if (!Query(request, 1024, reply)) {
         return false;
     }
     return WalkBusReply(reply.data(), reply.size(), [](std::u16string_view name) {
         BusPortNames[static_cast<std::size_t>(BusPortCount++)] = gbk::FromUtf8(utf16::ToUtf8(name));
-        return static_cast<std::size_t>(BusPortCount) < kMaxBusPorts;
+        return static_cast<std::size_t>(BusPortCount) < MaxBusPorts;
     });
 }

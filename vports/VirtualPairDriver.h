@@ -10,11 +10,11 @@
 // missing library or function answers false. Names are NUL-terminated GBK texts.
 
 // Both ends of the 256 pairs a bus holds, so every name in use is known.
-inline constexpr std::size_t kMaxBusPorts = 512;
+inline constexpr std::size_t MaxBusPorts = 512;
 
 // The names ListBusPorts found, in the order of the driver's reply; BusPortCount of
 // them are valid. Names beyond the 512th are left out.
-extern std::array<std::string, kMaxBusPorts> BusPortNames;
+extern std::array<std::string, MaxBusPorts> BusPortNames;
 extern int BusPortCount;
 
 // The pair's other end: the port name with its third character replaced by 'N'

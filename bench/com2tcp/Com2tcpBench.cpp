@@ -28,10 +28,10 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kRounds = 2000;
-constexpr std::size_t kWindow = 32 * 1024;
+constexpr int Rounds = 2000;
+constexpr std::size_t Window = 32 * 1024;
 // Without progress for this long a run counts as deadlocked.
-constexpr int kStallMs = 5000;
+constexpr int StallMs = 5000;
 
 struct Figures
 {
@@ -81,9 +81,9 @@ std::vector<double> RoundTrips(int fd, std::size_t size)
 {
     std::vector<double> times;
     const std::vector<std::uint8_t> bytes(size, 0x5A);
-    for (int i = 0; i < kRounds + 50; ++i) {
+    for (int i = 0; i < Rounds + 50; ++i) {
         const auto start = Clock::now();
-        const auto back = Exchange(fd, bytes, size, kStallMs);
+        const auto back = Exchange(fd, bytes, size, StallMs);
         if (back.size() != size) {
             return {};
         }
@@ -105,7 +105,7 @@ double Stream(int fd, std::size_t total, std::size_t window)
     while (received < total) {
         const bool canSend = sent < total && sent - received < window;
         pollfd pfd{fd, static_cast<short>(POLLIN | (canSend ? POLLOUT : 0)), 0};
-        if (poll(&pfd, 1, kStallMs) <= 0) {
+        if (poll(&pfd, 1, StallMs) <= 0) {
             return -1;
         }
         if ((pfd.revents & POLLOUT) && canSend) {
@@ -178,7 +178,7 @@ bool Measure(const std::string& name, const TestPairBus& bus, std::size_t megaby
 
     const std::size_t total = megabytes * 1000 * 1000;
     const double cpuBefore = CpuMs(bridge.Pid());
-    figures.windowedMBs = Stream(app, total, kWindow);
+    figures.windowedMBs = Stream(app, total, Window);
     // The bridge moved every byte twice (there and back).
     figures.cpuMsPerMB = (CpuMs(bridge.Pid()) - cpuBefore) / (2.0 * static_cast<double>(megabytes));
     figures.duplexMBs = Stream(app, total, total);
@@ -201,9 +201,9 @@ int main(int argc, char** argv)
                 "MB/s", "ms/MB", "KiB");
     std::fflush(stdout);
     const std::vector<std::string> bridges{"com2tcp", "com2tcp --telnet", "socat"};
-    constexpr int kTurns = 3;
+    constexpr int Turns = 3;
     std::vector<std::vector<Figures>> results(bridges.size());
-    for (int turn = 0; turn < kTurns; ++turn) {
+    for (int turn = 0; turn < Turns; ++turn) {
         for (std::size_t b = 0; b < bridges.size(); ++b) {
             // A pair of its own for each run, so a stalled run leaves nothing behind.
             TestPairBus bus;

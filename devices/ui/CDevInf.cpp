@@ -21,11 +21,11 @@
 
 namespace {
 
-const QString kEnable = QStringLiteral("ENABLE");
-const QString kDisable = QStringLiteral("DISABLE");
-const QString kTcpServer = QStringLiteral("TCP Server");
-const QString kTcpClient = QStringLiteral("TCP Client");
-const QString kUdp = QStringLiteral("UDP");
+const QString Enable = QStringLiteral("ENABLE");
+const QString Disable = QStringLiteral("DISABLE");
+const QString TcpServerText = QStringLiteral("TCP Server");
+const QString TcpClientText = QStringLiteral("TCP Client");
+const QString Udp = QStringLiteral("UDP");
 
 // Items always selected in the serial-format boxes, whose values the block lacks.
 constexpr int ParityNone = 0;
@@ -121,13 +121,13 @@ void CDevInf::OnInitDialog()
 
     switch (m_settings.workMode) {
     case WorkModeTcpClient:
-        m_workMode->setCurrentIndex(m_workMode->findText(kTcpClient));
+        m_workMode->setCurrentIndex(m_workMode->findText(TcpClientText));
         break;
     case WorkModeTcpServer:
-        m_workMode->setCurrentIndex(m_workMode->findText(kTcpServer));
+        m_workMode->setCurrentIndex(m_workMode->findText(TcpServerText));
         break;
     case WorkModeUdp:
-        m_workMode->setCurrentIndex(m_workMode->findText(kUdp));
+        m_workMode->setCurrentIndex(m_workMode->findText(Udp));
         break;
     default:
         // An unknown mode selects nothing and leaves every port field as it is.
@@ -176,9 +176,9 @@ void CDevInf::ApplyWorkModeRow(const QString& mode)
         const QString& mode;
         bool localPort, remoteIp, remotePort;
     };
-    const Row rows[] = {{kTcpServer, true, false, false},
-                        {kTcpClient, false, true, true},
-                        {kUdp, true, true, true}};
+    const Row rows[] = {{TcpServerText, true, false, false},
+                        {TcpClientText, false, true, true},
+                        {Udp, true, true, true}};
     for (const Row& row : rows) {
         if (row.mode == mode) {
             m_localPort->setEnabled(row.localPort);
@@ -190,11 +190,11 @@ void CDevInf::ApplyWorkModeRow(const QString& mode)
 
 void CDevInf::ApplyDhcpRow(const QString& dhcp)
 {
-    if (dhcp != kEnable && dhcp != kDisable) {
+    if (dhcp != Enable && dhcp != Disable) {
         return;
     }
     // A static address is typed in; DHCP brings its own.
-    const bool staticAddress = dhcp == kDisable;
+    const bool staticAddress = dhcp == Disable;
     for (IpAddressEdit* edit : {m_ipAddress, m_subnetMask, m_gateway}) {
         edit->setEnabled(staticAddress);
     }
@@ -212,9 +212,9 @@ void CDevInf::OnSelchangeDhcp()
 
 void CDevInf::OnSet()
 {
-    if (m_dhcp->currentText() == kEnable) {
+    if (m_dhcp->currentText() == Enable) {
         m_settings.dhcpOff = 0;
-    } else if (m_dhcp->currentText() == kDisable) {
+    } else if (m_dhcp->currentText() == Disable) {
         m_settings.dhcpOff = 1;
     }
     // A blank address field reads as the address 0.
@@ -223,11 +223,11 @@ void CDevInf::OnSet()
     fields::WriteAddressField(m_settings.maskText, m_subnetMask->Address());
 
     const QString mode = m_workMode->currentText();
-    if (mode == kTcpServer) {
+    if (mode == TcpServerText) {
         m_settings.workMode = WorkModeTcpServer;
-    } else if (mode == kTcpClient) {
+    } else if (mode == TcpClientText) {
         m_settings.workMode = WorkModeTcpClient;
-    } else if (mode == kUdp) {
+    } else if (mode == Udp) {
         m_settings.workMode = WorkModeUdp;
     }
     fields::WriteAddressField(m_settings.remoteIpText, m_remoteIp->Address());

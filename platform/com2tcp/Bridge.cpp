@@ -16,13 +16,13 @@
 
 namespace {
 
-constexpr std::size_t kRingSize = 64 * 1024;
+constexpr std::size_t RingSize = 64 * 1024;
 // Room in the ring towards the network that serial data never takes, so answers to the
 // peer's option requests fit even while the peer is slow to read.
-constexpr std::size_t kReplyReserve = 512;
-constexpr int kFirstBackoffMs = 100;
-constexpr int kMaxBackoffMs = 2000;
-constexpr int kConnectTimeoutMs = 5000;
+constexpr std::size_t ReplyReserve = 512;
+constexpr int FirstBackoffMs = 100;
+constexpr int MaxBackoffMs = 2000;
+constexpr int ConnectTimeoutMs = 5000;
 
 void Say(const std::string& line)
 {
@@ -44,12 +44,12 @@ bool Retryable(int err)
 } // namespace
 
 Bridge::Bridge(BridgeOptions options)
-    : m_options(std::move(options)), m_toNetwork(kRingSize), m_toSerial(kRingSize),
-      m_comPort(Say, Complain), m_received(m_options.telnet ? kRingSize : 0),
-      m_backoffMs(kFirstBackoffMs)
+    : m_options(std::move(options)), m_toNetwork(RingSize), m_toSerial(RingSize),
+      m_comPort(Say, Complain), m_received(m_options.telnet ? RingSize : 0),
+      m_backoffMs(FirstBackoffMs)
 {
     if (m_options.telnet && m_options.rfc2217) {
-        m_codec.AcceptLocal(TelnetCodec::kOptionComPort, &m_comPort);
+        m_codec.AcceptLocal(TelnetCodec::OptionComPort, &m_comPort);
     }
 }
 
@@ -149,7 +149,7 @@ bool Bridge::SerialReadable() const
     if (m_network != Network::Connected) {
         return false;
     }
-    return m_options.telnet ? m_toNetwork.Free() >= kReplyReserve + 2 : m_toNetwork.Free() > 0;
+    return m_options.telnet ? m_toNetwork.Free() >= ReplyReserve + 2 : m_toNetwork.Free() > 0;
 }
 
 bool Bridge::NetworkReadable() const
@@ -198,7 +198,7 @@ int Bridge::PollTimeoutMs() const
     if (m_network != Network::Waiting && m_network != Network::Connecting) {
         return -1;
     }
-    return std::min(MsUntil(m_deadlineMs), kMaxBackoffMs);
+    return std::min(MsUntil(m_deadlineMs), MaxBackoffMs);
 }
 
 bool Bridge::ReadSerial(std::string* error)
@@ -208,8 +208,8 @@ bool Bridge::ReadSerial(std::string* error)
         // Woken by POLLHUP or POLLERR alone: the device is gone, whatever it still held.
     } else if (m_options.telnet) {
         // Read no more than fits when every byte is 0xFF and doubles.
-        std::uint8_t scratch[kRingSize / 2];
-        const std::size_t want = std::min((m_toNetwork.Free() - kReplyReserve) / 2, sizeof scratch);
+        std::uint8_t scratch[RingSize / 2];
+        const std::size_t want = std::min((m_toNetwork.Free() - ReplyReserve) / 2, sizeof scratch);
         n = read(m_serial.Fd(), scratch, want);
         if (n > 0) {
             (void)m_codec.Encode({scratch, static_cast<std::size_t>(n)}, m_toNetwork);
@@ -284,7 +284,7 @@ void Bridge::HandleNetwork(short revents)
                 RetryLater(failure);
                 break;
             case TcpConnector::Status::InProgress:
-                m_deadlineMs = MonotonicMs() + kConnectTimeoutMs;
+                m_deadlineMs = MonotonicMs() + ConnectTimeoutMs;
                 break;
             }
         } else if (MonotonicMs() >= m_deadlineMs) {
@@ -363,7 +363,7 @@ void Bridge::DecodePending()
 
 void Bridge::PumpComPort()
 {
-    if (m_network != Network::Connected || !m_codec.LocalEnabled(TelnetCodec::kOptionComPort)) {
+    if (m_network != Network::Connected || !m_codec.LocalEnabled(TelnetCodec::OptionComPort)) {
         return;
     }
     if (!m_comPortAgreed) {
@@ -384,10 +384,10 @@ void Bridge::LineChanged()
     if (m_notice && now->inputFlushes != m_notice->inputFlushes) {
         // The application discarded its input: what is still on its way to it goes too.
         m_toSerial.Clear();
-        purges |= ComPortClient::kPurgeReceived;
+        purges |= ComPortClient::PurgeReceived;
     }
     if (m_notice && now->outputFlushes != m_notice->outputFlushes) {
-        purges |= ComPortClient::kPurgeTransmit;
+        purges |= ComPortClient::PurgeTransmit;
     }
     m_notice = now;
     if (m_comPortAgreed) {
@@ -423,7 +423,7 @@ void Bridge::BeginConnect()
         break;
     case TcpConnector::Status::InProgress:
         m_network = Network::Connecting;
-        m_deadlineMs = MonotonicMs() + kConnectTimeoutMs;
+        m_deadlineMs = MonotonicMs() + ConnectTimeoutMs;
         break;
     case TcpConnector::Status::Failed:
         RetryLater(failure);
@@ -441,9 +441,9 @@ void Bridge::Connected(UniqueFd connection, const std::string& peer)
     m_comPortAgreed = false;
     if (m_options.telnet && m_options.rfc2217) {
         // Offered once per connection, before any data; a refusal is not answered.
-        (void)m_codec.Offer(TelnetCodec::kOptionComPort, m_toNetwork);
+        (void)m_codec.Offer(TelnetCodec::OptionComPort, m_toNetwork);
     }
-    m_backoffMs = kFirstBackoffMs;
+    m_backoffMs = FirstBackoffMs;
     m_lastFailure.clear();
     Say(peer);
 }
@@ -474,5 +474,5 @@ void Bridge::RetryLater(const std::string& reason)
     }
     m_network = Network::Waiting;
     m_deadlineMs = MonotonicMs() + m_backoffMs;
-    m_backoffMs = std::min(m_backoffMs * 2, kMaxBackoffMs);
+    m_backoffMs = std::min(m_backoffMs * 2, MaxBackoffMs);
 }

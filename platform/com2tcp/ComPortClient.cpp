@@ -11,49 +11,49 @@ namespace {
 // Client command codes (RFC 2217); the server's answers are the same plus 100.
 enum Command : std::uint8_t
 {
-    kSignature = 0,
-    kSetBaudRate = 1,
-    kSetDataSize = 2,
-    kSetParity = 3,
-    kSetStopSize = 4,
-    kSetControl = 5,
-    kNotifyLineState = 6,
-    kNotifyModemState = 7,
-    kFlowControlSuspend = 8,
-    kFlowControlResume = 9,
-    kPurgeData = 12,
-    kServerOffset = 100,
+    Signature = 0,
+    SetBaudRate = 1,
+    SetDataSize = 2,
+    SetParity = 3,
+    SetStopSize = 4,
+    SetControl = 5,
+    NotifyLineState = 6,
+    NotifyModemState = 7,
+    FlowControlSuspend = 8,
+    FlowControlResume = 9,
+    PurgeData = 12,
+    ServerOffset = 100,
 };
 
 // SET-CONTROL values for outbound flow control.
-constexpr std::uint8_t kControlNoFlow = 1;
-constexpr std::uint8_t kControlXonXoff = 2;
-constexpr std::uint8_t kControlHardware = 3;
+constexpr std::uint8_t ControlNoFlow = 1;
+constexpr std::uint8_t ControlXonXoff = 2;
+constexpr std::uint8_t ControlHardware = 3;
 
 // The most one command takes: IAC SB 44 code, four value bytes all doubled, IAC SE.
-constexpr std::size_t kMaxCommandSize = 4 + 2 * 4 + 2;
+constexpr std::size_t MaxCommandSize = 4 + 2 * 4 + 2;
 
-constexpr const char* kLineStateBits[8] = {
+constexpr const char* LineStateBits[8] = {
     "data ready", "overrun error",          "parity error",         "framing error",
     "break",      "holding register empty", "shift register empty", "timeout",
 };
-constexpr const char* kModemStateBits[8] = {
+constexpr const char* ModemStateBits[8] = {
     "delta CTS", "delta DSR", "ring ended", "delta CD", "CTS", "DSR", "ring", "CD",
 };
 
 // One command with its parameters, 0xFF doubled.
 std::vector<std::uint8_t> Command(std::uint8_t code, std::span<const std::uint8_t> value)
 {
-    std::vector<std::uint8_t> bytes{TelnetCodec::kIac, TelnetCodec::kSb,
-                                    TelnetCodec::kOptionComPort, code};
+    std::vector<std::uint8_t> bytes{TelnetCodec::Iac, TelnetCodec::Sb, TelnetCodec::OptionComPort,
+                                    code};
     for (const std::uint8_t byte : value) {
         bytes.push_back(byte);
-        if (byte == TelnetCodec::kIac) {
+        if (byte == TelnetCodec::Iac) {
             bytes.push_back(byte);
         }
     }
-    bytes.push_back(TelnetCodec::kIac);
-    bytes.push_back(TelnetCodec::kSe);
+    bytes.push_back(TelnetCodec::Iac);
+    bytes.push_back(TelnetCodec::Se);
     return bytes;
 }
 
@@ -66,26 +66,26 @@ std::uint8_t ControlCode(LineSettings::Flow flow)
 {
     switch (flow) {
     case LineSettings::Flow::XonXoff:
-        return kControlXonXoff;
+        return ControlXonXoff;
     case LineSettings::Flow::Hardware:
-        return kControlHardware;
+        return ControlHardware;
     case LineSettings::Flow::None:
         break;
     }
-    return kControlNoFlow;
+    return ControlNoFlow;
 }
 
 // The value a setting command carries for settings, as a number.
 std::uint32_t Requested(std::uint8_t command, const LineSettings& settings)
 {
     switch (command) {
-    case kSetBaudRate:
+    case SetBaudRate:
         return settings.baud;
-    case kSetDataSize:
+    case SetDataSize:
         return settings.dataBits;
-    case kSetParity:
+    case SetParity:
         return ParityCode(settings.parity);
-    case kSetStopSize:
+    case SetStopSize:
         return settings.stopBits;
     default:
         return ControlCode(settings.flow);
@@ -94,7 +94,7 @@ std::uint32_t Requested(std::uint8_t command, const LineSettings& settings)
 
 std::vector<std::uint8_t> Encoded(std::uint8_t command, std::uint32_t value)
 {
-    if (command == kSetBaudRate) {
+    if (command == SetBaudRate) {
         std::uint8_t speed[4];
         WriteBe32(speed, value);
         return Command(command, speed);
@@ -105,9 +105,9 @@ std::vector<std::uint8_t> Encoded(std::uint8_t command, std::uint32_t value)
 
 const char* SettingName(std::uint8_t command)
 {
-    static constexpr const char* kNames[] = {"",       "speed",     "data size",
-                                             "parity", "stop size", "flow control"};
-    return kNames[command];
+    static constexpr const char* SettingNames[] = {"",       "speed",     "data size",
+                                                   "parity", "stop size", "flow control"};
+    return SettingNames[command];
 }
 
 // Printable ASCII of a peer's text, at most 64 characters.
@@ -150,7 +150,7 @@ void ComPortClient::Want(const LineSettings& settings)
 
 void ComPortClient::RequestPurge(std::uint8_t buffers)
 {
-    m_purges |= buffers & (kPurgeReceived | kPurgeTransmit);
+    m_purges |= buffers & (PurgeReceived | PurgeTransmit);
 }
 
 bool ComPortClient::Send(ByteRing& out)
@@ -158,7 +158,7 @@ bool ComPortClient::Send(ByteRing& out)
     if (m_wanted && m_wanted != m_sent) {
         // All changed settings go together or wait together for room.
         std::vector<std::uint8_t> bytes;
-        for (std::uint8_t command = kSetBaudRate; command <= kSetControl; ++command) {
+        for (std::uint8_t command = SetBaudRate; command <= SetControl; ++command) {
             const std::uint32_t value = Requested(command, *m_wanted);
             if (!m_sent || Requested(command, *m_sent) != value) {
                 const std::vector<std::uint8_t> one = Encoded(command, value);
@@ -173,11 +173,11 @@ bool ComPortClient::Send(ByteRing& out)
         m_info("line settings sent: " + m_sent->Describe());
     }
     if (m_purges != 0) {
-        if (out.Free() < kMaxCommandSize) {
+        if (out.Free() < MaxCommandSize) {
             return false;
         }
-        const std::uint8_t which = m_purges == (kPurgeReceived | kPurgeTransmit) ? 3 : m_purges;
-        const std::vector<std::uint8_t> bytes = Command(kPurgeData, {&which, 1});
+        const std::uint8_t which = m_purges == (PurgeReceived | PurgeTransmit) ? 3 : m_purges;
+        const std::vector<std::uint8_t> bytes = Command(PurgeData, {&which, 1});
         (void)out.Append(bytes.data(), bytes.size());
         m_purges = 0;
     }
@@ -187,22 +187,22 @@ bool ComPortClient::Send(ByteRing& out)
 void ComPortClient::Subnegotiation(std::uint8_t option, std::span<const std::uint8_t> parameters,
                                    ByteRing* replies)
 {
-    if (option != TelnetCodec::kOptionComPort || parameters.empty() ||
-        parameters[0] < kServerOffset) {
+    if (option != TelnetCodec::OptionComPort || parameters.empty() ||
+        parameters[0] < ServerOffset) {
         return; // not an access server's command
     }
-    const std::uint8_t command = parameters[0] - kServerOffset;
+    const std::uint8_t command = parameters[0] - ServerOffset;
     const std::span<const std::uint8_t> value = parameters.subspan(1);
     switch (command) {
-    case kSignature:
+    case Signature:
         if (value.empty()) {
             // A request for ours: answered once per connection, so a peer that repeats it
             // gets no more than one answer.
             if (replies && !m_signatureSent) {
                 const std::string text = std::string("PELRIN com2tcp ") + pelrin::Version;
                 const std::vector<std::uint8_t> bytes =
-                    Command(kSignature, {reinterpret_cast<const std::uint8_t*>(text.data()),
-                                         std::min(text.size(), std::size_t{40})});
+                    Command(Signature, {reinterpret_cast<const std::uint8_t*>(text.data()),
+                                        std::min(text.size(), std::size_t{40})});
                 (void)replies->Append(bytes.data(), bytes.size());
                 m_signatureSent = true;
             }
@@ -211,29 +211,29 @@ void ComPortClient::Subnegotiation(std::uint8_t option, std::span<const std::uin
             m_info("peer signature: " + text);
         }
         break;
-    case kSetBaudRate:
-    case kSetDataSize:
-    case kSetParity:
-    case kSetStopSize:
-    case kSetControl:
+    case SetBaudRate:
+    case SetDataSize:
+    case SetParity:
+    case SetStopSize:
+    case SetControl:
         Answered(command, value);
         break;
-    case kNotifyLineState:
+    case NotifyLineState:
         if (value.size() == 1) {
-            Notified("line state", value[0], m_lineState, kLineStateBits);
+            Notified("line state", value[0], m_lineState, LineStateBits);
         }
         break;
-    case kNotifyModemState:
+    case NotifyModemState:
         if (value.size() == 1) {
-            Notified("modem state", value[0], m_modemState, kModemStateBits);
+            Notified("modem state", value[0], m_modemState, ModemStateBits);
         }
         break;
-    case kFlowControlSuspend:
-    case kFlowControlResume:
+    case FlowControlSuspend:
+    case FlowControlResume:
         // TCP's own window already holds us back while the peer cannot take more, so the
         // data keeps flowing; the request is only logged, once per change.
-        if (value.empty() && m_suspended != (command == kFlowControlSuspend)) {
-            m_suspended = command == kFlowControlSuspend;
+        if (value.empty() && m_suspended != (command == FlowControlSuspend)) {
+            m_suspended = command == FlowControlSuspend;
             m_info(*m_suspended ? "peer asks to suspend sending" : "peer asks to resume sending");
         }
         break;
@@ -244,7 +244,7 @@ void ComPortClient::Subnegotiation(std::uint8_t option, std::span<const std::uin
 
 void ComPortClient::Answered(std::uint8_t command, std::span<const std::uint8_t> value)
 {
-    const std::size_t size = command == kSetBaudRate ? 4 : 1;
+    const std::size_t size = command == SetBaudRate ? 4 : 1;
     if (value.size() != size || !m_sent) {
         return;
     }
@@ -255,7 +255,7 @@ void ComPortClient::Answered(std::uint8_t command, std::span<const std::uint8_t>
         return;
     }
     // In the control command's value space only the flow-control answers are ours.
-    if (command == kSetControl && answer > kControlHardware) {
+    if (command == SetControl && answer > ControlHardware) {
         return;
     }
     m_answers[command] = answer;

@@ -25,8 +25,8 @@ public:
     // (on its way to us), of what it is to transmit, or both.
     enum Purge : std::uint8_t
     {
-        kPurgeReceived = 1,
-        kPurgeTransmit = 2,
+        PurgeReceived = 1,
+        PurgeTransmit = 2,
     };
 
     using Logger = std::function<void(const std::string&)>;

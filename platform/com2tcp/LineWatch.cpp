@@ -9,7 +9,7 @@
 namespace {
 
 // A notice is one short line; anything longer is not one.
-constexpr std::size_t kMaxNotice = 512;
+constexpr std::size_t MaxNotice = 512;
 
 } // namespace
 
@@ -59,7 +59,7 @@ std::optional<LineNotice> LineWatch::Read() const
     if (fd < 0) {
         return std::nullopt;
     }
-    char text[kMaxNotice];
+    char text[MaxNotice];
     ssize_t n;
     do {
         n = read(fd, text, sizeof text);

@@ -9,7 +9,7 @@
 namespace {
 
 // Clients beyond the one being served wait here until it leaves.
-constexpr int kBacklog = 8;
+constexpr int Backlog = 8;
 
 std::string AddressText(const sockaddr_storage& address)
 {
@@ -59,7 +59,7 @@ UniqueFd BindAll(int family, std::uint16_t port, int& err)
         length = sizeof a4;
     }
     if (bind(fd.Get(), reinterpret_cast<const sockaddr*>(&address), length) != 0 ||
-        listen(fd.Get(), kBacklog) != 0) {
+        listen(fd.Get(), Backlog) != 0) {
         err = errno;
         fd.Reset();
     }

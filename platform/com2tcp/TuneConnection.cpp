@@ -6,9 +6,9 @@
 
 namespace {
 
-constexpr int kKeepIdleSeconds = 10;
-constexpr int kKeepIntervalSeconds = 2;
-constexpr int kKeepProbes = 3;
+constexpr int KeepIdleSeconds = 10;
+constexpr int KeepIntervalSeconds = 2;
+constexpr int KeepProbes = 3;
 
 void Set(int fd, int level, int name, int value)
 {
@@ -22,7 +22,7 @@ void TuneConnection(int fd)
 {
     Set(fd, IPPROTO_TCP, TCP_NODELAY, 1);
     Set(fd, SOL_SOCKET, SO_KEEPALIVE, 1);
-    Set(fd, IPPROTO_TCP, TCP_KEEPIDLE, kKeepIdleSeconds);
-    Set(fd, IPPROTO_TCP, TCP_KEEPINTVL, kKeepIntervalSeconds);
-    Set(fd, IPPROTO_TCP, TCP_KEEPCNT, kKeepProbes);
+    Set(fd, IPPROTO_TCP, TCP_KEEPIDLE, KeepIdleSeconds);
+    Set(fd, IPPROTO_TCP, TCP_KEEPINTVL, KeepIntervalSeconds);
+    Set(fd, IPPROTO_TCP, TCP_KEEPCNT, KeepProbes);
 }

@@ -10,37 +10,36 @@ namespace {
 // Client command codes; the server answers with the same plus 100.
 enum Command : std::uint8_t
 {
-    kSignature = 0,
-    kSetBaudRate = 1,
-    kSetDataSize = 2,
-    kSetParity = 3,
-    kSetStopSize = 4,
-    kSetControl = 5,
-    kSetLineStateMask = 10,
-    kSetModemStateMask = 11,
-    kPurgeData = 12,
-    kServerOffset = 100,
+    Signature = 0,
+    SetBaudRate = 1,
+    SetDataSize = 2,
+    SetParity = 3,
+    SetStopSize = 4,
+    SetControl = 5,
+    SetLineStateMask = 10,
+    SetModemStateMask = 11,
+    PurgeData = 12,
+    ServerOffset = 100,
 };
 
-constexpr std::uint32_t kSpeeds[] = {300,   600,   1200,   2400,   4800,   9600,  19200,
-                                     38400, 57600, 115200, 230400, 460800, 921600};
+constexpr std::uint32_t Speeds[] = {300,   600,   1200,   2400,   4800,   9600,  19200,
+                                    38400, 57600, 115200, 230400, 460800, 921600};
 
 void Answer(ByteRing* replies, std::uint8_t command, std::span<const std::uint8_t> value)
 {
     if (!replies) {
         return;
     }
-    std::vector<std::uint8_t> bytes{TelnetCodec::kIac, TelnetCodec::kSb,
-                                    TelnetCodec::kOptionComPort,
-                                    static_cast<std::uint8_t>(command + kServerOffset)};
+    std::vector<std::uint8_t> bytes{TelnetCodec::Iac, TelnetCodec::Sb, TelnetCodec::OptionComPort,
+                                    static_cast<std::uint8_t>(command + ServerOffset)};
     for (const std::uint8_t byte : value) {
         bytes.push_back(byte);
-        if (byte == TelnetCodec::kIac) {
+        if (byte == TelnetCodec::Iac) {
             bytes.push_back(byte);
         }
     }
-    bytes.push_back(TelnetCodec::kIac);
-    bytes.push_back(TelnetCodec::kSe);
+    bytes.push_back(TelnetCodec::Iac);
+    bytes.push_back(TelnetCodec::Se);
     (void)replies->Append(bytes.data(), bytes.size());
 }
 
@@ -72,7 +71,7 @@ ComPortServer::ComPortServer(LineSettings& line, std::string signature,
 
 bool ComPortServer::SupportedBaud(std::uint32_t baud)
 {
-    for (const std::uint32_t speed : kSpeeds) {
+    for (const std::uint32_t speed : Speeds) {
         if (speed == baud) {
             return true;
         }
@@ -83,13 +82,13 @@ bool ComPortServer::SupportedBaud(std::uint32_t baud)
 void ComPortServer::Subnegotiation(std::uint8_t option, std::span<const std::uint8_t> parameters,
                                    ByteRing* replies)
 {
-    if (option != TelnetCodec::kOptionComPort || parameters.empty()) {
+    if (option != TelnetCodec::OptionComPort || parameters.empty()) {
         return;
     }
     const std::uint8_t command = parameters[0];
     const std::span<const std::uint8_t> value = parameters.subspan(1);
     const LineSettings before = m_line;
-    if (command == kSetBaudRate) {
+    if (command == SetBaudRate) {
         if (value.size() != 4) {
             return;
         }
@@ -104,7 +103,7 @@ void ComPortServer::Subnegotiation(std::uint8_t option, std::span<const std::uin
                                      static_cast<std::uint8_t>(m_line.baud >> 8),
                                      static_cast<std::uint8_t>(m_line.baud)};
         Answer(replies, command, now);
-    } else if (command == kSignature) {
+    } else if (command == Signature) {
         if (value.empty()) {
             Answer(replies, command,
                    {reinterpret_cast<const std::uint8_t*>(m_signature.data()),
@@ -113,27 +112,27 @@ void ComPortServer::Subnegotiation(std::uint8_t option, std::span<const std::uin
         return;
     } else if (value.size() != 1) {
         return; // every other command carries one byte
-    } else if (command == kSetDataSize) {
+    } else if (command == SetDataSize) {
         if (value[0] >= 5 && value[0] <= 8) {
             m_line.dataBits = value[0];
         }
         AnswerByte(replies, command, m_line.dataBits);
-    } else if (command == kSetParity) {
+    } else if (command == SetParity) {
         if (value[0] >= 1 && value[0] <= 5) {
             m_line.parity = static_cast<LineSettings::Parity>(value[0] - 1);
         }
         AnswerByte(replies, command,
                    static_cast<std::uint8_t>(static_cast<int>(m_line.parity) + 1));
-    } else if (command == kSetStopSize) {
+    } else if (command == SetStopSize) {
         if (value[0] == 1 || value[0] == 2) {
             m_line.stopBits = value[0];
         }
         AnswerByte(replies, command, m_line.stopBits);
-    } else if (command == kSetControl) {
+    } else if (command == SetControl) {
         Control(value[0], replies);
-    } else if (command == kSetLineStateMask || command == kSetModemStateMask) {
+    } else if (command == SetLineStateMask || command == SetModemStateMask) {
         AnswerByte(replies, command, value[0]);
-    } else if (command == kPurgeData) {
+    } else if (command == PurgeData) {
         if (value[0] < 1 || value[0] > 3) {
             return;
         }
@@ -162,42 +161,42 @@ void ComPortServer::Control(std::uint8_t value, ByteRing* replies)
         m_line.flow = LineSettings::Flow::Hardware;
         break;
     case 4:
-        AnswerByte(replies, kSetControl, m_break ? 5 : 6);
+        AnswerByte(replies, SetControl, m_break ? 5 : 6);
         return;
     case 5:
     case 6:
         m_break = value == 5;
-        AnswerByte(replies, kSetControl, value);
+        AnswerByte(replies, SetControl, value);
         return;
     case 7:
-        AnswerByte(replies, kSetControl, m_dtr ? 8 : 9);
+        AnswerByte(replies, SetControl, m_dtr ? 8 : 9);
         return;
     case 8:
     case 9:
         m_dtr = value == 8;
-        AnswerByte(replies, kSetControl, value);
+        AnswerByte(replies, SetControl, value);
         return;
     case 10:
-        AnswerByte(replies, kSetControl, m_rts ? 11 : 12);
+        AnswerByte(replies, SetControl, m_rts ? 11 : 12);
         return;
     case 11:
     case 12:
         m_rts = value == 11;
-        AnswerByte(replies, kSetControl, value);
+        AnswerByte(replies, SetControl, value);
         return;
     case 13:
-        AnswerByte(replies, kSetControl, m_inboundFlow);
+        AnswerByte(replies, SetControl, m_inboundFlow);
         return;
     case 14:
     case 15:
     case 16:
         m_inboundFlow = value;
-        AnswerByte(replies, kSetControl, value);
+        AnswerByte(replies, SetControl, value);
         return;
     default:
         return; // DCD, DTR and DSR flow control, and codes we do not know: not taken
     }
-    AnswerByte(replies, kSetControl, FlowCode(m_line.flow));
+    AnswerByte(replies, SetControl, FlowCode(m_line.flow));
 }
 
 } // namespace convsim

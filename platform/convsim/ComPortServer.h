@@ -16,7 +16,7 @@ namespace convsim {
 // speed the device cannot take, or a value out of range, leaves the setting as it was,
 // and the answer says so. Modem lines, break and the masks are kept per connection and
 // acknowledged; a purge of what the line received drops what still waits for this
-// client. Every answer is one sub-negotiation of at most TelnetCodec::kMaxAnswerSize
+// client. Every answer is one sub-negotiation of at most TelnetCodec::MaxAnswerSize
 // bytes.
 class ComPortServer : public TelnetSubnegotiationHandler
 {

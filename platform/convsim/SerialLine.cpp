@@ -56,7 +56,7 @@ SerialLine::Telnet::Telnet(LineSettings& line, std::string signature, std::funct
     : comPort(line, std::move(signature), std::move(purge), std::move(changed)), data(ChunkBytes),
       replies(TelnetRepliesBytes)
 {
-    codec.AcceptRemote(TelnetCodec::kOptionComPort, &comPort);
+    codec.AcceptRemote(TelnetCodec::OptionComPort, &comPort);
 }
 
 SerialLine::SerialLine(PollLoop& loop, std::string name) : m_loop(loop), m_name(std::move(name)) {}
@@ -281,13 +281,13 @@ void SerialLine::Received(Peer* peer, const char* data, std::size_t size)
         return;
     }
     peer->head.append(data, size);
-    const bool iac = static_cast<std::uint8_t>(peer->head[0]) == TelnetCodec::kIac;
+    const bool iac = static_cast<std::uint8_t>(peer->head[0]) == TelnetCodec::Iac;
     if (iac && peer->head.size() < 2) {
         return; // one more byte decides
     }
     const std::string head = std::move(peer->head);
     peer->head.clear();
-    if (!iac || static_cast<std::uint8_t>(head[1]) < TelnetCodec::kSb) {
+    if (!iac || static_cast<std::uint8_t>(head[1]) < TelnetCodec::Sb) {
         peer->framing = Framing::Raw;
         Echo(head.data(), head.size());
         return;
@@ -328,7 +328,7 @@ void SerialLine::Echo(const char* data, std::size_t size)
         }
         for (std::size_t i = 0; i < size; ++i) {
             peer->out.push_back(data[i]);
-            if (static_cast<std::uint8_t>(data[i]) == TelnetCodec::kIac) {
+            if (static_cast<std::uint8_t>(data[i]) == TelnetCodec::Iac) {
                 peer->out.push_back(data[i]); // doubled on a telnet connection
             }
         }

@@ -14,9 +14,9 @@
 namespace vsbsetup {
 namespace {
 
-constexpr int kCommandTimeoutMs = 15000;
-constexpr int kStartTimeoutMs = 10000;
-constexpr const char* kUnitName = "vspbusd.service";
+constexpr int CommandTimeoutMs = 15000;
+constexpr int StartTimeoutMs = 10000;
+constexpr const char* UnitName = "vspbusd.service";
 
 bool DaemonAnswers(const vspd::BusPaths& paths)
 {
@@ -83,7 +83,7 @@ bool InstallUnit(const std::string& program, const vspd::BusPaths& paths, Instal
 {
     const std::string systemctl = locate::ProgramFrom({}, "systemctl");
     if (systemctl.empty() ||
-        RunProgram({systemctl, "--user", "show-environment"}, kCommandTimeoutMs) != 0) {
+        RunProgram({systemctl, "--user", "show-environment"}, CommandTimeoutMs) != 0) {
         report.steps.push_back("no systemd user manager: vspbusd is started directly");
         return false;
     }
@@ -95,20 +95,20 @@ bool InstallUnit(const std::string& program, const vspd::BusPaths& paths, Instal
                                "): vspbusd is started directly");
         return false;
     }
-    const std::string unitPath = dir + "/" + kUnitName;
+    const std::string unitPath = dir + "/" + UnitName;
     if (!WriteFileAtomically(unitPath, UnitText(program), &error)) {
         report.steps.push_back("cannot write " + unitPath + ": " + error);
         return false;
     }
     report.steps.push_back("wrote " + unitPath);
-    if (RunProgram({systemctl, "--user", "daemon-reload"}, kCommandTimeoutMs) != 0 ||
-        RunProgram({systemctl, "--user", "enable", "--now", kUnitName}, kCommandTimeoutMs) != 0) {
-        report.steps.push_back("systemctl --user enable --now " + std::string(kUnitName) +
+    if (RunProgram({systemctl, "--user", "daemon-reload"}, CommandTimeoutMs) != 0 ||
+        RunProgram({systemctl, "--user", "enable", "--now", UnitName}, CommandTimeoutMs) != 0) {
+        report.steps.push_back("systemctl --user enable --now " + std::string(UnitName) +
                                " failed: vspbusd is started directly");
         return false;
     }
-    report.steps.push_back("enabled and started the user service " + std::string(kUnitName));
-    const Deadline deadline(kStartTimeoutMs);
+    report.steps.push_back("enabled and started the user service " + std::string(UnitName));
+    const Deadline deadline(StartTimeoutMs);
     while (!DaemonAnswers(paths)) {
         if (deadline.Passed()) {
             report.steps.push_back("the service did not answer: vspbusd is started directly");
@@ -150,7 +150,7 @@ InstallReport InstallDaemon()
         report.summary = "vspbusd is running already";
         return report;
     }
-    if (!vspd::StartDaemon(program, paths, kStartTimeoutMs, &error) && !DaemonAnswers(paths)) {
+    if (!vspd::StartDaemon(program, paths, StartTimeoutMs, &error) && !DaemonAnswers(paths)) {
         report.summary = "vspbusd could not be started: " + error + " (log: " + paths.logPath + ")";
         return report;
     }

@@ -9,11 +9,11 @@
 namespace vspd {
 namespace {
 
-constexpr std::size_t kEntryHeader = 8;
+constexpr std::size_t EntryHeader = 8;
 
 std::size_t EntrySize(const std::string& name)
 {
-    const std::size_t bytes = kEntryHeader + (name.size() + 1) * 2;
+    const std::size_t bytes = EntryHeader + (name.size() + 1) * 2;
     return (bytes + 3) & ~static_cast<std::size_t>(3);
 }
 
@@ -23,7 +23,7 @@ bool ParseBusRequest(const void* request, std::uint32_t requestSize, BusRequest&
                      std::string* error)
 {
     parsed = BusRequest{};
-    if (!request || requestSize < kListRequestSize) {
+    if (!request || requestSize < ListRequestSize) {
         return Fail(error, "the request is shorter than its header");
     }
     const auto* bytes = static_cast<const unsigned char*>(request);
@@ -38,10 +38,10 @@ bool ParseBusRequest(const void* request, std::uint32_t requestSize, BusRequest&
     if (parsed.code != VSPD_QUERY_PORT) {
         return Fail(error, "unknown request code");
     }
-    if (size < kPortRequestSize) {
+    if (size < PortRequestSize) {
         return Fail(error, "a port query must hold its 256-byte name");
     }
-    for (std::size_t i = 0; i < kRequestNameUnits; ++i) {
+    for (std::size_t i = 0; i < RequestNameUnits; ++i) {
         const std::uint16_t value = ReadLe16(bytes + 8 + i * 2);
         if (value == 0) {
             break;
@@ -53,7 +53,7 @@ bool ParseBusRequest(const void* request, std::uint32_t requestSize, BusRequest&
 
 std::size_t BusReplySize(const std::vector<std::string>& names)
 {
-    std::size_t total = kEntryHeader;
+    std::size_t total = EntryHeader;
     for (const auto& name : names) {
         total += EntrySize(name);
     }
@@ -68,13 +68,13 @@ void WriteBusReply(const std::vector<std::string>& names, unsigned char* reply)
         unsigned char* entry = reply + offset;
         std::memset(entry, 0, size);
         WriteLe32(entry, static_cast<std::uint32_t>(size));
-        WriteLe32(entry + 4, static_cast<std::uint32_t>(kEntryHeader));
+        WriteLe32(entry + 4, static_cast<std::uint32_t>(EntryHeader));
         for (std::size_t i = 0; i < name.size(); ++i) {
-            WriteLe16(entry + kEntryHeader + i * 2, static_cast<unsigned char>(name[i]));
+            WriteLe16(entry + EntryHeader + i * 2, static_cast<unsigned char>(name[i]));
         }
         offset += size;
     }
-    std::memset(reply + offset, 0, kEntryHeader);
+    std::memset(reply + offset, 0, EntryHeader);
 }
 
 } // namespace vspd

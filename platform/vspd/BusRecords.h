@@ -9,9 +9,9 @@
 // UTF-16LE names, replies chained by nextOffset/nameOffset.
 namespace vspd {
 
-inline constexpr std::uint32_t kListRequestSize = 8;
-inline constexpr std::uint32_t kPortRequestSize = 264;
-inline constexpr std::size_t kRequestNameUnits = 128;
+inline constexpr std::uint32_t ListRequestSize = 8;
+inline constexpr std::uint32_t PortRequestSize = 264;
+inline constexpr std::size_t RequestNameUnits = 128;
 
 struct BusRequest
 {

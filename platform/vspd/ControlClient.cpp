@@ -145,7 +145,7 @@ bool ReadLine(int fd, std::string& line, const Deadline& deadline, CallFailure& 
             return Fail(failure, VSPD_E_PROTOCOL, "vspbusd closed the connection unanswered");
         }
         line.append(buffer, static_cast<std::size_t>(n));
-        if (line.size() > kMaxReplyLine) {
+        if (line.size() > MaxReplyLine) {
             return Fail(failure, VSPD_E_PROTOCOL, "vspbusd's answer is too long");
         }
     }

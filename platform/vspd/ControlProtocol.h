@@ -11,8 +11,8 @@
 // "err <code> <message>\n" with a code of enum vspd_error.
 namespace vspd {
 
-inline constexpr std::size_t kMaxRequestLine = 256;
-inline constexpr std::size_t kMaxReplyLine = 16384;
+inline constexpr std::size_t MaxRequestLine = 256;
+inline constexpr std::size_t MaxReplyLine = 16384;
 
 // A line split at single spaces, without its newline.
 [[nodiscard]] std::vector<std::string_view> SplitWords(std::string_view line);

@@ -16,11 +16,11 @@
 namespace vspd {
 namespace {
 
-constexpr std::size_t kMaxClients = 64;
-constexpr long long kClientTimeoutMs = 5000;
+constexpr std::size_t MaxClients = 64;
+constexpr long long ClientTimeoutMs = 5000;
 // A caller sends its request right after connecting; one silent this long while others
 // wait is idle and gives up its place.
-constexpr long long kIdleGraceMs = 100;
+constexpr long long IdleGraceMs = 100;
 
 } // namespace
 
@@ -116,7 +116,7 @@ int ControlServer::TimeoutMs(long long nowMs) const
     for (const auto& client : m_clients) {
         long long left = client.deadlineMs - nowMs;
         // A full table polls the listener again once its oldest silent client may go.
-        const long long graceLeft = client.acceptedMs + kIdleGraceMs - nowMs;
+        const long long graceLeft = client.acceptedMs + IdleGraceMs - nowMs;
         if (full && graceLeft > 0) {
             left = std::min(left, graceLeft);
         }
@@ -132,7 +132,7 @@ bool ControlServer::Full() const
 {
     return static_cast<std::size_t>(std::count_if(m_clients.begin(), m_clients.end(),
                                                   [](const Client& c) { return !c.done; })) >=
-           kMaxClients;
+           MaxClients;
 }
 
 std::size_t ControlServer::IdleVictim(long long nowMs) const
@@ -142,7 +142,7 @@ std::size_t ControlServer::IdleVictim(long long nowMs) const
     // the first match is the oldest.
     for (std::size_t i = 0; i < m_clients.size(); ++i) {
         const Client& c = m_clients[i];
-        if (!c.done && nowMs - c.acceptedMs >= kIdleGraceMs) {
+        if (!c.done && nowMs - c.acceptedMs >= IdleGraceMs) {
             return i;
         }
     }
@@ -168,7 +168,7 @@ void ControlServer::Accept(long long nowMs)
             }
             m_clients[victim].done = true;
         }
-        m_clients.push_back(Client{fd, {}, {}, nowMs, nowMs + kClientTimeoutMs, false, false});
+        m_clients.push_back(Client{fd, {}, {}, nowMs, nowMs + ClientTimeoutMs, false, false});
         if (stranger) {
             // Told why, read and never served: its request is dropped like a too-long one.
             LogLine("refused a client of uid " + std::to_string(cred.uid) + " (pid " +
@@ -213,7 +213,7 @@ void ControlServer::Serve(Client& client, short revents)
     }
     const auto newline = client.input.find('\n');
     if (newline == std::string::npos) {
-        if (client.input.size() > kMaxRequestLine) {
+        if (client.input.size() > MaxRequestLine) {
             client.output = ErrorReply(VSPD_E_INVALID, "request too long");
             client.discarding = true;
             client.input.clear();
@@ -222,7 +222,7 @@ void ControlServer::Serve(Client& client, short revents)
         return;
     }
     const std::string_view line(client.input.data(), newline);
-    if (line.size() > kMaxRequestLine) {
+    if (line.size() > MaxRequestLine) {
         client.output = ErrorReply(VSPD_E_INVALID, "request too long");
         client.discarding = true;
     } else {

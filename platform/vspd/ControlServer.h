@@ -12,7 +12,7 @@ namespace vspd {
 // (SO_PEERCRED), reads one request line from each, answers it and hangs up. A client
 // that sends nothing for a while is cut off; one that sends too long a line is told so.
 //
-// At most kMaxClients connections are served at once; more callers wait in the
+// At most MaxClients connections are served at once; more callers wait in the
 // listening socket's backlog. When the table is full and someone waits, the oldest
 // connection that has not sent its request for a moment makes room, so idle
 // connections cannot lock callers out.

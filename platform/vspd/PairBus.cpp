@@ -58,9 +58,9 @@ void PairBus::Restore()
                     (NameTaken(port) ? port : peer) + " belongs to an earlier recorded pair");
             continue;
         }
-        if (m_pairs.size() + m_dormant.size() >= kMaxPairs) {
+        if (m_pairs.size() + m_dormant.size() >= MaxPairs) {
             LogLine("dropping recorded pair " + port + "/" + peer + ": the bus holds " +
-                    std::to_string(kMaxPairs) + " pairs");
+                    std::to_string(MaxPairs) + " pairs");
             continue;
         }
         auto pair = std::make_unique<VirtualPair>(port, peer);
@@ -97,8 +97,8 @@ std::uint32_t PairBus::Create(const std::string& portName, const std::string& pe
             return VSPD_E_EXISTS;
         }
     }
-    if (m_pairs.size() + m_dormant.size() >= kMaxPairs) {
-        *message = "the bus holds " + std::to_string(kMaxPairs) + " pairs already";
+    if (m_pairs.size() + m_dormant.size() >= MaxPairs) {
+        *message = "the bus holds " + std::to_string(MaxPairs) + " pairs already";
         return VSPD_E_LIMIT;
     }
     auto pair = std::make_unique<VirtualPair>(portName, peerName);

@@ -17,7 +17,7 @@ namespace vspd {
 class PairBus
 {
 public:
-    static constexpr std::size_t kMaxPairs = 256;
+    static constexpr std::size_t MaxPairs = 256;
 
     explicit PairBus(BusPaths paths);
     ~PairBus();

@@ -12,7 +12,7 @@ namespace vspd {
 namespace {
 
 // 256 pairs take about 5 KiB; anything far larger is not a record of ours.
-constexpr std::size_t kMaxRecordBytes = 1024 * 1024;
+constexpr std::size_t MaxRecordBytes = 1024 * 1024;
 
 } // namespace
 
@@ -27,7 +27,7 @@ bool LoadPairs(const std::string& path, PairNames& pairs, std::vector<std::strin
         return true;
     }
     std::string bytes;
-    if (!ReadRegularFile(path, kMaxRecordBytes, bytes, error)) {
+    if (!ReadRegularFile(path, MaxRecordBytes, bytes, error)) {
         return false;
     }
     std::size_t start = 0;

@@ -14,7 +14,7 @@
 namespace vspd {
 namespace {
 
-constexpr int kSlaveFlags = O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
+constexpr int SlaveFlags = O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
 
 bool MakeRaw(int fd, std::string* error)
 {
@@ -73,9 +73,9 @@ bool PtyEnd::Open(const std::string& linkPath, std::string* error)
     }
     m_slavePath = name;
     // TIOCGPTPEER opens exactly this master's slave, whatever happens to the name.
-    m_heldSlave = ioctl(m_master, TIOCGPTPEER, kSlaveFlags);
+    m_heldSlave = ioctl(m_master, TIOCGPTPEER, SlaveFlags);
     if (m_heldSlave < 0) {
-        m_heldSlave = open(m_slavePath.c_str(), kSlaveFlags);
+        m_heldSlave = open(m_slavePath.c_str(), SlaveFlags);
     }
     if (m_heldSlave < 0) {
         FailErrno(error, m_slavePath);
@@ -93,7 +93,7 @@ bool PtyEnd::Open(const std::string& linkPath, std::string* error)
 
 bool PtyEnd::ReopenSlave(std::string* error)
 {
-    const int fresh = open(m_slavePath.c_str(), kSlaveFlags);
+    const int fresh = open(m_slavePath.c_str(), SlaveFlags);
     if (fresh < 0) {
         return FailErrno(error, m_slavePath);
     }

@@ -9,18 +9,17 @@
 namespace vspd {
 namespace {
 
-constexpr std::size_t kBufferBytes = 64 * 1024;
+constexpr std::size_t BufferBytes = 64 * 1024;
 // A side whose line hangs up again right after it was reopened rests this long, so a
 // dead line cannot make the event loop spin.
-constexpr long long kRestMs = 100;
+constexpr long long RestPeriodMs = 100;
 
 } // namespace
 
 VirtualPair::VirtualPair(std::string portName, std::string peerName)
-    : m_portName(std::move(portName)), m_peerName(std::move(peerName)), m_toPeer(kBufferBytes),
-      m_toPort(kBufferBytes), m_portSide{&m_port, &m_toPeer, 0, -kRestMs}, m_peerSide{&m_peer,
-                                                                                      &m_toPort, 0,
-                                                                                      -kRestMs}
+    : m_portName(std::move(portName)), m_peerName(std::move(peerName)), m_toPeer(BufferBytes),
+      m_toPort(BufferBytes), m_portSide{&m_port, &m_toPeer, 0, -RestPeriodMs},
+      m_peerSide{&m_peer, &m_toPort, 0, -RestPeriodMs}
 {}
 
 bool VirtualPair::Open(const std::string& vcomDir, std::string* error)
@@ -191,8 +190,8 @@ void VirtualPair::Flush(LineFollower::Flushes flushes)
 
 void VirtualPair::Recover(Side& side, long long nowMs)
 {
-    if (nowMs - side.lastReopenMs < kRestMs) {
-        side.restUntilMs = nowMs + kRestMs;
+    if (nowMs - side.lastReopenMs < RestPeriodMs) {
+        side.restUntilMs = nowMs + RestPeriodMs;
         return;
     }
     side.restUntilMs = 0;
@@ -200,7 +199,7 @@ void VirtualPair::Recover(Side& side, long long nowMs)
     std::string error;
     if (!side.end->ReopenSlave(&error)) {
         LogLine("pair " + m_portName + "/" + m_peerName + ": " + error);
-        side.restUntilMs = nowMs + kRestMs;
+        side.restUntilMs = nowMs + RestPeriodMs;
     } else {
         LogLine("pair " + m_portName + "/" + m_peerName + ": line hung up, reopened " +
                 side.end->SlavePath());

@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr int kRequestTimeoutMs = 5000;
-constexpr int kStartTimeoutMs = 5000;
+constexpr int RequestTimeoutMs = 5000;
+constexpr int StartTimeoutMs = 5000;
 
 // Trivially destructible, so the library can still be unloaded after a thread used it.
 thread_local std::uint32_t t_lastError = VSPD_OK;
@@ -75,17 +75,17 @@ bool Call(const std::string& request, vspd::ControlReply& reply)
     }
     Trace("-> " + request.substr(0, request.size() - 1));
     vspd::CallFailure failure;
-    bool answered = vspd::SendRequest(paths, request, reply, failure, kRequestTimeoutMs);
+    bool answered = vspd::SendRequest(paths, request, reply, failure, RequestTimeoutMs);
     if (!answered && failure.code == VSPD_E_NO_DAEMON) {
         const std::string program = locate::ProgramFrom(LibraryDirectory(), "vspbusd");
         if (program.empty()) {
             return Fail(VSPD_E_NO_DAEMON, "vspbusd not found beside libvspdctl or on PATH");
         }
         Trace("starting " + program);
-        if (!vspd::StartDaemon(program, paths, kStartTimeoutMs, &error)) {
+        if (!vspd::StartDaemon(program, paths, StartTimeoutMs, &error)) {
             Trace(error);
         }
-        answered = vspd::SendRequest(paths, request, reply, failure, kRequestTimeoutMs);
+        answered = vspd::SendRequest(paths, request, reply, failure, RequestTimeoutMs);
         if (!answered && failure.code == VSPD_E_NO_DAEMON && !error.empty()) {
             failure.message = error + " (log: " + paths.logPath + ")";
         }
@@ -105,7 +105,7 @@ bool CheckName(const char* name, const char* role)
     if (!name) {
         return Fail(VSPD_E_INVALID, std::string(role) + " is missing");
     }
-    if (!vspd::IsValidPortName(std::string_view(name, strnlen(name, vspd::kMaxPortName + 1)))) {
+    if (!vspd::IsValidPortName(std::string_view(name, strnlen(name, vspd::MaxPortName + 1)))) {
         return Fail(VSPD_E_INVALID, std::string(role) + " must be 3 to 9 letters and digits");
     }
     return true;

@@ -11,13 +11,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* in, std::size_t size)
     LineSettings line;
     line.baud = 115200;
     int purges = 0;
-    convsim::ComPortServer server(line, "fuzz", [&] { ++purges; }, [] {});
+    convsim::ComPortServer server(
+        line, "fuzz", [&] { ++purges; }, [] {});
     TelnetCodec codec;
-    codec.AcceptRemote(TelnetCodec::kOptionComPort, &server);
+    codec.AcceptRemote(TelnetCodec::OptionComPort, &server);
     ByteRing data(64);
-    ByteRing replies(TelnetCodec::kMaxAnswerSize * 2);
-    const std::uint8_t offer[] = {TelnetCodec::kIac, TelnetCodec::kWill,
-                                  TelnetCodec::kOptionComPort};
+    ByteRing replies(TelnetCodec::MaxAnswerSize * 2);
+    const std::uint8_t offer[] = {TelnetCodec::Iac, TelnetCodec::Will, TelnetCodec::OptionComPort};
     (void)codec.Decode(offer, data, &replies);
     std::size_t pos = 0;
     while (pos < size) {

@@ -50,7 +50,7 @@ std::vector<std::string> TableNames(const PortTable& table)
     return names;
 }
 
-const PortExistsCheck kAllKnown = [](const std::string&) { return true; };
+const PortExistsCheck AllKnown = [](const std::string&) { return true; };
 
 TEST(VComFileTest, RecordFieldsLieAtTheirOffsets)
 {
@@ -92,7 +92,7 @@ TEST(VComFileTest, A200ByteFileGivesTwoEntriesAndIgnoresTheRest)
     bytes.resize(200);
     WriteFile(dir.File("VCom.inf"), bytes);
     PortTable table;
-    LoadPortTable(table, dir.File("VCom.inf"), kAllKnown);
+    LoadPortTable(table, dir.File("VCom.inf"), AllKnown);
     EXPECT_EQ(TableNames(table), (std::vector<std::string>{"COM4", "COM3"}));
 }
 
@@ -102,7 +102,7 @@ TEST(VComFileTest, LoadingReversesTheFileAndSavingKeepsTableOrder)
     const std::string path = dir.File("VCom.inf");
     WriteFile(path, Bytes({Record("COM3"), Record("COM4"), Record("COM5")}));
     PortTable table;
-    LoadPortTable(table, path, kAllKnown);
+    LoadPortTable(table, path, AllKnown);
     ASSERT_EQ(TableNames(table), (std::vector<std::string>{"COM5", "COM4", "COM3"}));
     ASSERT_TRUE(SavePortTable(table, path));
     std::string saved;
@@ -115,7 +115,7 @@ TEST(VComFileTest, ARunningRecordLoadsAsNotStarted)
     TempDir dir;
     WriteFile(dir.File("VCom.inf"), Bytes({Record("COM5", TcpServer, 1)}));
     PortTable table;
-    LoadPortTable(table, dir.File("VCom.inf"), kAllKnown);
+    LoadPortTable(table, dir.File("VCom.inf"), AllKnown);
     ASSERT_EQ(table.Count(), 1);
     EXPECT_EQ(table.Head()->running, 0);
     EXPECT_EQ(table.Head()->mode, TcpServer);
@@ -153,7 +153,7 @@ TEST(VComFileTest, AnEmptyTableSavesAnEmptyFileAndAMissingFileLoadsNothing)
     std::string saved = "x";
     ASSERT_TRUE(ReadWholeFile(path, saved));
     EXPECT_TRUE(saved.empty());
-    LoadPortTable(table, dir.File("absent.inf"), kAllKnown);
+    LoadPortTable(table, dir.File("absent.inf"), AllKnown);
     EXPECT_EQ(table.Count(), 0);
 }
 
@@ -195,7 +195,7 @@ TEST(VComFileTest, RandomBytesLoadWithoutHarm)
         }
         WriteFile(path, bytes);
         PortTable table;
-        LoadPortTable(table, path, kAllKnown);
+        LoadPortTable(table, path, AllKnown);
         EXPECT_EQ(table.Count(), static_cast<int>(bytes.size() / 80));
         for (const VirtualPortEntry* e = table.Head(); e; e = e->next) {
             EXPECT_LT(std::strlen(e->portName), sizeof e->portName);

@@ -49,7 +49,7 @@ template <std::size_t Width> void SetField(char (&field)[Width], std::string_vie
 
 bool IsBusPort(const std::string& name)
 {
-    const auto end = BusPortNames.begin() + std::clamp(BusPortCount, 0, int(kMaxBusPorts));
+    const auto end = BusPortNames.begin() + std::clamp(BusPortCount, 0, int(MaxBusPorts));
     return std::find(BusPortNames.begin(), end, name) != end;
 }
 
@@ -215,7 +215,7 @@ void CAddPortDlg::OnOK()
     entry->running = 0;
     g_portTable.InsertPortEntry(std::move(entry));
     std::string error;
-    if (!SavePortTable(g_portTable, kPortTableFileName, &error)) {
+    if (!SavePortTable(g_portTable, PortTableFileName, &error)) {
         // The port exists and is listed; only the file missed it.
         ShowMessageBox(this,
                        QStringLiteral("虚拟串口已创建，但保存失败：%1")

@@ -59,7 +59,7 @@ void PortListCommands::DeleteSelectedPort()
         g_portTable.RemovePortEntry(entry);
     }
     std::string error;
-    if (!SavePortTable(g_portTable, kPortTableFileName, &error)) {
+    if (!SavePortTable(g_portTable, PortTableFileName, &error)) {
         m_host.ShowMessage(QStringLiteral("虚拟串口已删除，但保存失败：%1")
                                .arg(QString::fromLocal8Bit(error.c_str())),
                            MessageBoxIcon::None, PlatformDefaultCaption());

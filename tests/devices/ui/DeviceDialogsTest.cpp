@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr char kMac[20] = "02-50-4C-00-00-01";
+constexpr char Mac[20] = "02-50-4C-00-00-01";
 
 // A block as a device sends it: every byte the dialog does not own carries a pattern,
 // so a byte it wrongly touched shows.
@@ -139,7 +139,7 @@ void DeviceDialogsTest::cleanup()
 std::unique_ptr<CDevInf> DeviceDialogsTest::OpenDialog(bool viewOnly)
 {
     auto dialog = std::make_unique<CDevInf>(m_block, m_names);
-    dialog->SetMac(kMac);
+    dialog->SetMac(Mac);
     if (viewOnly) {
         dialog->SetViewOnly();
     }
@@ -325,7 +325,7 @@ void DeviceDialogsTest::onlyCancelMarksTheDialogCancelled()
     QFETCH(bool, cancelled);
     const ConverterSettings read = m_block;
     CDevInf dialog(m_block, m_names);
-    dialog.SetMac(kMac);
+    dialog.SetMac(Mac);
     QTimer::singleShot(0, &dialog, [&] {
         QWidget* modal = QApplication::activeModalWidget();
         QVERIFY(modal == &dialog);
@@ -351,7 +351,7 @@ void DeviceDialogsTest::onlyCancelMarksTheDialogCancelled()
 
 void DeviceDialogsTest::viewOnlyShowsEverythingReadOnly()
 {
-    m_names.StoreDeviceName(kMac, gbk::FromUtf8("一号泵"));
+    m_names.StoreDeviceName(Mac, gbk::FromUtf8("一号泵"));
     auto d = OpenDialog(true);
     QCOMPARE(Find<QLineEdit>(d.get(), CDevInf::IdDeviceName)->text(), QStringLiteral("一号泵"));
     for (int id : {CDevInf::IdLocalPort, CDevInf::IdByteTimeout, CDevInf::IdMaxPacketLength,
@@ -380,8 +380,8 @@ void DeviceDialogsTest::nameIsShownStoredAndSaved()
         d->OnSet();
     }
     // A device without a record gets one, with an empty name when none was typed.
-    QVERIFY(m_names.FindDeviceName(kMac));
-    QCOMPARE(m_names.FindDeviceName(kMac)->name[0], '\0');
+    QVERIFY(m_names.FindDeviceName(Mac));
+    QCOMPARE(m_names.FindDeviceName(Mac)->name[0], '\0');
     {
         auto d = OpenDialog();
         Find<QLineEdit>(d.get(), CDevInf::IdDeviceName)->setText(QStringLiteral("泵站A"));
@@ -389,7 +389,7 @@ void DeviceDialogsTest::nameIsShownStoredAndSaved()
     }
     DeviceNameTable reloaded;
     reloaded.LoadDeviceNames(DeviceNameFileName);
-    const DeviceNameEntry* entry = reloaded.FindDeviceName(kMac);
+    const DeviceNameEntry* entry = reloaded.FindDeviceName(Mac);
     QVERIFY(entry);
     QCOMPARE(QByteArray(entry->name), QByteArray(gbk::FromUtf8("泵站A").c_str()));
     QVERIFY(reloaded.FindDeviceName("OTHER"));
@@ -429,7 +429,7 @@ void DeviceDialogsTest::failedNameSaveShowsABoxAndStillCloses()
     QCOMPARE(d->result(), static_cast<int>(QDialog::Accepted));
     QVERIFY(!d->Cancelled());
     QCOMPARE(m_block.localPort, 4444);
-    QCOMPARE(QByteArray(m_names.FindDeviceName(kMac)->name), QByteArray("kept"));
+    QCOMPARE(QByteArray(m_names.FindDeviceName(Mac)->name), QByteArray("kept"));
 }
 
 void DeviceDialogsTest::mismatchedPasswordsKeepTheDialogOpen()

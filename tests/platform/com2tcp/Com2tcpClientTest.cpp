@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kIoTimeoutMs = 60000;
+constexpr int IoTimeoutMs = 60000;
 
 // How the bridge speaks: raw, telnet offering RFC 2217 (the echo peer sends the offer
 // back, which must not loop or reach the device), or telnet without the offer.
@@ -51,7 +51,7 @@ TEST_P(Com2tcpClient, EchoesThroughASymlinkedDevice)
                              "connected to"));
     // Bytes a terminal would act on: CR, LF, ^C, ^S, ^Q, DEL, 0xFF, NUL.
     const std::vector<std::uint8_t> bytes{'\r', '\n', 3, 19, 17, 127, 0xFF, 0, 0xFF, 0xFF, 'A'};
-    EXPECT_EQ(Exchange(pty.Master(), bytes, bytes.size(), kIoTimeoutMs), bytes);
+    EXPECT_EQ(Exchange(pty.Master(), bytes, bytes.size(), IoTimeoutMs), bytes);
 }
 
 // The load that deadlocks a socat bridge for good: both directions full at once, far
@@ -72,8 +72,8 @@ TEST_P(Com2tcpClient, FullDuplexTwentyMegabytesArriveIntact)
 
 std::string ModeName(const testing::TestParamInfo<Mode>& info)
 {
-    static const char* const kNames[] = {"raw", "telnet", "telnet_no_rfc2217"};
-    return kNames[static_cast<int>(info.param)];
+    static const char* const SettingNames[] = {"raw", "telnet", "telnet_no_rfc2217"};
+    return SettingNames[static_cast<int>(info.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(RawAndTelnet, Com2tcpClient,
@@ -97,7 +97,7 @@ TEST(Com2tcpClientReconnect, PeerKilledAndRestarted)
         ASSERT_TRUE(peer.Start(socat));
         ASSERT_TRUE(bridge.WaitForLine("connected to", 20000)) << "round " << round;
         const auto bytes = RandomBytes(100000, static_cast<std::uint32_t>(round));
-        EXPECT_EQ(Exchange(pty.Master(), bytes, bytes.size(), kIoTimeoutMs), bytes);
+        EXPECT_EQ(Exchange(pty.Master(), bytes, bytes.size(), IoTimeoutMs), bytes);
         if (round == 0) {
             descriptors = OpenDescriptors(bridge.Pid());
         } else {
@@ -121,13 +121,13 @@ TEST(Com2tcpClientReconnect, DeviceStaysOpenWhileThePeerIsDown)
     ASSERT_TRUE(
         StartCom2tcp(bridge, {pty.SlavePath(), "127.0.0.1", std::to_string(port)}, "device"));
     const std::vector<std::uint8_t> early{'e', 'a', 'r', 'l', 'y'};
-    ASSERT_TRUE(WriteAll(pty.Master(), early, kIoTimeoutMs));
+    ASSERT_TRUE(WriteAll(pty.Master(), early, IoTimeoutMs));
     ChildProcess peer;
     ASSERT_TRUE(
         peer.Start({"/usr/bin/socat",
                     "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr", "PIPE"}));
     ASSERT_TRUE(bridge.WaitForLine("connected to", 20000));
-    EXPECT_EQ(ReadFor(pty.Master(), early.size(), kIoTimeoutMs), early);
+    EXPECT_EQ(ReadFor(pty.Master(), early.size(), IoTimeoutMs), early);
 }
 
 TEST(Com2tcpClientDevice, HangupOfTheDeviceEndsTheBridgeWithAnError)
@@ -135,8 +135,8 @@ TEST(Com2tcpClientDevice, HangupOfTheDeviceEndsTheBridgeWithAnError)
     EchoServer echo;
     auto pty = std::make_unique<TestPty>();
     ChildProcess bridge;
-    ASSERT_TRUE(
-        StartCom2tcp(bridge, ClientArgs(Mode::Telnet, pty->SlavePath(), echo.Port()), "connected to"));
+    ASSERT_TRUE(StartCom2tcp(bridge, ClientArgs(Mode::Telnet, pty->SlavePath(), echo.Port()),
+                             "connected to"));
     pty->CloseMaster();
     EXPECT_EQ(ExitCode(bridge, 10000), 1);
 }

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kExitTimeoutMs = 10000;
+constexpr int ExitTimeoutMs = 10000;
 
 int RunCom2tcp(const std::vector<std::string>& args, std::string* firstLine = nullptr)
 {
@@ -25,9 +25,9 @@ int RunCom2tcp(const std::vector<std::string>& args, std::string* firstLine = nu
         return -1;
     }
     if (firstLine) {
-        (void)bridge.WaitForLine("", kExitTimeoutMs, firstLine);
+        (void)bridge.WaitForLine("", ExitTimeoutMs, firstLine);
     }
-    return ExitCode(bridge, kExitTimeoutMs);
+    return ExitCode(bridge, ExitTimeoutMs);
 }
 
 class UsageErrors : public testing::TestWithParam<std::vector<std::string>>

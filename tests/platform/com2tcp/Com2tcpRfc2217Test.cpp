@@ -21,8 +21,8 @@
 
 namespace {
 
-constexpr int kStartMs = 30000;
-constexpr int kStepMs = 180000;
+constexpr int StartMs = 30000;
+constexpr int StepMs = 180000;
 
 // The server's serial device: whatever its server writes to the pty comes back.
 class PtyEcho
@@ -87,7 +87,7 @@ protected:
                                        "/tests/platform/com2tcp/rfc2217_server.py";
             std::string line;
             if (!m_server.Start({"/usr/bin/python3", script, m_device.SlavePath()}) ||
-                !m_server.WaitForLine("listening on port", kStartMs, &line)) {
+                !m_server.WaitForLine("listening on port", StartMs, &line)) {
                 return 0;
             }
             return PortFromLine(line);
@@ -134,15 +134,14 @@ TEST_P(Com2tcpRfc2217, TheServersLineFollowsTheApplicationsPort)
         {"/usr/bin/python3", script, bus.PortPath("COM5"), m_device.SlavePath()}));
     for (const char* step : {"9600", "57600"}) {
         std::string line;
-        EXPECT_TRUE(application.WaitForLine(std::string("settled ") + step, kStepMs, &line))
-            << line;
+        EXPECT_TRUE(application.WaitForLine(std::string("settled ") + step, StepMs, &line)) << line;
         RecordProperty(std::string("settled_") + step, line);
-        EXPECT_TRUE(application.WaitForLine(std::string("echo ") + step + " ok", kStepMs, &line))
+        EXPECT_TRUE(application.WaitForLine(std::string("echo ") + step + " ok", StepMs, &line))
             << line;
     }
-    EXPECT_TRUE(application.WaitForLine("done", kStepMs));
+    EXPECT_TRUE(application.WaitForLine("done", StepMs));
     // It ends by itself after "done"; the signal only comes if it hangs.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStepMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(StepMs);
     while (application.Running() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kIoTimeoutMs = 60000;
+constexpr int IoTimeoutMs = 60000;
 using Bytes = std::vector<std::uint8_t>;
 
 class Com2tcpServer : public testing::TestWithParam<bool>
@@ -58,11 +58,11 @@ TEST_P(Com2tcpServer, CarriesBothDirections)
     ASSERT_GE(client, 0);
     ASSERT_TRUE(m_bridge.WaitForLine("connection from 127.0.0.1", 20000));
     const Bytes toDevice{'p', 'i', 'n', 'g', 0xFF, 0};
-    ASSERT_TRUE(WriteAll(client, OnWire(toDevice), kIoTimeoutMs));
-    EXPECT_EQ(ReadFor(m_pty.Master(), toDevice.size(), kIoTimeoutMs), toDevice);
+    ASSERT_TRUE(WriteAll(client, OnWire(toDevice), IoTimeoutMs));
+    EXPECT_EQ(ReadFor(m_pty.Master(), toDevice.size(), IoTimeoutMs), toDevice);
     const Bytes fromDevice{0xFF, 'p', 'o', 'n', 'g', 0xFF};
-    ASSERT_TRUE(WriteAll(m_pty.Master(), fromDevice, kIoTimeoutMs));
-    EXPECT_EQ(ReadFor(client, OnWire(fromDevice).size(), kIoTimeoutMs), OnWire(fromDevice));
+    ASSERT_TRUE(WriteAll(m_pty.Master(), fromDevice, IoTimeoutMs));
+    EXPECT_EQ(ReadFor(client, OnWire(fromDevice).size(), IoTimeoutMs), OnWire(fromDevice));
     close(client);
 }
 
@@ -73,19 +73,19 @@ TEST_P(Com2tcpServer, SecondClientIsServedWhenTheFirstLeaves)
     ASSERT_TRUE(m_bridge.WaitForLine("connection from", 20000));
     const int second = ConnectLoopback(m_port); // waits in the listen queue
     ASSERT_GE(second, 0);
-    ASSERT_TRUE(WriteAll(second, {'b', '1'}, kIoTimeoutMs));
-    ASSERT_TRUE(WriteAll(first, {'a', '1'}, kIoTimeoutMs));
-    EXPECT_EQ(ReadFor(m_pty.Master(), 2, kIoTimeoutMs), (Bytes{'a', '1'}));
-    ASSERT_TRUE(WriteAll(m_pty.Master(), {'t', 'o', 'a'}, kIoTimeoutMs));
-    EXPECT_EQ(ReadFor(first, 3, kIoTimeoutMs), (Bytes{'t', 'o', 'a'}));
+    ASSERT_TRUE(WriteAll(second, {'b', '1'}, IoTimeoutMs));
+    ASSERT_TRUE(WriteAll(first, {'a', '1'}, IoTimeoutMs));
+    EXPECT_EQ(ReadFor(m_pty.Master(), 2, IoTimeoutMs), (Bytes{'a', '1'}));
+    ASSERT_TRUE(WriteAll(m_pty.Master(), {'t', 'o', 'a'}, IoTimeoutMs));
+    EXPECT_EQ(ReadFor(first, 3, IoTimeoutMs), (Bytes{'t', 'o', 'a'}));
 
     close(first);
     ASSERT_TRUE(m_bridge.WaitForLine("connection closed", 20000));
     ASSERT_TRUE(m_bridge.WaitForLine("connection from", 20000));
     // What the second client sent while it waited was kept for it.
-    EXPECT_EQ(ReadFor(m_pty.Master(), 2, kIoTimeoutMs), (Bytes{'b', '1'}));
-    ASSERT_TRUE(WriteAll(m_pty.Master(), {'t', 'o', 'b'}, kIoTimeoutMs));
-    EXPECT_EQ(ReadFor(second, 3, kIoTimeoutMs), (Bytes{'t', 'o', 'b'}));
+    EXPECT_EQ(ReadFor(m_pty.Master(), 2, IoTimeoutMs), (Bytes{'b', '1'}));
+    ASSERT_TRUE(WriteAll(m_pty.Master(), {'t', 'o', 'b'}, IoTimeoutMs));
+    EXPECT_EQ(ReadFor(second, 3, IoTimeoutMs), (Bytes{'t', 'o', 'b'}));
     close(second);
 }
 
@@ -103,15 +103,15 @@ TEST_P(Com2tcpServer, StalledDirectionDoesNotStopTheOther)
     const Bytes fromDevice = withoutIac(RandomBytes(1024 * 1024, 2));
     bool sentToDevice = false;
     bool sentFromDevice = false;
-    std::thread clientWriter([&] { sentToDevice = WriteAll(client, toDevice, kIoTimeoutMs * 2); });
+    std::thread clientWriter([&] { sentToDevice = WriteAll(client, toDevice, IoTimeoutMs * 2); });
     std::thread deviceWriter(
-        [&] { sentFromDevice = WriteAll(m_pty.Master(), fromDevice, kIoTimeoutMs); });
+        [&] { sentFromDevice = WriteAll(m_pty.Master(), fromDevice, IoTimeoutMs); });
     // Far more than every buffer on the way is waiting for the device, unread.
-    const Bytes received = ReadFor(client, fromDevice.size(), kIoTimeoutMs);
+    const Bytes received = ReadFor(client, fromDevice.size(), IoTimeoutMs);
     deviceWriter.join();
     EXPECT_TRUE(sentFromDevice);
     EXPECT_TRUE(received == fromDevice);
-    const Bytes delivered = ReadFor(m_pty.Master(), toDevice.size(), kIoTimeoutMs * 2);
+    const Bytes delivered = ReadFor(m_pty.Master(), toDevice.size(), IoTimeoutMs * 2);
     clientWriter.join();
     EXPECT_TRUE(sentToDevice);
     EXPECT_EQ(delivered.size(), toDevice.size());
@@ -128,7 +128,7 @@ TEST_P(Com2tcpServer, SigtermEndsItWithinASecond)
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
     // The connection went with it.
-    EXPECT_TRUE(ReadFor(client, 1, kIoTimeoutMs).empty());
+    EXPECT_TRUE(ReadFor(client, 1, IoTimeoutMs).empty());
     close(client);
 }
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kIoTimeoutMs = 60000;
+constexpr int IoTimeoutMs = 60000;
 using Bytes = std::vector<std::uint8_t>;
 constexpr std::uint8_t IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250, SE = 240;
 constexpr std::uint8_t BINARY = 0, ECHO = 1, SGA = 3, TTYPE = 24, COM_PORT = 44;
@@ -50,21 +50,21 @@ TEST(Com2tcpTelnet, AnswersANegotiatingPeerAndKeepsDataApart)
     const int peer = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     ASSERT_GE(peer, 0);
     // The offer comes first and alone; the refusal of it is not answered.
-    EXPECT_EQ(ReadFor(peer, 3, kIoTimeoutMs), (Bytes{IAC, WILL, COM_PORT}));
+    EXPECT_EQ(ReadFor(peer, 3, IoTimeoutMs), (Bytes{IAC, WILL, COM_PORT}));
 
     const Bytes greeting{IAC, DONT, COM_PORT, IAC, WILL, BINARY, IAC,   DO,   BINARY,
                          IAC, WILL, ECHO,     IAC, DO,   TTYPE,  IAC,   WILL, SGA,
                          IAC, SB,   TTYPE,    1,   IAC,  SE,     'h',   'i',  IAC,
                          IAC, IAC,  241,      '!', IAC,  WILL,   BINARY};
-    ASSERT_TRUE(WriteAll(peer, greeting, kIoTimeoutMs));
+    ASSERT_TRUE(WriteAll(peer, greeting, IoTimeoutMs));
     const Bytes answers{IAC,  DO,  BINARY, IAC,   WILL, BINARY, IAC, DONT,
                         ECHO, IAC, WONT,   TTYPE, IAC,  DO,     SGA};
-    EXPECT_EQ(ReadFor(peer, answers.size(), kIoTimeoutMs), answers);
-    EXPECT_EQ(ReadFor(pty.Master(), 4, kIoTimeoutMs), (Bytes{'h', 'i', 0xFF, '!'}));
+    EXPECT_EQ(ReadFor(peer, answers.size(), IoTimeoutMs), answers);
+    EXPECT_EQ(ReadFor(pty.Master(), 4, IoTimeoutMs), (Bytes{'h', 'i', 0xFF, '!'}));
 
     // The repeated WILL BINARY got no answer: the next bytes are the device's, doubled.
-    ASSERT_TRUE(WriteAll(pty.Master(), {'o', 0xFF, 'k'}, kIoTimeoutMs));
-    EXPECT_EQ(ReadFor(peer, 4, kIoTimeoutMs), (Bytes{'o', IAC, IAC, 'k'}));
+    ASSERT_TRUE(WriteAll(pty.Master(), {'o', 0xFF, 'k'}, IoTimeoutMs));
+    EXPECT_EQ(ReadFor(peer, 4, IoTimeoutMs), (Bytes{'o', IAC, IAC, 'k'}));
     close(peer);
     close(listener);
 }
@@ -88,12 +88,12 @@ TEST(Com2tcpTelnet, BridgesToPyserialRfc2217Server)
 
     const Bytes out = RandomBytes(256 * 1024, 7);
     const Bytes there =
-        Exchange(bridgeSide.Master(), serverSide.Master(), out, out.size(), kIoTimeoutMs);
+        Exchange(bridgeSide.Master(), serverSide.Master(), out, out.size(), IoTimeoutMs);
     EXPECT_EQ(there.size(), out.size());
     EXPECT_TRUE(there == out);
     const Bytes back = RandomBytes(256 * 1024, 8);
     const Bytes here =
-        Exchange(serverSide.Master(), bridgeSide.Master(), back, back.size(), kIoTimeoutMs);
+        Exchange(serverSide.Master(), bridgeSide.Master(), back, back.size(), IoTimeoutMs);
     EXPECT_EQ(here.size(), back.size());
     EXPECT_TRUE(here == back);
 }

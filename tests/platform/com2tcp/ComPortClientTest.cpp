@@ -12,9 +12,9 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-constexpr std::uint8_t IAC = TelnetCodec::kIac, WILL = TelnetCodec::kWill,
-                       WONT = TelnetCodec::kWont, DO = TelnetCodec::kDo, DONT = TelnetCodec::kDont,
-                       SB = TelnetCodec::kSb, SE = TelnetCodec::kSe;
+constexpr std::uint8_t IAC = TelnetCodec::Iac, WILL = TelnetCodec::Will, WONT = TelnetCodec::Wont,
+                       DO = TelnetCodec::Do, DONT = TelnetCodec::Dont, SB = TelnetCodec::Sb,
+                       SE = TelnetCodec::Se;
 constexpr std::uint8_t COM_PORT = 44;
 constexpr std::uint8_t NOP = 241;
 
@@ -139,8 +139,8 @@ TEST_F(ComPortTest, SettingsGoOutWholeThenOnlyWhatChanged)
     ASSERT_TRUE(m_client.Send(m_wire));
     EXPECT_TRUE(Take(m_wire).empty()) << "nothing changed, nothing sent";
     m_client.Want(Settings(57600, 2, LineSettings::Flow::XonXoff));
-    m_client.RequestPurge(ComPortClient::kPurgeReceived);
-    m_client.RequestPurge(ComPortClient::kPurgeTransmit);
+    m_client.RequestPurge(ComPortClient::PurgeReceived);
+    m_client.RequestPurge(ComPortClient::PurgeTransmit);
     ASSERT_TRUE(m_client.Send(m_wire));
     EXPECT_EQ(Take(m_wire), Join({Sub({5, 2}), Sub({12, 3})}));
 }

@@ -4,8 +4,8 @@
 // taken apart too; answers stay bounded. Encoding any bytes and decoding them again gives
 // them back.
 #include "core/ByteRing.h"
-#include "platform/com2tcp/ComPortClient.h"
 #include "core/TelnetCodec.h"
+#include "platform/com2tcp/ComPortClient.h"
 
 #include <cstdlib>
 #include <string>
@@ -44,14 +44,14 @@ Outcome Decode(const std::uint8_t* in, std::size_t size, std::size_t piece, std:
     ComPortClient client([&](const std::string& line) { out.log.push_back(line); },
                          [&](const std::string& line) { out.log.push_back("! " + line); });
     TelnetCodec codec;
-    codec.AcceptLocal(TelnetCodec::kOptionComPort, &client);
+    codec.AcceptLocal(TelnetCodec::OptionComPort, &client);
     ByteRing dataRing(dataSize);
-    ByteRing replyRing(TelnetCodec::kMaxAnswerSize);
-    if (!codec.Offer(TelnetCodec::kOptionComPort, replyRing)) {
+    ByteRing replyRing(TelnetCodec::MaxAnswerSize);
+    if (!codec.Offer(TelnetCodec::OptionComPort, replyRing)) {
         std::abort();
     }
     replyRing.Clear();
-    const std::uint8_t agree[] = {TelnetCodec::kIac, TelnetCodec::kDo, TelnetCodec::kOptionComPort};
+    const std::uint8_t agree[] = {TelnetCodec::Iac, TelnetCodec::Do, TelnetCodec::OptionComPort};
     (void)codec.Decode(agree, dataRing, &replyRing);
     LineSettings settings;
     settings.baud = 9600;
@@ -66,7 +66,7 @@ Outcome Decode(const std::uint8_t* in, std::size_t size, std::size_t piece, std:
         const std::size_t before = replyRing.Size();
         pos += codec.Decode({in + pos, n}, dataRing, &replyRing);
         // One request's answer is a triple; a sub-negotiation's answer stays bounded.
-        if (replyRing.Size() - before > TelnetCodec::kMaxAnswerSize) {
+        if (replyRing.Size() - before > TelnetCodec::MaxAnswerSize) {
             std::abort();
         }
         Drain(dataRing, out.data);
@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* in, std::size_t size)
     const Outcome whole = Decode(in + 1, size - 1, size, 1 << 16);
     const Outcome split = Decode(in + 1, size - 1, piece, 4);
     // Answers are never more than one per request byte: a flood cannot make them grow.
-    if (whole != split || whole.replies.size() > 3 * size + TelnetCodec::kMaxAnswerSize) {
+    if (whole != split || whole.replies.size() > 3 * size + TelnetCodec::MaxAnswerSize) {
         std::abort();
     }
 

@@ -8,13 +8,13 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-constexpr std::uint8_t IAC = TelnetCodec::kIac;
-constexpr std::uint8_t WILL = TelnetCodec::kWill;
-constexpr std::uint8_t WONT = TelnetCodec::kWont;
-constexpr std::uint8_t DO = TelnetCodec::kDo;
-constexpr std::uint8_t DONT = TelnetCodec::kDont;
-constexpr std::uint8_t SB = TelnetCodec::kSb;
-constexpr std::uint8_t SE = TelnetCodec::kSe;
+constexpr std::uint8_t IAC = TelnetCodec::Iac;
+constexpr std::uint8_t WILL = TelnetCodec::Will;
+constexpr std::uint8_t WONT = TelnetCodec::Wont;
+constexpr std::uint8_t DO = TelnetCodec::Do;
+constexpr std::uint8_t DONT = TelnetCodec::Dont;
+constexpr std::uint8_t SB = TelnetCodec::Sb;
+constexpr std::uint8_t SE = TelnetCodec::Se;
 constexpr std::uint8_t BINARY = 0;
 constexpr std::uint8_t ECHO = 1;
 constexpr std::uint8_t SGA = 3;

@@ -54,16 +54,16 @@ protected:
 
 TEST_F(ControlLoadTest, TwoHundredConcurrentCreatesAreAllAnswered)
 {
-    constexpr int kCallers = 200;
-    std::vector<std::uint32_t> errors(kCallers, 0);
+    constexpr int Callers = 200;
+    std::vector<std::uint32_t> errors(Callers, 0);
     std::atomic<int> ready{0};
     std::vector<std::thread> callers;
-    for (int i = 0; i < kCallers; ++i) {
+    for (int i = 0; i < Callers; ++i) {
         callers.emplace_back([&, i] {
             const std::string port = "COM" + std::to_string(3 + i);
             const std::string peer = "CON" + std::to_string(3 + i);
             ++ready;
-            while (ready.load() < kCallers) {
+            while (ready.load() < Callers) {
                 std::this_thread::yield(); // start together
             }
             if (!CreatePair(port.c_str(), peer.c_str())) {
@@ -74,10 +74,10 @@ TEST_F(ControlLoadTest, TwoHundredConcurrentCreatesAreAllAnswered)
     for (auto& caller : callers) {
         caller.join();
     }
-    for (int i = 0; i < kCallers; ++i) {
+    for (int i = 0; i < Callers; ++i) {
         EXPECT_EQ(errors[static_cast<std::size_t>(i)], 0u) << "COM" << 3 + i;
     }
-    for (int i = 0; i < kCallers; i += 37) {
+    for (int i = 0; i < Callers; i += 37) {
         EXPECT_EQ(access(m_bus.PortPath("COM" + std::to_string(3 + i)).c_str(), F_OK), 0);
     }
 }

@@ -17,11 +17,11 @@
 
 namespace {
 
-constexpr int kDeadlineMs = 20000;
+constexpr int DeadlineMs = 20000;
 
 bool WaitFor(const std::function<bool()>& condition)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(DeadlineMs);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) {
             return false;

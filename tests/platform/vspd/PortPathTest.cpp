@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr uid_t kOrdinaryUser = 65534; // root may open an exclusive tty anyway
+constexpr uid_t OrdinaryUser = 65534; // root may open an exclusive tty anyway
 
 // Runs body as an ordinary user (in a child that gives up root when we are root) and
 // returns its verdict: empty for success, else what went wrong.
@@ -30,7 +30,7 @@ std::string AsOrdinaryUser(const BusSession& bus, const std::function<std::strin
     if (geteuid() != 0) {
         return body();
     }
-    if (chown(bus.Root().c_str(), kOrdinaryUser, kOrdinaryUser) != 0) {
+    if (chown(bus.Root().c_str(), OrdinaryUser, OrdinaryUser) != 0) {
         return std::string("chown: ") + std::strerror(errno);
     }
     int verdict[2];
@@ -42,8 +42,8 @@ std::string AsOrdinaryUser(const BusSession& bus, const std::function<std::strin
         close(verdict[0]);
         std::string result;
         if (setgroups(0, nullptr) != 0 ||
-            setresgid(kOrdinaryUser, kOrdinaryUser, kOrdinaryUser) != 0 ||
-            setresuid(kOrdinaryUser, kOrdinaryUser, kOrdinaryUser) != 0) {
+            setresgid(OrdinaryUser, OrdinaryUser, OrdinaryUser) != 0 ||
+            setresuid(OrdinaryUser, OrdinaryUser, OrdinaryUser) != 0) {
             result = "cannot become an ordinary user";
         } else {
             result = body();

@@ -35,9 +35,9 @@ bool Exists(const std::string& path)
 
 std::vector<unsigned char> PortQuery(const std::string& name)
 {
-    std::vector<unsigned char> request(vspd::kPortRequestSize, 0);
-    request[0] = static_cast<unsigned char>(vspd::kPortRequestSize);
-    request[1] = static_cast<unsigned char>(vspd::kPortRequestSize >> 8);
+    std::vector<unsigned char> request(vspd::PortRequestSize, 0);
+    request[0] = static_cast<unsigned char>(vspd::PortRequestSize);
+    request[1] = static_cast<unsigned char>(vspd::PortRequestSize >> 8);
     request[4] = VSPD_QUERY_PORT;
     for (std::size_t i = 0; i < name.size(); ++i) {
         request[8 + 2 * i] = static_cast<unsigned char>(name[i]);
@@ -109,37 +109,37 @@ TEST_F(VspbusdTest, TenMegabytesEachWayAtOnceArriveInOrder)
     Fd con(OpenPort(m_bus.PortPath("CON5")));
     ASSERT_GE(com.Get(), 0);
     ASSERT_GE(con.Get(), 0);
-    constexpr std::size_t kBytes = 10 * 1024 * 1024;
+    constexpr std::size_t Bytes = 10 * 1024 * 1024;
     std::mt19937 random(4711);
-    std::string toCon(kBytes, '\0');
-    std::string toCom(kBytes, '\0');
-    for (std::size_t i = 0; i < kBytes; ++i) {
+    std::string toCon(Bytes, '\0');
+    std::string toCom(Bytes, '\0');
+    for (std::size_t i = 0; i < Bytes; ++i) {
         toCon[i] = static_cast<char>(random());
         toCom[i] = static_cast<char>(random());
     }
     // One loop drives both directions without ever blocking, so only the pair can stall.
     std::size_t sentCon = 0, sentCom = 0;
     std::string gotCon, gotCom;
-    gotCon.reserve(kBytes);
-    gotCom.reserve(kBytes);
+    gotCon.reserve(Bytes);
+    gotCom.reserve(Bytes);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-    while ((gotCon.size() < kBytes || gotCom.size() < kBytes) &&
+    while ((gotCon.size() < Bytes || gotCom.size() < Bytes) &&
            std::chrono::steady_clock::now() < deadline) {
         pollfd fds[2] = {{com.Get(), POLLIN, 0}, {con.Get(), POLLIN, 0}};
-        if (sentCon < kBytes) {
+        if (sentCon < Bytes) {
             fds[0].events |= POLLOUT;
         }
-        if (sentCom < kBytes) {
+        if (sentCom < Bytes) {
             fds[1].events |= POLLOUT;
         }
         ASSERT_GE(poll(fds, 2, 1000), 0);
         char buffer[65536];
         if (fds[0].revents & POLLOUT) {
-            const ssize_t n = write(com.Get(), toCon.data() + sentCon, kBytes - sentCon);
+            const ssize_t n = write(com.Get(), toCon.data() + sentCon, Bytes - sentCon);
             sentCon += n > 0 ? static_cast<std::size_t>(n) : 0;
         }
         if (fds[1].revents & POLLOUT) {
-            const ssize_t n = write(con.Get(), toCom.data() + sentCom, kBytes - sentCom);
+            const ssize_t n = write(con.Get(), toCom.data() + sentCom, Bytes - sentCom);
             sentCom += n > 0 ? static_cast<std::size_t>(n) : 0;
         }
         if (fds[1].revents & POLLIN) {
@@ -151,8 +151,8 @@ TEST_F(VspbusdTest, TenMegabytesEachWayAtOnceArriveInOrder)
             gotCom.append(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
         }
     }
-    ASSERT_EQ(gotCon.size(), kBytes);
-    ASSERT_EQ(gotCom.size(), kBytes);
+    ASSERT_EQ(gotCon.size(), Bytes);
+    ASSERT_EQ(gotCom.size(), Bytes);
     EXPECT_TRUE(gotCon == toCon) << "COM5 -> CON5 bytes differ";
     EXPECT_TRUE(gotCom == toCom) << "CON5 -> COM5 bytes differ";
 }

@@ -170,8 +170,8 @@ void AddPortDialogTest::freeNamesLeaveOutTheBusPorts()
 // 200 pairs list 400 names: every one of them must be left out, not just the first 256.
 void AddPortDialogTest::freeNamesLeaveOutEveryPortOfAFullBus()
 {
-    constexpr int kPairs = 200;
-    for (int n = 3; n < 3 + kPairs; ++n) {
+    constexpr int Pairs = 200;
+    for (int n = 3; n < 3 + Pairs; ++n) {
         const std::string port = "COM" + std::to_string(n);
         QVERIFY2(CreateVirtualPair(port, peerName(port)), port.c_str());
     }
@@ -184,11 +184,11 @@ void AddPortDialogTest::freeNamesLeaveOutEveryPortOfAFullBus()
         }
         QCOMPARE(names->currentText(), QStringLiteral("COM203"));
     }
-    for (int n = 3; n < 3 + kPairs; ++n) {
+    for (int n = 3; n < 3 + Pairs; ++n) {
         QVERIFY(DeleteVirtualPair("COM" + std::to_string(n)));
     }
     QStringList expected;
-    for (int n = 3 + kPairs; n <= 255; ++n) {
+    for (int n = 3 + Pairs; n <= 255; ++n) {
         expected << QStringLiteral("COM%1").arg(n);
     }
     QCOMPARE(offered, expected);

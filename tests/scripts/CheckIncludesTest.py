@@ -1,18 +1,17 @@
 #!/usr/bin/env python3
 """The include check against small trees made for each case."""
 
-import importlib.util
 import os
+import runpy
 import shutil
 import sys
 import tempfile
 import textwrap
+import types
 import unittest
 
 SCRIPT = os.path.join(os.path.dirname(__file__), "..", "..", "scripts", "check-includes.py")
-spec = importlib.util.spec_from_file_location("check_includes", SCRIPT)
-check_includes = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(check_includes)
+check_includes = types.SimpleNamespace(**runpy.run_path(SCRIPT))
 
 LAYERS = """\
     # Architecture

@@ -1,4 +1,6 @@
-// Runs com2tcp (raw and --telnet) and socat one after the other on the same pair and
+// Runs com2tcp (raw; --telnet without RFC 2217, with it refused by the echo, and with it
+// agreed by an echo that answers DO COM-PORT-OPTION) and socat one after the other on the
+// same pair and
 // prints, for each: round-trip latency of 1 and of 64 bytes (median, p99), throughput
 // with 32 KiB in flight, unbounded full-duplex throughput (or "deadlocked"), the
 // bridge's CPU time per MB moved, and its peak RSS.
@@ -143,7 +145,8 @@ bool WaitForConnection(const EchoServer& echo)
 bool Measure(const std::string& name, const TestPairBus& bus, std::size_t megabytes,
              Figures& figures)
 {
-    EchoServer echo;
+    const bool agree = name == "com2tcp rfc2217";
+    EchoServer echo(agree ? std::vector<std::uint8_t>{255, 253, 44} : std::vector<std::uint8_t>{});
     const std::string device = bus.PortPath("CON5");
     const std::string port = std::to_string(echo.Port());
     std::vector<std::string> argv;
@@ -151,7 +154,11 @@ bool Measure(const std::string& name, const TestPairBus& bus, std::size_t megaby
         argv = {"/usr/bin/socat", device + ",raw,echo=0", "TCP:127.0.0.1:" + port + ",nodelay"};
     } else {
         argv = {BuiltProgram("com2tcp"), device, "127.0.0.1", port};
-        if (name == "com2tcp --telnet") {
+        if (name == "telnet no-2217") {
+            argv.insert(argv.begin() + 1, {"--telnet", "--no-rfc2217"});
+        } else if (name == "telnet refused") {
+            argv.insert(argv.begin() + 1, "--telnet");
+        } else if (agree) {
             argv.insert(argv.begin() + 1, "--telnet");
         }
     }
@@ -200,7 +207,8 @@ int main(int argc, char** argv)
     std::printf("%-18s %9s %9s %9s %9s %11s %11s %9s %9s\n", "", "us", "us", "us", "us", "MB/s",
                 "MB/s", "ms/MB", "KiB");
     std::fflush(stdout);
-    const std::vector<std::string> bridges{"com2tcp", "com2tcp --telnet", "socat"};
+    const std::vector<std::string> bridges{"com2tcp", "telnet no-2217", "telnet refused",
+                                           "com2tcp rfc2217", "socat"};
     constexpr int Turns = 3;
     std::vector<std::vector<Figures>> results(bridges.size());
     for (int turn = 0; turn < Turns; ++turn) {

@@ -2,36 +2,14 @@
 
 #include "core/ByteOrder.h"
 #include "core/ByteRing.h"
+#include "core/ComPortOption.h"
 #include "core/Version.h"
 
 #include <vector>
 
 namespace {
 
-// Client command codes (RFC 2217); the server's answers are the same plus 100.
-enum Command : std::uint8_t
-{
-    Signature = 0,
-    SetBaudRate = 1,
-    SetDataSize = 2,
-    SetParity = 3,
-    SetStopSize = 4,
-    SetControl = 5,
-    NotifyLineState = 6,
-    NotifyModemState = 7,
-    FlowControlSuspend = 8,
-    FlowControlResume = 9,
-    PurgeData = 12,
-    ServerOffset = 100,
-};
-
-// SET-CONTROL values for outbound flow control.
-constexpr std::uint8_t ControlNoFlow = 1;
-constexpr std::uint8_t ControlXonXoff = 2;
-constexpr std::uint8_t ControlHardware = 3;
-
-// The most one command takes: IAC SB 44 code, four value bytes all doubled, IAC SE.
-constexpr std::size_t MaxCommandSize = 4 + 2 * 4 + 2;
+using namespace comport;
 
 constexpr const char* LineStateBits[8] = {
     "data ready", "overrun error",          "parity error",         "framing error",
@@ -40,40 +18,6 @@ constexpr const char* LineStateBits[8] = {
 constexpr const char* ModemStateBits[8] = {
     "delta CTS", "delta DSR", "ring ended", "delta CD", "CTS", "DSR", "ring", "CD",
 };
-
-// One command with its parameters, 0xFF doubled.
-std::vector<std::uint8_t> Command(std::uint8_t code, std::span<const std::uint8_t> value)
-{
-    std::vector<std::uint8_t> bytes{TelnetCodec::Iac, TelnetCodec::Sb, TelnetCodec::OptionComPort,
-                                    code};
-    for (const std::uint8_t byte : value) {
-        bytes.push_back(byte);
-        if (byte == TelnetCodec::Iac) {
-            bytes.push_back(byte);
-        }
-    }
-    bytes.push_back(TelnetCodec::Iac);
-    bytes.push_back(TelnetCodec::Se);
-    return bytes;
-}
-
-std::uint8_t ParityCode(LineSettings::Parity parity)
-{
-    return static_cast<std::uint8_t>(static_cast<int>(parity) + 1); // NONE 1 ... SPACE 5
-}
-
-std::uint8_t ControlCode(LineSettings::Flow flow)
-{
-    switch (flow) {
-    case LineSettings::Flow::XonXoff:
-        return ControlXonXoff;
-    case LineSettings::Flow::Hardware:
-        return ControlHardware;
-    case LineSettings::Flow::None:
-        break;
-    }
-    return ControlNoFlow;
-}
 
 // The value a setting command carries for settings, as a number.
 std::uint32_t Requested(std::uint8_t command, const LineSettings& settings)
@@ -88,26 +32,21 @@ std::uint32_t Requested(std::uint8_t command, const LineSettings& settings)
     case SetStopSize:
         return settings.stopBits;
     default:
-        return ControlCode(settings.flow);
+        return FlowCode(settings.flow);
     }
 }
 
 std::vector<std::uint8_t> Encoded(std::uint8_t command, std::uint32_t value)
 {
-    if (command == SetBaudRate) {
-        std::uint8_t speed[4];
-        WriteBe32(speed, value);
-        return Command(command, speed);
-    }
-    const std::uint8_t one = static_cast<std::uint8_t>(value);
-    return Command(command, {&one, 1});
+    return command == SetBaudRate ? FrameWord(command, value)
+                                  : FrameByte(command, static_cast<std::uint8_t>(value));
 }
 
 const char* SettingName(std::uint8_t command)
 {
-    static constexpr const char* SettingNames[] = {"",       "speed",     "data size",
-                                                   "parity", "stop size", "flow control"};
-    return SettingNames[command];
+    static constexpr const char* Names[] = {"",       "speed",     "data size",
+                                            "parity", "stop size", "flow control"};
+    return Names[command];
 }
 
 // Printable ASCII of a peer's text, at most 64 characters.
@@ -177,7 +116,7 @@ bool ComPortClient::Send(ByteRing& out)
             return false;
         }
         const std::uint8_t which = m_purges == (PurgeReceived | PurgeTransmit) ? 3 : m_purges;
-        const std::vector<std::uint8_t> bytes = Command(PurgeData, {&which, 1});
+        const std::vector<std::uint8_t> bytes = FrameByte(PurgeData, which);
         (void)out.Append(bytes.data(), bytes.size());
         m_purges = 0;
     }
@@ -201,8 +140,8 @@ void ComPortClient::Subnegotiation(std::uint8_t option, std::span<const std::uin
             if (replies && !m_signatureSent) {
                 const std::string text = std::string("PELRIN com2tcp ") + pelrin::Version;
                 const std::vector<std::uint8_t> bytes =
-                    Command(Signature, {reinterpret_cast<const std::uint8_t*>(text.data()),
-                                        std::min(text.size(), std::size_t{40})});
+                    Frame(Signature, {reinterpret_cast<const std::uint8_t*>(text.data()),
+                                      std::min(text.size(), std::size_t{40})});
                 (void)replies->Append(bytes.data(), bytes.size());
                 m_signatureSent = true;
             }

@@ -1,64 +1,29 @@
 #include "platform/convsim/ComPortServer.h"
 
+#include "core/ByteOrder.h"
 #include "core/ByteRing.h"
+#include "core/ComPortOption.h"
 
 #include <vector>
 
 namespace convsim {
 namespace {
 
-// Client command codes; the server answers with the same plus 100.
-enum Command : std::uint8_t
-{
-    Signature = 0,
-    SetBaudRate = 1,
-    SetDataSize = 2,
-    SetParity = 3,
-    SetStopSize = 4,
-    SetControl = 5,
-    SetLineStateMask = 10,
-    SetModemStateMask = 11,
-    PurgeData = 12,
-    ServerOffset = 100,
-};
+using namespace comport;
 
 constexpr std::uint32_t Speeds[] = {300,   600,   1200,   2400,   4800,   9600,  19200,
                                     38400, 57600, 115200, 230400, 460800, 921600};
 
-void Answer(ByteRing* replies, std::uint8_t command, std::span<const std::uint8_t> value)
+void Send(ByteRing* replies, const std::vector<std::uint8_t>& bytes)
 {
-    if (!replies) {
-        return;
+    if (replies) {
+        (void)replies->Append(bytes.data(), bytes.size());
     }
-    std::vector<std::uint8_t> bytes{TelnetCodec::Iac, TelnetCodec::Sb, TelnetCodec::OptionComPort,
-                                    static_cast<std::uint8_t>(command + ServerOffset)};
-    for (const std::uint8_t byte : value) {
-        bytes.push_back(byte);
-        if (byte == TelnetCodec::Iac) {
-            bytes.push_back(byte);
-        }
-    }
-    bytes.push_back(TelnetCodec::Iac);
-    bytes.push_back(TelnetCodec::Se);
-    (void)replies->Append(bytes.data(), bytes.size());
 }
 
 void AnswerByte(ByteRing* replies, std::uint8_t command, std::uint8_t value)
 {
-    Answer(replies, command, {&value, 1});
-}
-
-std::uint8_t FlowCode(LineSettings::Flow flow)
-{
-    switch (flow) {
-    case LineSettings::Flow::XonXoff:
-        return 2;
-    case LineSettings::Flow::Hardware:
-        return 3;
-    case LineSettings::Flow::None:
-        break;
-    }
-    return 1;
+    Send(replies, FrameByte(static_cast<std::uint8_t>(command + ServerOffset), value));
 }
 
 } // namespace
@@ -92,22 +57,16 @@ void ComPortServer::Subnegotiation(std::uint8_t option, std::span<const std::uin
         if (value.size() != 4) {
             return;
         }
-        const std::uint32_t baud = static_cast<std::uint32_t>(value[0]) << 24 |
-                                   static_cast<std::uint32_t>(value[1]) << 16 |
-                                   static_cast<std::uint32_t>(value[2]) << 8 | value[3];
+        const std::uint32_t baud = ReadBe32(value.data());
         if (SupportedBaud(baud)) {
             m_line.baud = baud;
         }
-        const std::uint8_t now[4] = {static_cast<std::uint8_t>(m_line.baud >> 24),
-                                     static_cast<std::uint8_t>(m_line.baud >> 16),
-                                     static_cast<std::uint8_t>(m_line.baud >> 8),
-                                     static_cast<std::uint8_t>(m_line.baud)};
-        Answer(replies, command, now);
+        Send(replies, FrameWord(SetBaudRate + ServerOffset, m_line.baud));
     } else if (command == Signature) {
         if (value.empty()) {
-            Answer(replies, command,
-                   {reinterpret_cast<const std::uint8_t*>(m_signature.data()),
-                    std::min<std::size_t>(m_signature.size(), 40)});
+            Send(replies, Frame(Signature + ServerOffset,
+                                {reinterpret_cast<const std::uint8_t*>(m_signature.data()),
+                                 std::min<std::size_t>(m_signature.size(), 40)}));
         }
         return;
     } else if (value.size() != 1) {

@@ -1,5 +1,6 @@
 #include "tests/platform/com2tcp/EchoServer.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -12,7 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
-EchoServer::EchoServer()
+EchoServer::EchoServer(std::vector<std::uint8_t> greeting) : m_greeting(std::move(greeting))
 {
     m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     sockaddr_in address{};
@@ -69,8 +70,9 @@ void EchoServer::Serve()
 bool EchoServer::Echo(int connection)
 {
     std::vector<char> buffer(256 * 1024);
+    std::copy(m_greeting.begin(), m_greeting.end(), buffer.begin());
     std::size_t head = 0;
-    std::size_t tail = 0;
+    std::size_t tail = m_greeting.size();
     bool open = true;
     while (open || head < tail) {
         short events = head < tail ? POLLOUT : 0;

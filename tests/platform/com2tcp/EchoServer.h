@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <thread>
+#include <vector>
 
 // A TCP echo peer on 127.0.0.1 (port chosen by the kernel), serving one connection at a
 // time on its own thread. Full duplex: it reads only while its buffer has room and writes
@@ -11,7 +12,9 @@
 class EchoServer
 {
 public:
-    EchoServer();
+    // greeting goes out first on each connection (a telnet peer's IAC DO COM-PORT-OPTION,
+    // say); then every byte is echoed.
+    explicit EchoServer(std::vector<std::uint8_t> greeting = {});
     ~EchoServer();
     EchoServer(const EchoServer&) = delete;
     EchoServer& operator=(const EchoServer&) = delete;
@@ -24,6 +27,7 @@ private:
     // Echoes one connection until it closes or the server stops; false when stopping.
     bool Echo(int connection);
 
+    std::vector<std::uint8_t> m_greeting;
     int m_listener = -1;
     int m_wake[2] = {-1, -1};
     std::uint16_t m_port = 0;

@@ -2,11 +2,16 @@
 #include "devices/DeviceRecords.h"
 #include "platform/setting/protocol/Ipv4Text.h"
 #include "platform/setting/setting.h"
+#include "tests/platform/com2tcp/ByteExchange.h"
+#include "tests/platform/com2tcp/Com2tcpRunner.h"
+#include "tests/platform/com2tcp/TestPairBus.h"
 #include "tests/platform/convsim/ConvsimProcess.h"
 #include "tests/support/TempDir.h"
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -15,6 +20,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -413,6 +419,45 @@ TEST_F(ConvsimComPort, ARawClientGetsEveryByteBackEvenIfItLooksLikeACommand)
     std::string data = std::string("\xff\x01\xff\xfb\x2c", 5) + RandomBytes(64 << 10);
     EXPECT_TRUE(m_connection.Exchange(data, data.size()) == data);
     EXPECT_NE(Page().find("115200 8N1"), std::string::npos) << Page();
+}
+
+} // namespace
+
+namespace {
+
+// The whole road with our own two ends: a program sets COM5, com2tcp --telnet on CON5
+// tells the emulated device by RFC 2217, and the device's status page shows its line so.
+TEST(ConvsimBridge, TheApplicationsSettingsReachTheDevicesLine)
+{
+    const int httpPort = FreeTcpPort();
+    ConvsimProcess sim;
+    ASSERT_TRUE(sim.Start(1, {"--http-port", std::to_string(httpPort)}));
+    const ConverterSettings settings = Read(sim.Entry(0));
+    TestPairBus bus;
+    std::string error;
+    ASSERT_TRUE(bus.StartWithPair("COM5", "CON5", &error)) << error;
+    ChildProcess bridge;
+    ASSERT_TRUE(StartCom2tcp(
+        bridge,
+        {"--telnet", bus.PortPath("CON5"), sim.IpText(0), std::to_string(settings.localPort)},
+        "peer agreed"));
+    const int com = open(bus.PortPath("COM5").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(com, 0);
+    termios tio{};
+    ASSERT_EQ(tcgetattr(com, &tio), 0);
+    cfsetspeed(&tio, B57600);
+    tio.c_cflag |= CSTOPB | CRTSCTS;
+    ASSERT_EQ(tcsetattr(com, TCSANOW, &tio), 0);
+    const auto page = [&] { return HttpGet(sim.FirstIp(), httpPort, "GET / HTTP/1.0\r\n\r\n"); };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (page().find("57600 8N2 RTS/CTS") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        usleep(5000);
+    }
+    EXPECT_NE(page().find("57600 8N2 RTS/CTS"), std::string::npos) << page();
+    const std::vector<std::uint8_t> bytes = ::RandomBytes(256 * 1024, 17); // a quarter 0xFF
+    EXPECT_TRUE(Exchange(com, bytes, bytes.size(), 60000) == bytes);
+    close(com);
 }
 
 } // namespace

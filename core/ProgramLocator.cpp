@@ -1,6 +1,9 @@
 #include "core/ProgramLocator.h"
 
+#include "core/InstallLayout.h"
+
 #include <cstdlib>
+#include <filesystem>
 #include <string_view>
 #include <unistd.h>
 
@@ -12,10 +15,15 @@ bool IsExecutableFile(const std::string& path)
     return access(path.c_str(), X_OK) == 0;
 }
 
-std::string Parent(const std::string& dir)
+// dir/relative/name with the ".." steps folded, so logs and unit files show plain paths.
+std::string Join(const std::string& dir, std::string_view relative, const std::string& name)
 {
-    const auto slash = dir.find_last_of('/');
-    return slash == std::string::npos || slash == 0 ? std::string("/") : dir.substr(0, slash);
+    return (std::filesystem::path(dir) / relative / name).lexically_normal().string();
+}
+
+bool IsPlainName(const std::string& name)
+{
+    return !name.empty() && name.find('/') == std::string::npos && name != "." && name != "..";
 }
 
 } // namespace
@@ -34,13 +42,14 @@ std::string OwnDirectory()
 
 std::string ProgramFrom(const std::string& directory, const std::string& name)
 {
-    if (name.empty() || name.find('/') != std::string::npos) {
+    if (!IsPlainName(name)) {
         return {};
     }
     if (!directory.empty()) {
-        for (const std::string& dir : {directory, Parent(directory) + "/bin"}) {
-            if (IsExecutableFile(dir + "/" + name)) {
-                return dir + "/" + name;
+        for (const std::string_view relative : {".", "../bin", pelrin::layout::BinDirFromLibrary}) {
+            const std::string candidate = Join(directory, relative, name);
+            if (IsExecutableFile(candidate)) {
+                return candidate;
             }
         }
     }
@@ -62,6 +71,19 @@ std::string ProgramFrom(const std::string& directory, const std::string& name)
     return {};
 }
 
+std::string LibraryFrom(const std::string& directory, const std::string& name)
+{
+    if (!directory.empty() && IsPlainName(name)) {
+        for (const std::string_view relative : {".", "../lib", pelrin::layout::LibraryDirFromBin}) {
+            const std::string candidate = Join(directory, relative, name);
+            if (access(candidate.c_str(), R_OK) == 0) {
+                return candidate;
+            }
+        }
+    }
+    return name;
+}
+
 std::string Program(const std::string& name)
 {
     return ProgramFrom(OwnDirectory(), name);
@@ -69,15 +91,7 @@ std::string Program(const std::string& name)
 
 std::string Library(const std::string& name)
 {
-    const std::string dir = OwnDirectory();
-    if (!dir.empty()) {
-        for (const std::string& candidate : {dir + "/" + name, Parent(dir) + "/lib/" + name}) {
-            if (access(candidate.c_str(), R_OK) == 0) {
-                return candidate;
-            }
-        }
-    }
-    return name;
+    return LibraryFrom(OwnDirectory(), name);
 }
 
 } // namespace locate

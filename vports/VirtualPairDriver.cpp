@@ -4,6 +4,7 @@
 #include "core/GbkText.h"
 #include "core/ProgramLocator.h"
 #include "core/Utf16Text.h"
+#include "platform/vspd/vspdctl.h"
 #include "vports/BusReplyWalk.h"
 
 #include <cstdint>
@@ -32,7 +33,7 @@ class DriverLibrary
 {
 public:
     DriverLibrary()
-        : m_handle(dlopen(locate::Library("libvspdctl.so").c_str(), RTLD_NOW | RTLD_LOCAL))
+        : m_handle(dlopen(locate::Library(VSPDCTL_SONAME).c_str(), RTLD_NOW | RTLD_LOCAL))
     {}
     ~DriverLibrary()
     {

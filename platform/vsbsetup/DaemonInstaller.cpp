@@ -4,19 +4,19 @@
 #include "core/MonotonicClock.h"
 #include "core/ProgramLocator.h"
 #include "platform/vsbsetup/ProgramRunner.h"
+#include "platform/vsbsetup/UserUnit.h"
 #include "platform/vspd/BusPaths.h"
 #include "platform/vspd/ControlClient.h"
 #include "platform/vspd/DaemonLauncher.h"
 
-#include <cstdlib>
 #include <unistd.h>
+#include <vector>
 
 namespace vsbsetup {
 namespace {
 
 constexpr int CommandTimeoutMs = 15000;
 constexpr int StartTimeoutMs = 10000;
-constexpr const char* UnitName = "vspbusd.service";
 
 bool DaemonAnswers(const vspd::BusPaths& paths)
 {
@@ -25,89 +25,79 @@ bool DaemonAnswers(const vspd::BusPaths& paths)
     return vspd::SendRequest(paths, "ping\n", reply, failure, 2000) && reply.code == 0;
 }
 
-// A value systemd takes literally in ExecStart= and Environment=: no spaces, quotes,
-// backslashes or '%' specifiers.
-bool UnitSafe(const std::string& value)
+bool Systemctl(const std::string& systemctl, std::vector<std::string> arguments)
 {
-    if (value.empty()) {
-        return false;
-    }
-    for (const char c : value) {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                           (c >= '0' && c <= '9') || c == '/' || c == '.' || c == '_' || c == '-' ||
-                           c == '+' || c == ',' || c == ':';
-        if (!plain) {
+    arguments.insert(arguments.begin(), {systemctl, "--user"});
+    return RunProgram(arguments, CommandTimeoutMs) == 0;
+}
+
+// An installed PELRIN ships its unit: a unit written earlier for a build tree would
+// shadow it from the user's folder, so that one is stopped and removed first.
+bool UseInstalledUnit(const std::string& systemctl, const std::string& unitPath,
+                      InstallReport& report)
+{
+    const std::string dir = UserUnitDirectory();
+    const std::string written = dir.empty() ? std::string() : dir + "/" + UnitName;
+    std::string text;
+    if (!written.empty() && ReadWholeFile(written, text) && IsBuildTreeUnit(text)) {
+        (void)Systemctl(systemctl, {"disable", "--now", UnitName});
+        if (unlink(written.c_str()) != 0 || !Systemctl(systemctl, {"daemon-reload"})) {
+            report.steps.push_back("cannot remove the build tree's unit " + written);
             return false;
         }
+        report.steps.push_back("removed the build tree's unit " + written);
     }
+    if (!Systemctl(systemctl, {"enable", "--now", unitPath})) {
+        report.steps.push_back("systemctl --user enable --now " + unitPath +
+                               " failed: vspbusd is started directly");
+        return false;
+    }
+    report.steps.push_back("enabled and started the installed user service " + unitPath);
     return true;
 }
 
-std::string UnitDirectory()
+// A vspbusd in a build tree has no unit of its own: one is written for it.
+bool WriteBuildTreeUnit(const std::string& systemctl, const std::string& program,
+                        InstallReport& report)
 {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config && config[0] == '/') {
-        return std::string(config) + "/systemd/user";
-    }
-    const char* home = std::getenv("HOME");
-    return home && home[0] == '/' ? std::string(home) + "/.config/systemd/user" : std::string();
-}
-
-std::string UnitText(const std::string& program)
-{
-    std::string text = "[Unit]\n"
-                       "Description=PELRIN virtual serial pair daemon\n"
-                       "\n"
-                       "[Service]\n"
-                       "Type=simple\n"
-                       "ExecStart=" +
-                       program + "\n";
-    // The port directory the user chose now is the one the service keeps serving.
-    for (const char* name : {"VCOM_DIR", "VSPD_STATE_DIR"}) {
-        const char* value = std::getenv(name);
-        if (value && UnitSafe(value)) {
-            text += std::string("Environment=") + name + "=" + value + "\n";
-        }
-    }
-    text += "Restart=on-failure\n"
-            // 3: another daemon serves the directory already; retrying will not help.
-            "RestartPreventExitStatus=3\n"
-            "\n"
-            "[Install]\n"
-            "WantedBy=default.target\n";
-    return text;
-}
-
-// True when a systemd user manager answers; then the service is installed there.
-bool InstallUnit(const std::string& program, const vspd::BusPaths& paths, InstallReport& report)
-{
-    const std::string systemctl = locate::ProgramFrom({}, "systemctl");
-    if (systemctl.empty() ||
-        RunProgram({systemctl, "--user", "show-environment"}, CommandTimeoutMs) != 0) {
-        report.steps.push_back("no systemd user manager: vspbusd is started directly");
-        return false;
-    }
-    const std::string dir = UnitDirectory();
+    const std::string dir = UserUnitDirectory();
+    const std::string text = BuildTreeUnitText(program);
     std::string error;
-    if (dir.empty() || !UnitSafe(program) || !vspd::EnsureOwnDirectory(dir, &error)) {
+    if (dir.empty() || text.empty() || !vspd::EnsureOwnDirectory(dir, &error)) {
         report.steps.push_back("cannot install a user service (" +
                                (error.empty() ? std::string("unsuitable paths") : error) +
                                "): vspbusd is started directly");
         return false;
     }
     const std::string unitPath = dir + "/" + UnitName;
-    if (!WriteFileAtomically(unitPath, UnitText(program), &error)) {
+    if (!WriteFileAtomically(unitPath, text, &error)) {
         report.steps.push_back("cannot write " + unitPath + ": " + error);
         return false;
     }
     report.steps.push_back("wrote " + unitPath);
-    if (RunProgram({systemctl, "--user", "daemon-reload"}, CommandTimeoutMs) != 0 ||
-        RunProgram({systemctl, "--user", "enable", "--now", UnitName}, CommandTimeoutMs) != 0) {
+    if (!Systemctl(systemctl, {"daemon-reload"}) ||
+        !Systemctl(systemctl, {"enable", "--now", UnitName})) {
         report.steps.push_back("systemctl --user enable --now " + std::string(UnitName) +
                                " failed: vspbusd is started directly");
         return false;
     }
     report.steps.push_back("enabled and started the user service " + std::string(UnitName));
+    return true;
+}
+
+// True when a systemd user manager answers and runs the service.
+bool InstallUnit(const std::string& program, const vspd::BusPaths& paths, InstallReport& report)
+{
+    const std::string systemctl = locate::ProgramFrom({}, "systemctl");
+    if (systemctl.empty() || !Systemctl(systemctl, {"show-environment"})) {
+        report.steps.push_back("no systemd user manager: vspbusd is started directly");
+        return false;
+    }
+    const std::string installed = InstalledUnitPath();
+    if (installed.empty() ? !WriteBuildTreeUnit(systemctl, program, report)
+                          : !UseInstalledUnit(systemctl, installed, report)) {
+        return false;
+    }
     const Deadline deadline(StartTimeoutMs);
     while (!DaemonAnswers(paths)) {
         if (deadline.Passed()) {

@@ -25,11 +25,16 @@
  *   keeps state between calls apart from the per-thread last error. Calls block
  *   until the daemon answers, at most about 5 seconds (10 when it must be started).
  *
+ * Loading
+ *   Link with -lvspdctl (pkg-config pelrin-vspdctl), or dlopen(VSPDCTL_SONAME): the
+ *   library's SONAME, which changes only when this interface changes incompatibly.
+ *
  * Starting the daemon
  *   When no daemon answers, the library starts vspbusd, looked up beside this
- *   library, in ../bin next to it, then in the absolute entries of PATH (never the
- *   working directory), in its own session, and waits until it is ready. The daemon
- *   keeps running after the caller exits.
+ *   library, in the programs' folder next to it (../bin in a build tree, the prefix's
+ *   bin/ when installed in lib/<triplet>), then in the absolute entries of PATH (never
+ *   the working directory), in its own session, and waits until it is ready. The
+ *   daemon keeps running after the caller exits.
  *
  * Environment
  *   VCOM_DIR        port directory (default $XDG_RUNTIME_DIR/vcom, else /tmp/vcom-<uid>)
@@ -42,6 +47,8 @@
 #define VSPDCTL_H
 
 #include <stdint.h>
+
+#define VSPDCTL_SONAME "libvspdctl.so.1"
 
 #ifdef __cplusplus
 extern "C" {

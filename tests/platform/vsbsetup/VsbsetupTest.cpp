@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -24,7 +26,8 @@ class VsbsetupTest : public ::testing::Test
 {
 protected:
     // Runs vsbsetup to its end with a PATH of our own; returns its exit status.
-    int Run(std::vector<std::string> extraEnv, std::string* summary = nullptr)
+    int Run(std::vector<std::string> extraEnv, std::string* summary = nullptr,
+            const std::string& program = BuiltProgram("vsbsetup"))
     {
         std::vector<std::string> env = m_bus.Environment();
         env.push_back("DISPLAY=");
@@ -34,7 +37,7 @@ protected:
         env.push_back("XDG_CONFIG_HOME=" + m_home.File("config"));
         env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         ChildProcess setup;
-        EXPECT_TRUE(setup.Start({BuiltProgram("vsbsetup"), "--no-gui"}, env));
+        EXPECT_TRUE(setup.Start({program, "--no-gui"}, env));
         // The headline, then the one-line outcome.
         std::string line;
         EXPECT_TRUE(setup.WaitForLine("虚拟串口驱动安装", 30000));
@@ -72,24 +75,41 @@ TEST_F(VsbsetupTest, WithoutSystemdStartsTheDaemonDirectly)
 }
 
 // systemd cannot run here; a stand-in systemctl records what it is asked and starts
-// the unit's daemon the way systemd would.
-TEST_F(VsbsetupTest, WithASystemdUserManagerInstallsAndStartsTheService)
+// the unit's daemon (named, or given by its path) the way systemd would.
+void WriteSystemctl(const TempDir& tools, const std::string& log)
 {
-    const std::string log = m_tools.File("systemctl.log");
     {
-        std::ofstream script(m_tools.File("systemctl"));
+        std::ofstream script(tools.File("systemctl"));
         script << "#!/bin/sh\n"
                   "PATH=/usr/bin:/bin\n"
                   "echo \"$*\" >> '"
                << log
                << "'\n"
                   "if [ \"$2 $3\" = 'enable --now' ]; then\n"
-                  "  exec \"$(sed -n 's/^ExecStart=//p' \"$XDG_CONFIG_HOME/systemd/user/$4\")\" "
-                  "--detach\n"
+                  "  case \"$4\" in /*) unit=\"$4\" ;; *) "
+                  "unit=\"$XDG_CONFIG_HOME/systemd/user/$4\" ;; "
+                  "esac\n"
+                  "  exec \"$(sed -n 's/^ExecStart=//p' \"$unit\")\" --detach\n"
                   "fi\n"
                   "exit 0\n";
     }
-    ASSERT_EQ(chmod(m_tools.File("systemctl").c_str(), 0755), 0);
+    ASSERT_EQ(chmod(tools.File("systemctl").c_str(), 0755), 0);
+}
+
+void CopyExecutable(const std::string& from, const std::string& to)
+{
+    {
+        std::ifstream in(from, std::ios::binary);
+        std::ofstream out(to, std::ios::binary);
+        out << in.rdbuf();
+    }
+    ASSERT_EQ(chmod(to.c_str(), 0755), 0);
+}
+
+TEST_F(VsbsetupTest, WithASystemdUserManagerInstallsAndStartsTheService)
+{
+    const std::string log = m_tools.File("systemctl.log");
+    WriteSystemctl(m_tools, log);
 
     std::string summary;
     const int status = Run({}, &summary);
@@ -99,10 +119,61 @@ TEST_F(VsbsetupTest, WithASystemdUserManagerInstallsAndStartsTheService)
         ReadText(log),
         "--user show-environment\n--user daemon-reload\n--user enable --now vspbusd.service\n");
     const std::string unit = ReadText(m_home.File("config/systemd/user/vspbusd.service"));
+    EXPECT_EQ(unit.rfind("# Written by vsbsetup for a vspbusd in a build tree", 0), 0u) << unit;
     EXPECT_NE(unit.find("ExecStart=" + BuiltProgram("vspbusd") + "\n"), std::string::npos) << unit;
     EXPECT_NE(unit.find("Environment=VCOM_DIR=" + m_bus.VcomDir() + "\n"), std::string::npos);
     EXPECT_NE(unit.find("WantedBy=default.target"), std::string::npos);
     EXPECT_GT(m_bus.DaemonPid(), 0);
+}
+
+// Installed (<prefix>/bin beside <prefix>/lib/systemd/user), vsbsetup writes no unit: it
+// enables the shipped one, after taking away a unit an earlier build tree's vsbsetup wrote,
+// which would shadow it. A unit of the user's own stays.
+TEST_F(VsbsetupTest, InstalledEnablesTheShippedUnit)
+{
+    const struct
+    {
+        const char* userUnit;
+        bool removed;
+    } cases[] = {
+        {"", false},
+        {"# Written by vsbsetup for a vspbusd in a build tree; an installed PELRIN ships its "
+         "own.\n[Unit]\n",
+         true},
+        {"[Unit]\nDescription=my own\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.userUnit);
+        TempDir prefix;
+        std::filesystem::create_directories(prefix.File("usr/bin"));
+        std::filesystem::create_directories(prefix.File("usr/lib/systemd/user"));
+        CopyExecutable(BuiltProgram("vsbsetup"), prefix.File("usr/bin/vsbsetup"));
+        CopyExecutable(BuiltProgram("vspbusd"), prefix.File("usr/bin/vspbusd"));
+        const std::string shipped = prefix.File("usr/lib/systemd/user/vspbusd.service");
+        std::ofstream(shipped) << "[Service]\nExecStart=" << prefix.File("usr/bin/vspbusd") << "\n";
+        const std::string userUnit = m_home.File("config/systemd/user/vspbusd.service");
+        std::remove(userUnit.c_str());
+        if (*c.userUnit) {
+            std::filesystem::create_directories(m_home.File("config/systemd/user"));
+            std::ofstream(userUnit) << c.userUnit;
+        }
+        const std::string log = m_tools.File("systemctl.log");
+        std::remove(log.c_str());
+        WriteSystemctl(m_tools, log);
+
+        std::string summary;
+        const int status = Run({}, &summary, prefix.File("usr/bin/vsbsetup"));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(summary, "vspbusd runs as a systemd user service");
+        const std::string removal =
+            c.removed ? "--user disable --now vspbusd.service\n--user daemon-reload\n" : "";
+        EXPECT_EQ(ReadText(log),
+                  "--user show-environment\n" + removal + "--user enable --now " + shipped + "\n");
+        EXPECT_EQ(ReadText(userUnit), c.removed ? "" : c.userUnit);
+        EXPECT_EQ(access(userUnit.c_str(), F_OK) == 0, *c.userUnit && !c.removed);
+        EXPECT_GT(m_bus.DaemonPid(), 0);
+        m_bus.StopDaemon();
+    }
 }
 
 TEST_F(VsbsetupTest, ARelativePortDirectoryIsRefused)

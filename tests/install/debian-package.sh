@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Builds the .deb with cpack, checks it with lintian, installs it with apt-get, runs the
+# installed pelrin and vspbusd, validates the installed desktop entry and metainfo, and
+# removes it again, leaving nothing behind. It changes the system, so it runs only where
+# it may install packages (as root, as CI does) and where no pelrin package is installed.
+# Usage: debian-package.sh <build dir> <source dir> <version>
+set -euo pipefail
+build=$1
+source=$2
+version=$3
+# shellcheck source=checks.sh
+. "$source/tests/install/checks.sh"
+
+skip() {
+    echo "SKIPPED: $*"
+    exit 77
+}
+[ "$(id -u)" -eq 0 ] || skip "installing a package needs root"
+for tool in apt-get dpkg-deb lintian desktop-file-validate appstreamcli; do
+    command -v "$tool" >/dev/null || skip "$tool is missing (scripts/ensure-deps.sh installs it)"
+done
+if [ "$(dpkg-query -W -f='${db:Status-Status}' pelrin 2>/dev/null)" = installed ]; then
+    skip "a pelrin package is installed already; it is not replaced by a test"
+fi
+
+work=$(mktemp -d)
+installed=
+cleanup() {
+    if [ -n "$installed" ]; then
+        [ -n "${VCOM_DIR:-}" ] && /usr/bin/vspbusd --quit >/dev/null 2>&1
+        DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq pelrin >/dev/null 2>&1 || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/package" >"$work/cpack.log" 2>&1 ||
+    fail "cpack: $(cat "$work/cpack.log")"
+deb=$work/package/pelrin_${version}_$(dpkg --print-architecture).deb
+[ -f "$deb" ] || fail "cpack made no $deb: $(ls "$work/package")"
+echo "ok: cpack -G DEB made $(basename "$deb")"
+
+# Depends come from the libraries the programs link; the ldconfig trigger replaces
+# maintainer scripts.
+depends=$(dpkg-deb -f "$deb" Depends)
+names=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//')
+for package in libc6 libstdc++6 libqt6widgets6 libqt6svg6; do
+    grep -qxF "$package" <<<"$names" || fail "Depends lacks $package: $depends"
+done
+control=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t)
+for script in preinst postinst prerm postrm; do
+    grep -qx "./$script" <<<"$control" && fail "the package has a $script script"
+done
+grep -qx './triggers' <<<"$control" || fail "the package activates no ldconfig trigger"
+echo "ok: Depends: $depends; no maintainer scripts, the ldconfig trigger"
+
+lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || fail "lintian: $(cat "$work/lintian.log")"
+echo "ok: lintian reports no errors ($(grep -c '^W:' "$work/lintian.log" || true) warnings)"
+sed 's/^/    /' "$work/lintian.log"
+
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >"$work/apt.log" 2>&1 ||
+    fail "apt-get install: $(cat "$work/apt.log")"
+installed=yes
+files=$(dpkg -L pelrin)
+echo "ok: apt-get install ./$(basename "$deb") ($(wc -l <<<"$files") paths)"
+
+out=$(QT_QPA_PLATFORM=offscreen timeout 30 /usr/bin/pelrin --version 2>&1) ||
+    fail "pelrin --version: $out"
+grep -qw -- "$version" <<<"$out" || fail "pelrin --version shows no $version: $out"
+echo "ok: pelrin --version: $out"
+ldconfig -p | grep -qE 'libsetting.so.1 .*=> (/usr)?/lib/' || fail "ldconfig does not know libsetting.so.1"
+echo "ok: the ld.so cache holds the installed libraries"
+for page in pelrin com2tcp vspbusd convsim vsbsetup; do
+    [ "$(man -w "$page")" = "/usr/share/man/man1/$page.1.gz" ] || fail "man -w $page: $(man -w "$page")"
+done
+echo "ok: man finds every page"
+
+desktop-file-validate /usr/share/applications/cn.pelrin.pelrin.desktop ||
+    fail "desktop-file-validate"
+appstreamcli validate --no-net /usr/share/metainfo/cn.pelrin.pelrin.metainfo.xml \
+    >"$work/appstream.log" 2>&1 || fail "appstreamcli validate: $(cat "$work/appstream.log")"
+echo "ok: desktop-file-validate and appstreamcli validate pass"
+
+build_client "$source" "$work/client"
+check_pair "$work/client" /usr/bin/vspbusd "$work"
+
+DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq pelrin >"$work/apt.log" 2>&1 ||
+    fail "apt-get remove: $(cat "$work/apt.log")"
+installed=
+status=$(dpkg-query -W -f='${db:Status-Status}' pelrin 2>/dev/null || echo forgotten)
+case $status in not-installed | forgotten) ;; *) fail "after apt-get remove pelrin is $status" ;; esac
+left=
+while IFS= read -r path; do
+    # Every file goes, and every folder that held only the package's files and belongs to
+    # no other package (hicolor-icon-theme ships its size folders empty).
+    if [ -L "$path" ] || [ -f "$path" ] || { [ -d "$path" ] && [ -z "$(ls -A "$path")" ] &&
+        ! dpkg -S "$path" >/dev/null 2>&1; }; then
+        left="$left $path"
+    fi
+done <<<"$files"
+[ -z "$left" ] || fail "apt-get remove left behind:$left"
+ldconfig -p | grep -q 'libsetting.so.1 ' && fail "the ld.so cache still holds libsetting.so.1"
+echo "ok: apt-get remove pelrin left nothing behind"
+echo "All package checks passed."

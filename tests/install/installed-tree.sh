@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary DESTDIR and runs the installed programs from there:
+# every --help, a search through the installed libsetting of devices the installed convsim
+# emulates on loopback, and a pair made through the installed libvspdctl, which starts the
+# installed vspbusd. Nothing may point back into the build tree.
+# Usage: installed-tree.sh <build dir> <source dir> <version>
+set -euo pipefail
+build=$1
+source=$2
+version=$3
+
+# shellcheck source=checks.sh
+. "$source/tests/install/checks.sh"
+
+work=$(mktemp -d)
+root=$work/root
+export PELRIN_DISCOVERY_ADDRS=127.255.255.255
+convsim_pid=
+cleanup() {
+    if [ -n "$convsim_pid" ]; then
+        kill "$convsim_pid" 2>/dev/null || true
+        wait "$convsim_pid" 2>/dev/null || true
+    fi
+    # Stops a daemon the library started for this test's port directory, if one still runs.
+    if [ -x "$root/usr/bin/vspbusd" ] && [ -n "${VCOM_DIR:-}" ]; then
+        "$root/usr/bin/vspbusd" --quit >/dev/null 2>&1 || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+# Waits (at most 30 s) until the file holds a line starting with the text.
+wait_for_line() {
+    local file=$1 text=$2
+    for _ in $(seq 600); do
+        grep -q "^$text" "$file" 2>/dev/null && return 0
+        sleep 0.05
+    done
+    fail "no line '$text' in $file: $(cat "$file" 2>/dev/null)"
+}
+
+DESTDIR=$root cmake --install "$build" --prefix /usr >"$work/install.log" ||
+    fail "cmake --install: $(cat "$work/install.log")"
+bin=$root/usr/bin
+pcdir=$(dirname "$(find "$root/usr/lib" -name pelrin-setting.pc)")
+libdir=$(dirname "$pcdir")
+echo "installed into $root (libraries in ${libdir#$root})"
+
+# Every program explains itself, shows the one version, and has a manual page that renders
+# cleanly and names the same options as its --help.
+run() { QT_QPA_PLATFORM=offscreen timeout 30 "$@"; }
+for program in pelrin com2tcp convsim vspbusd vsbsetup; do
+    [ -x "$bin/$program" ] || fail "$program is not installed"
+    help=$(run "$bin/$program" --help 2>&1) || fail "$program --help: $help"
+    grep -q '^Usage: ' <<<"$help" || fail "$program --help says no usage: $help"
+    out=$(run "$bin/$program" --version 2>&1) || fail "$program --version: $out"
+    grep -qw -- "$version" <<<"$out" || fail "$program --version shows no $version: $out"
+
+    page=$root/usr/share/man/man1/$program.1.gz
+    [ -f "$page" ] || fail "no manual page $page"
+    warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "man -l $program.1: $warnings"
+    man_options=$(MANWIDTH=250 man -l "$page" 2>/dev/null | sed -n '/^OPTIONS/,/^[A-Z]/p' |
+        grep -oE -- '--[a-z][a-z-]*' | sort -u | tr '\n' ' ')
+    help_options=$(grep -oE -- '--[a-z][a-z-]*' <<<"$help" | sort -u | tr '\n' ' ')
+    [ "$man_options" = "$help_options" ] ||
+        fail "$program.1 names the options $man_options, --help $help_options"
+    echo "ok: $program --help, --version ($version) and its manual page ($help_options)"
+done
+
+# Nothing installed refers to the build tree: no text file, no RUNPATH.
+if hits=$(grep -rIl -- "$build" "$root"); then
+    fail "installed files name the build tree: $hits"
+fi
+for file in "$bin"/* "$libdir"/*.so.*; do
+    if readelf -d "$file" | grep -E 'R(UN)?PATH' | grep -qF -- "$build"; then
+        fail "$file has a search path into the build tree"
+    fi
+done
+echo "ok: no installed file names the build tree"
+
+# A program of someone else's, built against the installed headers and pkg-config files.
+PKG_CONFIG_LIBDIR=$pcdir PKG_CONFIG_SYSROOT_DIR=$root CLIENT_LDFLAGS="-Wl,-rpath,$libdir" \
+    build_client "$source" "$work/client"
+ldd "$work/client" | grep -q "$libdir/libsetting.so.1" || fail "client does not load the installed libsetting"
+echo "ok: a client builds against pelrin-setting and pelrin-vspdctl"
+
+# Three emulated devices on addresses and a port of this test's own.
+port=$(/usr/bin/python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+first_ip="127.$((16 + $$ % 200)).$(($$ / 200 % 31 * 8)).1"
+export PELRIN_DEVICE_PORT=$port
+"$bin/convsim" --count 3 --first-ip "$first_ip" --port "$port" >"$work/convsim.log" 2>&1 &
+convsim_pid=$!
+wait_for_line "$work/convsim.log" "convsim: ready"
+"$work/client" search 16 1500 >"$work/search.log" || fail "search: $(cat "$work/search.log")"
+grep -q '^found 3$' "$work/search.log" || fail "the search found: $(cat "$work/search.log")"
+grep -q "^$first_ip " "$work/search.log" || fail "no device at $first_ip: $(cat "$work/search.log")"
+echo "ok: the installed libsetting finds the 3 devices of the installed convsim"
+
+# The library starts the daemon beside it in the installed layout (never the build's).
+check_pair "$work/client" "$bin/vspbusd" "$work"
+echo "All installed-tree checks passed."

@@ -48,7 +48,7 @@ endif()
 # public headers under include/pelrin/ and a pkg-config file each.
 install(TARGETS setting vspdctl LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/platform/setting/setting.h
-    ${CMAKE_SOURCE_DIR}/platform/vspd/vspdctl.h
+    ${CMAKE_SOURCE_DIR}/platform/vspd/vspdctl.h ${CMAKE_SOURCE_DIR}/platform/vspd/vspdport.h
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/pelrin)
 pelrin_install_configured(${CMAKE_SOURCE_DIR}/dist/pkgconfig/pelrin-setting.pc.in
     ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <string_view>
 #include <unistd.h>
 
@@ -26,27 +27,15 @@ bool IsPlainName(const std::string& name)
     return !name.empty() && name.find('/') == std::string::npos && name != "." && name != "..";
 }
 
-} // namespace
-
-std::string OwnDirectory()
-{
-    char buffer[4096];
-    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0) {
-        return {};
-    }
-    std::string path(buffer, static_cast<std::size_t>(n));
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-std::string ProgramFrom(const std::string& directory, const std::string& name)
+// The first executable name in one of the folders relative to directory, then on PATH.
+std::string FindProgram(const std::string& directory,
+                        std::initializer_list<std::string_view> relatives, const std::string& name)
 {
     if (!IsPlainName(name)) {
         return {};
     }
     if (!directory.empty()) {
-        for (const std::string_view relative : {".", "../bin", pelrin::layout::BinDirFromLibrary}) {
+        for (const std::string_view relative : relatives) {
             const std::string candidate = Join(directory, relative, name);
             if (IsExecutableFile(candidate)) {
                 return candidate;
@@ -69,6 +58,30 @@ std::string ProgramFrom(const std::string& directory, const std::string& name)
         }
     }
     return {};
+}
+
+} // namespace
+
+std::string OwnDirectory()
+{
+    char buffer[4096];
+    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0) {
+        return {};
+    }
+    std::string path(buffer, static_cast<std::size_t>(n));
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string ProgramFrom(const std::string& directory, const std::string& name)
+{
+    return FindProgram(directory, {".", "../bin"}, name);
+}
+
+std::string ProgramForLibrary(const std::string& libraryDirectory, const std::string& name)
+{
+    return FindProgram(libraryDirectory, {".", "../bin", pelrin::layout::BinDirFromLibrary}, name);
 }
 
 std::string LibraryFrom(const std::string& directory, const std::string& name)

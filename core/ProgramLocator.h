@@ -19,10 +19,14 @@ namespace locate {
 // when the library lies there, else the bare name so the dynamic loader's search applies.
 [[nodiscard]] std::string Library(const std::string& name);
 
-// Same searches, from a given directory instead of the executable's. A program is looked
-// for there and in the programs' folder next to it (from a library folder: ../bin, or the
-// installed bin/ two steps up from lib/<triplet>).
+// Same searches, from a given directory instead of the executable's: a program there or
+// in ../bin next to it, a library there or in the library folders next to it.
 [[nodiscard]] std::string ProgramFrom(const std::string& directory, const std::string& name);
 [[nodiscard]] std::string LibraryFrom(const std::string& directory, const std::string& name);
+
+// A program for a library in libraryDirectory: beside it, in ../bin (build tree) or in the
+// installed programs' folder (bin/ two steps up from lib/<triplet>), then on PATH.
+[[nodiscard]] std::string ProgramForLibrary(const std::string& libraryDirectory,
+                                            const std::string& name);
 
 } // namespace locate

@@ -8,6 +8,7 @@ packages=(
     qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins libx11-dev fonts-arphic-uming fonts-noto-cjk
     libgtest-dev libgmock-dev libbenchmark-dev
     socat ser2net python3 python3-serial xvfb xauth
+    librsvg2-bin man-db gzip dpkg-dev desktop-file-utils appstream lintian
 )
 
 missing=()

@@ -77,7 +77,7 @@ bool Call(const std::string& request, vspd::ControlReply& reply)
     vspd::CallFailure failure;
     bool answered = vspd::SendRequest(paths, request, reply, failure, RequestTimeoutMs);
     if (!answered && failure.code == VSPD_E_NO_DAEMON) {
-        const std::string program = locate::ProgramFrom(LibraryDirectory(), "vspbusd");
+        const std::string program = locate::ProgramForLibrary(LibraryDirectory(), "vspbusd");
         if (program.empty()) {
             return Fail(VSPD_E_NO_DAEMON, "vspbusd not found beside libvspdctl or on PATH");
         }

@@ -64,7 +64,7 @@ TEST(ProgramLocator, FindsProgramsAndLibrariesAcrossBothLayouts)
         std::ofstream(lib / "libtest-only.so.1") << "";
         const std::string savedPath = std::getenv("PATH");
         setenv("PATH", "/nonexistent", 1);
-        EXPECT_EQ(locate::ProgramFrom(lib, "vspbusd-test-only"),
+        EXPECT_EQ(locate::ProgramForLibrary(lib, "vspbusd-test-only"),
                   (bin / "vspbusd-test-only").string());
         EXPECT_EQ(locate::LibraryFrom(bin, "libtest-only.so.1"),
                   (lib / "libtest-only.so.1").string());

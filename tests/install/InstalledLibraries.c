@@ -8,6 +8,7 @@
 
 #include <pelrin/setting.h>
 #include <pelrin/vspdctl.h>
+#include <pelrin/vspdport.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -16,21 +17,22 @@
 #include <string.h>
 #include <unistd.h>
 
-/* The device record as the library's interface lays it out: 42 bytes per entry. */
-enum { kEntrySize = 42, kMacOffset = 0, kIpOffset = 20, kTextWidth = 20, kMaxEntries = 64 };
+enum
+{
+    kMaxEntries = 64
+};
 
 static int Search(int capacity, int timeoutMs)
 {
-    static unsigned char entries[kMaxEntries][kEntrySize];
+    static DeviceEntry entries[kMaxEntries];
     if (capacity < 1 || capacity > kMaxEntries) {
         fprintf(stderr, "capacity must be 1 to %d\n", kMaxEntries);
         return 1;
     }
-    const int32_t found =
-        FindConverter((struct DeviceEntry*)(void*)entries, capacity, 1, timeoutMs);
+    const int32_t found = FindConverter(entries, capacity, 1, timeoutMs);
     for (int32_t i = 0; i < found; ++i) {
-        printf("%.*s %.*s\n", kTextWidth, (const char*)entries[i] + kIpOffset, kTextWidth,
-               (const char*)entries[i] + kMacOffset);
+        printf("%.*s %.*s\n", (int)sizeof entries[i].ipText, entries[i].ipText,
+               (int)sizeof entries[i].macText, entries[i].macText);
     }
     printf("found %d\n", (int)found);
     return 0;
@@ -74,9 +76,13 @@ static int Relays(int from, int to, const char* text)
 
 static int Pair(const char* port, const char* peer)
 {
-    const char* dir = getenv("VCOM_DIR");
-    if (!dir || !CreatePair(port, peer)) {
-        fprintf(stderr, "CreatePair: %s\n", dir ? VspdLastErrorMessage() : "VCOM_DIR unset");
+    char dir[4096];
+    if (!VspdIsValidPortName(port, strlen(port)) || !VspdPortDirectory(dir, sizeof dir)) {
+        fprintf(stderr, "no valid port name or port directory\n");
+        return 1;
+    }
+    if (!CreatePair(port, peer)) {
+        fprintf(stderr, "CreatePair: %s\n", VspdLastErrorMessage());
         return 1;
     }
     printf("created %s/%s and %s\n", dir, port, peer);

@@ -60,8 +60,8 @@ for program in pelrin com2tcp convsim vspbusd vsbsetup; do
     warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "man -l $program.1: $warnings"
     man_options=$(MANWIDTH=250 man -l "$page" 2>/dev/null | sed -n '/^OPTIONS/,/^[A-Z]/p' |
-        grep -oE -- '--[a-z][a-z-]*' | sort -u | tr '\n' ' ')
-    help_options=$(grep -oE -- '--[a-z][a-z-]*' <<<"$help" | sort -u | tr '\n' ' ')
+        grep -oE -- '--[a-z][a-z0-9-]*' | sort -u | tr '\n' ' ')
+    help_options=$(grep -oE -- '--[a-z][a-z0-9-]*' <<<"$help" | sort -u | tr '\n' ' ')
     [ "$man_options" = "$help_options" ] ||
         fail "$program.1 names the options $man_options, --help $help_options"
     echo "ok: $program --help, --version ($version) and its manual page ($help_options)"

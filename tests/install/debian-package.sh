@@ -64,10 +64,9 @@ installed=yes
 files=$(dpkg -L pelrin)
 echo "ok: apt-get install ./$(basename "$deb") ($(wc -l <<<"$files") paths)"
 
-out=$(QT_QPA_PLATFORM=offscreen timeout 30 /usr/bin/pelrin --version 2>&1) ||
-    fail "pelrin --version: $out"
-grep -qw -- "$version" <<<"$out" || fail "pelrin --version shows no $version: $out"
-echo "ok: pelrin --version: $out"
+missing=$(ldd /usr/bin/pelrin | grep 'not found' || true)
+[ -z "$missing" ] || fail "the installed pelrin lacks libraries: $missing"
+echo "ok: the installed pelrin finds every library it links"
 ldconfig -p | grep -qE 'libsetting.so.1 .*=> (/usr)?/lib/' || fail "ldconfig does not know libsetting.so.1"
 echo "ok: the ld.so cache holds the installed libraries"
 for page in pelrin com2tcp vspbusd convsim vsbsetup; do

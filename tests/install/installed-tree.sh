@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary DESTDIR and runs the installed programs from there:
-# every --help and manual page, a search through the installed libsetting of devices the installed convsim
+# every --help, --version and manual page, a search through the installed libsetting of devices the installed convsim
 # emulates on loopback, and a pair made through the installed libvspdctl, which starts the
 # installed vspbusd. Nothing may point back into the build tree.
-# Usage: installed-tree.sh <build dir> <source dir>
+# Usage: installed-tree.sh <build dir> <source dir> <version>
 set -euo pipefail
 build=$1
 source=$2
+version=$3
 
 # shellcheck source=checks.sh
 . "$source/tests/install/checks.sh"
@@ -44,8 +45,9 @@ pcdir=$(dirname "$(find "$root/usr/lib" -name pelrin-setting.pc)")
 libdir=$(dirname "$pcdir")
 echo "installed into $root (libraries in ${libdir#$root})"
 
-# Every program explains itself and has a manual page that renders cleanly and names the
-# same options as its --help.
+# Every program explains itself, shows the one version, and has a manual page that renders
+# cleanly and names the same options as its --help. pelrin and vsbsetup get their
+# command-line parsers (and so --help and --version) from Qt's QCommandLineParser next.
 run() { QT_QPA_PLATFORM=offscreen timeout 30 "$@"; }
 for program in pelrin com2tcp convsim vspbusd vsbsetup; do
     [ -x "$bin/$program" ] || fail "$program is not installed"
@@ -53,7 +55,7 @@ for program in pelrin com2tcp convsim vspbusd vsbsetup; do
     [ -f "$page" ] || fail "no manual page $page"
     warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "man -l $program.1: $warnings"
-    [ "$program" = pelrin ] && continue # its start without arguments is the only one yet
+    [ "$program" = pelrin ] && continue
     help=$(run "$bin/$program" --help 2>&1) || fail "$program --help: $help"
     grep -q '^Usage: ' <<<"$help" || fail "$program --help says no usage: $help"
     man_options=$(MANWIDTH=250 man -l "$page" 2>/dev/null | sed -n '/^OPTIONS/,/^[A-Z]/p' |
@@ -61,7 +63,10 @@ for program in pelrin com2tcp convsim vspbusd vsbsetup; do
     help_options=$(grep -oE -- '--[a-z][a-z0-9-]*' <<<"$help" | sort -u | tr '\n' ' ')
     [ "$man_options" = "$help_options" ] ||
         fail "$program.1 names the options $man_options, --help $help_options"
-    echo "ok: $program --help and its manual page ($help_options)"
+    [ "$program" = vsbsetup ] && { echo "ok: $program --help and its manual page"; continue; }
+    out=$(run "$bin/$program" --version 2>&1) || fail "$program --version: $out"
+    [ "$out" = "$program $version" ] || fail "$program --version shows '$out', not $version"
+    echo "ok: $program --help, --version ($out) and its manual page ($help_options)"
 done
 
 # Nothing installed refers to the build tree: no text file, no RUNPATH.

@@ -64,10 +64,13 @@ installed=yes
 files=$(dpkg -L pelrin)
 echo "ok: apt-get install ./$(basename "$deb") ($(wc -l <<<"$files") paths)"
 
-missing=$(ldd /usr/bin/pelrin | grep 'not found' || true)
-[ -z "$missing" ] || fail "the installed pelrin lacks libraries: $missing"
-echo "ok: the installed pelrin finds every library it links"
-ldconfig -p | grep -qE 'libsetting.so.1 .*=> (/usr)?/lib/' || fail "ldconfig does not know libsetting.so.1"
+out=$(QT_QPA_PLATFORM=offscreen timeout 30 /usr/bin/pelrin --version 2>&1) ||
+    fail "pelrin --version: $out"
+[ "$out" = "pelrin $version" ] || fail "pelrin --version shows '$out', not $version"
+echo "ok: the installed pelrin --version: $out"
+# Output is read whole before grep -q, whose early exit would fail the pipe under pipefail.
+cache=$(ldconfig -p)
+grep -qE 'libsetting.so.1 .*=> (/usr)?/lib/' <<<"$cache" || fail "ldconfig does not know libsetting.so.1"
 echo "ok: the ld.so cache holds the installed libraries"
 for page in pelrin com2tcp vspbusd convsim vsbsetup; do
     [ "$(man -w "$page")" = "/usr/share/man/man1/$page.1.gz" ] || fail "man -w $page: $(man -w "$page")"
@@ -98,6 +101,7 @@ while IFS= read -r path; do
     fi
 done <<<"$files"
 [ -z "$left" ] || fail "apt-get remove left behind:$left"
-ldconfig -p | grep -q 'libsetting.so.1 ' && fail "the ld.so cache still holds libsetting.so.1"
+cache=$(ldconfig -p)
+grep -q 'libsetting.so.1 ' <<<"$cache" && fail "the ld.so cache still holds libsetting.so.1"
 echo "ok: apt-get remove pelrin left nothing behind"
 echo "All package checks passed."

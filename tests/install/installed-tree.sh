@@ -46,8 +46,7 @@ libdir=$(dirname "$pcdir")
 echo "installed into $root (libraries in ${libdir#$root})"
 
 # Every program explains itself, shows the one version, and has a manual page that renders
-# cleanly and names the same options as its --help. pelrin and vsbsetup get their
-# command-line parsers (and so --help and --version) from Qt's QCommandLineParser next.
+# cleanly and names the same options as its --help.
 run() { QT_QPA_PLATFORM=offscreen timeout 30 "$@"; }
 for program in pelrin com2tcp convsim vspbusd vsbsetup; do
     [ -x "$bin/$program" ] || fail "$program is not installed"
@@ -55,7 +54,6 @@ for program in pelrin com2tcp convsim vspbusd vsbsetup; do
     [ -f "$page" ] || fail "no manual page $page"
     warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "man -l $program.1: $warnings"
-    [ "$program" = pelrin ] && continue
     help=$(run "$bin/$program" --help 2>&1) || fail "$program --help: $help"
     grep -q '^Usage: ' <<<"$help" || fail "$program --help says no usage: $help"
     man_options=$(MANWIDTH=250 man -l "$page" 2>/dev/null | sed -n '/^OPTIONS/,/^[A-Z]/p' |
@@ -63,7 +61,6 @@ for program in pelrin com2tcp convsim vspbusd vsbsetup; do
     help_options=$(grep -oE -- '--[a-z][a-z0-9-]*' <<<"$help" | sort -u | tr '\n' ' ')
     [ "$man_options" = "$help_options" ] ||
         fail "$program.1 names the options $man_options, --help $help_options"
-    [ "$program" = vsbsetup ] && { echo "ok: $program --help and its manual page"; continue; }
     out=$(run "$bin/$program" --version 2>&1) || fail "$program --version: $out"
     [ "$out" = "$program $version" ] || fail "$program --version shows '$out', not $version"
     echo "ok: $program --help, --version ($out) and its manual page ($help_options)"
@@ -74,7 +71,9 @@ if hits=$(grep -rIl -- "$build" "$root"); then
     fail "installed files name the build tree: $hits"
 fi
 for file in "$bin"/* "$libdir"/*.so.*; do
-    if readelf -d "$file" | grep -E 'R(UN)?PATH' | grep -qF -- "$build"; then
+    # grep -q reads a variable, never a pipe: its early exit would fail the pipe (pipefail).
+    paths=$(readelf -d "$file" | grep -E 'R(UN)?PATH' || true)
+    if grep -qF -- "$build" <<<"$paths"; then
         fail "$file has a search path into the build tree"
     fi
 done
@@ -83,7 +82,8 @@ echo "ok: no installed file names the build tree"
 # A program of someone else's, built against the installed headers and pkg-config files.
 PKG_CONFIG_LIBDIR=$pcdir PKG_CONFIG_SYSROOT_DIR=$root CLIENT_LDFLAGS="-Wl,-rpath,$libdir" \
     build_client "$source" "$work/client"
-ldd "$work/client" | grep -q "$libdir/libsetting.so.1" || fail "client does not load the installed libsetting"
+loaded=$(ldd "$work/client")
+grep -q "$libdir/libsetting.so.1" <<<"$loaded" || fail "client loads no installed libsetting: $loaded"
 echo "ok: a client builds against pelrin-setting and pelrin-vspdctl"
 
 # Three emulated devices on addresses and a port of this test's own.

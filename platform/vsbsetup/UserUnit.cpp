@@ -11,7 +11,7 @@ namespace vsbsetup {
 namespace {
 
 // The first line of every unit written for a build tree, by which it is recognised later.
-constexpr const char* kBuildTreeMark =
+constexpr const char* BuildTreeMark =
     "# Written by vsbsetup for a vspbusd in a build tree; an installed PELRIN ships its own.\n";
 
 // A value systemd takes literally in ExecStart= and Environment=: no spaces, quotes,
@@ -62,7 +62,7 @@ std::string BuildTreeUnitText(const std::string& program)
     if (!UnitSafe(program)) {
         return {};
     }
-    std::string text = std::string(kBuildTreeMark) +
+    std::string text = std::string(BuildTreeMark) +
                        "[Unit]\n"
                        "Description=PELRIN virtual serial pair daemon\n"
                        "\n"
@@ -88,7 +88,7 @@ std::string BuildTreeUnitText(const std::string& program)
 
 bool IsBuildTreeUnit(const std::string& text)
 {
-    return text.rfind(kBuildTreeMark, 0) == 0;
+    return text.rfind(BuildTreeMark, 0) == 0;
 }
 
 } // namespace vsbsetup

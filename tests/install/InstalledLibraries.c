@@ -19,14 +19,14 @@
 
 enum
 {
-    kMaxEntries = 64
+    MaxEntries = 64
 };
 
 static int Search(int capacity, int timeoutMs)
 {
-    static DeviceEntry entries[kMaxEntries];
-    if (capacity < 1 || capacity > kMaxEntries) {
-        fprintf(stderr, "capacity must be 1 to %d\n", kMaxEntries);
+    static DeviceEntry entries[MaxEntries];
+    if (capacity < 1 || capacity > MaxEntries) {
+        fprintf(stderr, "capacity must be 1 to %d\n", MaxEntries);
         return 1;
     }
     const int32_t found = FindConverter(entries, capacity, 1, timeoutMs);

@@ -14,6 +14,7 @@
 #include "resources/StringTable.h"
 #include "resources/ui/Fonts.h"
 #include "resources/ui/Icons.h"
+#include "uicommon/DataFileNotice.h"
 #include "uicommon/ListMode.h"
 
 #include <QEvent>
@@ -101,7 +102,11 @@ bool CMainFrame::Create()
     CreateToolBar();
     CreateStatusBar();
     CreatePanes();
-    g_deviceNameTable.LoadDeviceNames(DeviceNameFileName);
+    const QString notice = DataFileNotice(QString::fromUtf8(DeviceNameFileName),
+                                          g_deviceNameTable.LoadDeviceNames(DeviceNameFileName));
+    if (!notice.isEmpty()) {
+        m_deviceLog.Append(notice);
+    }
     return true;
 }
 

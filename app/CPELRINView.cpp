@@ -7,9 +7,12 @@
 #include "devices/DeviceRecords.h"
 #include "resources/DialogTemplates.h"
 #include "resources/ResourceIds.h"
+#include "uicommon/DataFileNotice.h"
 #include "uicommon/ListMode.h"
+#include "uicommon/LogChannel.h"
 #include "vports/PortTable.h"
 #include "vports/VComFile.h"
+#include "vports/ui/PortHost.h"
 
 #include <QTimer>
 
@@ -48,8 +51,8 @@ std::vector<ListColumn> PortListColumns(int w)
 }
 
 CPELRINView::CPELRINView(CPELRINDoc* document, PortHost& host, QWidget* parent)
-    : QScrollArea(parent), m_document(document), m_portListCommands(host), m_bridgeCommands(host),
-      m_statusMonitor(host)
+    : QScrollArea(parent), m_document(document), m_host(host), m_portListCommands(host),
+      m_bridgeCommands(host), m_statusMonitor(host)
 {
     setObjectName(QStringLiteral("view"));
     setWidgetResizable(false);
@@ -71,7 +74,11 @@ void CPELRINView::OnInitialUpdate()
         return;
     }
     m_initialUpdateDone = true;
-    LoadPortTable(g_portTable);
+    const QString notice =
+        DataFileNotice(QString::fromUtf8(PortTableFileName), LoadPortTable(g_portTable));
+    if (!notice.isEmpty()) {
+        m_host.PortLog().Append(notice);
+    }
     ShowDeviceList();
     m_statusTimer->start();
 }

@@ -47,6 +47,7 @@ private:
     void OnListContextMenu(const QPoint& position);
 
     CPELRINDoc* m_document;
+    PortHost& m_host;
     ListCtrl* m_list = nullptr;
     QTimer* m_statusTimer = nullptr;
     bool m_initialUpdateDone = false;

@@ -1,10 +1,11 @@
 #include "core/AtomicFile.h"
 
 #include "core/ErrorText.h"
+#include "core/LinkTarget.h"
+#include "core/RegularFile.h"
 
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,12 +19,16 @@ mode_t CurrentUmask()
     return mask;
 }
 
-constexpr char TemporarySuffix[] = ".XXXXXX";
-
 bool WriteAtomically(const std::string& path, std::string_view bytes, bool ownerOnly, bool durable,
                      std::string* error)
 {
-    std::string temp = path + TemporarySuffix;
+    // Through a link the file it names is replaced, in its own directory, and the link
+    // stays a link.
+    std::string target;
+    if (!FinalTarget(path, &target, error)) {
+        return false;
+    }
+    std::string temp = target + TemporarySuffix;
     const int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
         return FailErrno(error, path);
@@ -49,18 +54,17 @@ bool WriteAtomically(const std::string& path, std::string_view bytes, bool owner
         data += n;
         left -= static_cast<std::size_t>(n);
     }
-    if ((durable && fsync(fd) != 0) || close(fd) != 0) {
+    // Renamed while still open: a temporary that no process holds open is one whose save
+    // was killed, and the start-up clean-up may remove it.
+    if ((durable && fsync(fd) != 0) || rename(temp.c_str(), target.c_str()) != 0) {
         const int saved = errno;
+        close(fd);
         unlink(temp.c_str());
         errno = saved;
         return FailErrno(error, path);
     }
-    if (rename(temp.c_str(), path.c_str()) != 0) {
-        const int saved = errno;
-        unlink(temp.c_str());
-        errno = saved;
-        return FailErrno(error, path);
-    }
+    // The new file is in place: what close says can no longer change that.
+    close(fd);
     return true;
 }
 
@@ -83,57 +87,5 @@ bool WritePrivateFileAtomically(const std::string& path, std::string_view bytes,
 
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string* error)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        return FailErrno(error, path);
-    }
-    bytes.clear();
-    char chunk[65536];
-    for (;;) {
-        const ssize_t n = read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            const int saved = errno;
-            close(fd);
-            errno = saved;
-            return FailErrno(error, path);
-        }
-        if (n == 0) {
-            break;
-        }
-        bytes.append(chunk, static_cast<std::size_t>(n));
-    }
-    close(fd);
-    return true;
-}
-
-std::size_t RemoveStaleTemporaries(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".";
-    const std::size_t nameLength = prefix.size() + sizeof TemporarySuffix - 2;
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) {
-        return 0;
-    }
-    std::size_t removed = 0;
-    while (const dirent* entry = readdir(dir)) {
-        const std::string_view name(entry->d_name);
-        if (name.size() != nameLength || !name.starts_with(prefix)) {
-            continue;
-        }
-        struct stat st
-        {
-        };
-        if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
-            unlinkat(dirfd(dir), entry->d_name, 0) == 0) {
-            ++removed;
-        }
-    }
-    closedir(dir);
-    return removed;
+    return ReadRegularFile(path, WholeFileMaxBytes, bytes, error) == FileRead::Read;
 }

@@ -4,8 +4,13 @@
 #include <string>
 #include <string_view>
 
+// What a save appends to the file's name for its temporary: mkostemp's six random
+// letters and digits.
+inline constexpr const char* TemporarySuffix = ".XXXXXX";
+
 // Write to a temporary file in the same directory, then rename it over the old one,
-// so a crash or a full disk never leaves a half-written data file behind.
+// so a crash or a full disk never leaves a half-written data file behind. A path that
+// is a symbolic link saves to the link's target, in the target's directory.
 [[nodiscard]] bool WriteFileAtomically(const std::string& path, std::string_view bytes,
                                        std::string* error = nullptr);
 
@@ -20,11 +25,10 @@
 [[nodiscard]] bool WritePrivateFileAtomically(const std::string& path, std::string_view bytes,
                                               std::string* error = nullptr);
 
-// Reads a whole file; false when it cannot be opened or read.
+// The bound of ReadWholeFile.
+inline constexpr std::size_t WholeFileMaxBytes = 64u << 20;
+
+// Reads a whole regular file of at most WholeFileMaxBytes (ReadRegularFile); false for
+// anything else, with *error saying why.
 [[nodiscard]] bool ReadWholeFile(const std::string& path, std::string& bytes,
                                  std::string* error = nullptr);
-
-// Removes the temporary files that saves of path left behind when they were killed
-// (path + ".XXXXXX", regular files of ours). Call it while no save of path can run.
-// Returns how many were removed.
-std::size_t RemoveStaleTemporaries(const std::string& path);

@@ -36,11 +36,12 @@ void DeviceNameTable::Clear()
     }
 }
 
-void DeviceNameTable::LoadDeviceNames(const std::string& path)
+DataFileLoad DeviceNameTable::LoadDeviceNames(const std::string& path)
 {
     std::string bytes;
-    if (!ReadWholeFile(path, bytes)) {
-        return;
+    DataFileLoad load = ReadDataFile(path, DeviceNameFileMaxBytes, bytes);
+    if (load.read != FileRead::Read) {
+        return load;
     }
     for (std::size_t at = 0; at + DeviceNameRecordBytes <= bytes.size();
          at += DeviceNameRecordBytes) {
@@ -50,6 +51,11 @@ void DeviceNameTable::LoadDeviceNames(const std::string& path)
         entry->next = m_head;
         m_head = entry;
     }
+    if (const std::size_t rest = bytes.size() % DeviceNameRecordBytes; rest != 0) {
+        load.faults.push_back({RecordFault::Kind::TrailingBytes, rest, nullptr});
+    }
+    KeepIfDamaged(load, path, bytes);
+    return load;
 }
 
 DeviceNameEntry* DeviceNameTable::Find(std::string_view macText) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/DataFileLoad.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -25,6 +27,8 @@ constexpr std::size_t DeviceNameRecordBytes = 40;
 // The file the main frame loads the names from and the device dialog saves them to, in
 // the working directory.
 inline constexpr const char* DeviceNameFileName = "namecom.inf";
+// About a hundred thousand names; a file larger than this is not read.
+inline constexpr std::size_t DeviceNameFileMaxBytes = 4u << 20;
 
 // The device names, newest at the head. Entries are never removed; the table owns them.
 class DeviceNameTable
@@ -38,10 +42,11 @@ public:
     const DeviceNameEntry* Head() const { return m_head; }
 
     // Puts each whole record of the file at the head, so the table holds them in the
-    // reverse of the file's order. A trailing part shorter than a record is no record
-    // and is dropped. A file that is missing or cannot be read adds nothing: the table
-    // simply starts without names.
-    void LoadDeviceNames(const std::string& path);
+    // reverse of the file's order. A trailing part shorter than a record is no record:
+    // it is a fault of the result, and the file is kept aside before a save can replace
+    // it. A missing file adds nothing, silently; anything but a regular file is not read
+    // (the result says so).
+    DataFileLoad LoadDeviceNames(const std::string& path);
 
     // First entry from the head whose MAC text equals macText byte for byte.
     [[nodiscard]] const DeviceNameEntry* FindDeviceName(std::string_view macText) const;

@@ -5,12 +5,8 @@
 #include "core/GbkText.h"
 #include "vports/VirtualPairDriver.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -26,29 +22,17 @@ void PutText(PortRecord& record, std::size_t at, const char (&field)[Width])
     std::memcpy(record.data() + at, field, Width);
 }
 
+// Copies a text field up to its NUL; false when the field holds none. Such a text is
+// not cut to fit: "400100" is no port "40010".
 template <std::size_t Width>
-void GetText(const unsigned char* record, std::size_t at, char (&field)[Width])
+bool GetText(const unsigned char* record, std::size_t at, char (&field)[Width])
 {
-    const std::string_view text = gbk::FitPrefix(
-        gbk::FieldText(reinterpret_cast<const char*>(record + at), Width), Width - 1);
+    const std::string_view text = gbk::FieldText(reinterpret_cast<const char*>(record + at), Width);
+    if (text.size() == Width) {
+        return false;
+    }
     std::memset(field, 0, Width);
     std::memcpy(field, text.data(), text.size());
-}
-
-// Reads exactly one record; false at the end of the file or on a trailing piece.
-bool ReadRecord(int fd, PortRecord& record)
-{
-    std::size_t have = 0;
-    while (have < record.size()) {
-        const ssize_t n = read(fd, record.data() + have, record.size() - have);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        have += static_cast<std::size_t>(n);
-    }
     return true;
 }
 
@@ -70,46 +54,71 @@ PortRecord EncodePortRecord(const VirtualPortEntry& entry)
     return record;
 }
 
-std::unique_ptr<VirtualPortEntry> DecodePortRecord(const unsigned char* record)
+std::unique_ptr<VirtualPortEntry> DecodePortRecord(const unsigned char* record, RecordFault* fault)
 {
     auto entry = std::make_unique<VirtualPortEntry>();
-    GetText(record, 0, entry->portName);
-    GetText(record, 16, entry->localAddress);
-    GetText(record, 32, entry->localPortText);
-    GetText(record, 38, entry->remoteAddress);
-    GetText(record, 54, entry->remotePortText);
+    const auto unterminated = [&](const char* field) {
+        if (fault) {
+            *fault = {RecordFault::Kind::Unterminated, 0, field};
+        }
+        return nullptr;
+    };
+    if (!GetText(record, 0, entry->portName)) {
+        return unterminated("portName");
+    }
+    if (!GetText(record, 16, entry->localAddress)) {
+        return unterminated("localAddress");
+    }
+    if (!GetText(record, 32, entry->localPortText)) {
+        return unterminated("localPortText");
+    }
+    if (!GetText(record, 38, entry->remoteAddress)) {
+        return unterminated("remoteAddress");
+    }
+    if (!GetText(record, 54, entry->remotePortText)) {
+        return unterminated("remotePortText");
+    }
     entry->mode = static_cast<std::int32_t>(ReadLe32(record + ModeAt));
+    if (entry->mode != TcpClient && entry->mode != TcpServer) {
+        if (fault) {
+            *fault = {RecordFault::Kind::OutOfRange, 0, "mode"};
+        }
+        return nullptr;
+    }
     entry->running = 0;
     return entry;
 }
 
-void LoadPortTable(PortTable& table, const std::string& path)
+DataFileLoad LoadPortTable(PortTable& table, const std::string& path)
 {
-    LoadPortTable(table, path, [](const std::string& name) { return VirtualPortExists(name); });
+    return LoadPortTable(table, path,
+                         [](const std::string& name) { return VirtualPortExists(name); });
 }
 
-void LoadPortTable(PortTable& table, const std::string& path, const PortExistsCheck& exists)
+DataFileLoad LoadPortTable(PortTable& table, const std::string& path, const PortExistsCheck& exists)
 {
-    // O_NONBLOCK so a FIFO in the file's place cannot hang the program at start.
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        return;
+    std::string bytes;
+    DataFileLoad load = ReadDataFile(path, PortTableMaxBytes, bytes);
+    if (load.read != FileRead::Read) {
+        return load;
     }
-    struct stat st
-    {
-    };
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return;
-    }
-    PortRecord record;
-    while (ReadRecord(fd, record)) {
-        auto entry = DecodePortRecord(record.data());
-        if (exists(entry->portName)) {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t records = bytes.size() / PortRecordSize;
+    for (std::size_t i = 0; i < records; ++i) {
+        RecordFault fault{};
+        auto entry = DecodePortRecord(data + i * PortRecordSize, &fault);
+        if (!entry) {
+            fault.record = i + 1;
+            load.faults.push_back(fault);
+        } else if (exists(entry->portName)) {
             table.InsertPortEntry(std::move(entry));
         }
     }
-    close(fd);
+    if (const std::size_t rest = bytes.size() % PortRecordSize; rest != 0) {
+        load.faults.push_back({RecordFault::Kind::TrailingBytes, rest, nullptr});
+    }
+    KeepIfDamaged(load, path, bytes);
+    return load;
 }
 
 bool SavePortTable(const PortTable& table, const std::string& path, std::string* error)

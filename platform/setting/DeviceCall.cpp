@@ -8,6 +8,7 @@
 #include "platform/setting/setting.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace setting {
 
@@ -75,12 +76,18 @@ DeviceCall::Verdict DeviceCall::Examine(std::string_view datagram, std::string* 
 bool DeviceCall::Run(const std::string& requestPayload, int timeoutMs, std::string* replyPayload,
                      std::string* error)
 {
-    const std::int64_t start = MonotonicMs();
-    const std::int64_t deadline = start + timeoutMs;
     UdpSocket socket;
     if (!socket.Open(error) || !socket.Connect(m_address, m_port, error)) {
         return false;
     }
+    return Run(socket, requestPayload, timeoutMs, replyPayload, error);
+}
+
+bool DeviceCall::Run(DatagramPort& socket, const std::string& requestPayload, int timeoutMs,
+                     std::string* replyPayload, std::string* error)
+{
+    const std::int64_t start = MonotonicMs();
+    const std::int64_t deadline = start + timeoutMs;
     devproto::Message request;
     request.opcode = m_opcode;
     request.transactionId = m_transactionId;
@@ -91,7 +98,6 @@ bool DeviceCall::Run(const std::string& requestPayload, int timeoutMs, std::stri
 
     int tries = 0;
     std::int64_t nextSend = start;
-    std::string received;
     for (;;) {
         const std::int64_t now = MonotonicMs();
         if (now >= deadline && tries > 0) {
@@ -106,26 +112,30 @@ bool DeviceCall::Run(const std::string& requestPayload, int timeoutMs, std::stri
             settingtrace::Print("%s: try %d to %s:%u, txid %08x", OpcodeName(m_opcode), tries,
                                 target.c_str(), m_port, m_transactionId);
         }
-        if (!socket.WaitReadable(std::min(nextSend, deadline))) {
+        const std::int64_t wakeUp = std::min(nextSend, deadline);
+        if (!socket.WaitReadable(wakeUp)) {
             continue;
         }
-        std::uint32_t from = 0;
-        std::uint16_t fromPort = 0;
-        while (socket.Receive(&received, &from, &fromPort)) {
-            switch (Examine(received, replyPayload)) {
-            case Verdict::Accepted:
-                settingtrace::Print("%s: %s accepted after %d try(s), %lld ms",
-                                    OpcodeName(m_opcode), target.c_str(), tries,
-                                    static_cast<long long>(MonotonicMs() - start));
-                return true;
-            case Verdict::Refused:
-                *error = "the device refused the request";
-                return false;
-            case Verdict::NotOurs:
+        std::optional<Verdict> verdict;
+        DrainUntil(socket, wakeUp, [&](std::string_view received, std::uint32_t, std::uint16_t) {
+            const Verdict v = Examine(received, replyPayload);
+            if (v == Verdict::NotOurs) {
                 settingtrace::Print("%s: dropped %zu bytes that are not our reply",
                                     OpcodeName(m_opcode), received.size());
-                break;
+                return true;
             }
+            verdict = v;
+            return false;
+        });
+        if (verdict == Verdict::Accepted) {
+            settingtrace::Print("%s: %s accepted after %d try(s), %lld ms", OpcodeName(m_opcode),
+                                target.c_str(), tries,
+                                static_cast<long long>(MonotonicMs() - start));
+            return true;
+        }
+        if (verdict == Verdict::Refused) {
+            *error = "the device refused the request";
+            return false;
         }
     }
     *error = "no reply from " + target + " within " + std::to_string(timeoutMs) + " ms (" +

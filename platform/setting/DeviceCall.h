@@ -10,6 +10,8 @@ struct DeviceEntry;
 
 namespace setting {
 
+class DatagramPort;
+
 // One request to one device and its reply: unicast to the address of the entry's
 // ipText, retransmitted with the same transaction id until a reply matches or the
 // timeout ends.
@@ -37,8 +39,12 @@ public:
     // and the exact size of the reply.
     [[nodiscard]] Verdict Examine(std::string_view datagram, std::string* payload) const;
 
-    // Sends the request and waits. True when the device accepted, with its payload.
+    // Sends the request and waits until the reply or the timeout, whatever else arrives
+    // meanwhile. True when the device accepted, with its payload. The first form opens
+    // its own socket, connected to the device.
     [[nodiscard]] bool Run(const std::string& requestPayload, int timeoutMs,
+                           std::string* replyPayload, std::string* error);
+    [[nodiscard]] bool Run(DatagramPort& socket, const std::string& requestPayload, int timeoutMs,
                            std::string* replyPayload, std::string* error);
 
     // A LAN round trip is well under this; a lost datagram costs no more than it.

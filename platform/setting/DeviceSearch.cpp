@@ -60,14 +60,19 @@ bool DeviceSearch::Accept(std::string_view datagram, std::uint32_t fromAddress,
 
 bool DeviceSearch::Run(const std::vector<std::uint32_t>& targets, int timeoutMs, std::string* error)
 {
-    const std::int64_t start = MonotonicMs();
-    const std::int64_t deadline = start + timeoutMs;
     UdpSocket socket;
     if (!socket.Open(error) || !socket.EnableBroadcast(error)) {
         return false;
     }
     m_receiveBuffer = socket.GrowReceiveBuffer(WantedReceiveBuffer);
+    return Run(socket, targets, timeoutMs, error);
+}
 
+bool DeviceSearch::Run(DatagramPort& socket, const std::vector<std::uint32_t>& targets,
+                       int timeoutMs, std::string* error)
+{
+    const std::int64_t start = MonotonicMs();
+    const std::int64_t deadline = start + timeoutMs;
     devproto::Message request;
     request.opcode = devproto::Opcode::Discover;
     request.transactionId = m_transactionId;
@@ -77,7 +82,6 @@ bool DeviceSearch::Run(const std::vector<std::uint32_t>& targets, int timeoutMs,
     const int rounds = roundInterval > 0 ? Rounds : 1;
     int roundsSent = 0;
     std::int64_t nextRound = start;
-    std::string received;
     while (!Full()) {
         if (roundsSent < rounds && MonotonicMs() >= nextRound) {
             for (const std::uint32_t target : targets) {
@@ -93,16 +97,12 @@ bool DeviceSearch::Run(const std::vector<std::uint32_t>& targets, int timeoutMs,
                                 m_receiveBuffer);
         }
         const std::int64_t wakeUp = roundsSent < rounds ? std::min(nextRound, deadline) : deadline;
-        if (!socket.WaitReadable(wakeUp)) {
-            if (MonotonicMs() >= deadline) {
-                break;
-            }
-            continue;
-        }
-        std::uint32_t from = 0;
-        std::uint16_t fromPort = 0;
-        while (!Full() && socket.Receive(&received, &from, &fromPort)) {
-            Accept(received, from, fromPort);
+        if (socket.WaitReadable(wakeUp)) {
+            DrainUntil(socket, wakeUp,
+                       [this](std::string_view received, std::uint32_t from, std::uint16_t port) {
+                           Accept(received, from, port);
+                           return !Full();
+                       });
         }
         if (MonotonicMs() >= deadline) {
             break;

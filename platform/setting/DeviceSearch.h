@@ -10,6 +10,8 @@ struct DeviceEntry;
 
 namespace setting {
 
+class DatagramPort;
+
 // One search: broadcasts the discovery request and turns the replies into entries of
 // the caller's table, one per MAC text, until the timeout or the capacity is reached.
 class DeviceSearch
@@ -19,9 +21,12 @@ public:
                  std::uint16_t port);
 
     // Sends to the targets now and twice more in the first half of the timeout (a lost
-    // request or reply gets another chance), and collects until the timeout.
+    // request or reply gets another chance), and collects until the timeout, whatever
+    // arrives meanwhile. The first form opens its own broadcast socket.
     [[nodiscard]] bool Run(const std::vector<std::uint32_t>& targets, int timeoutMs,
                            std::string* error);
+    [[nodiscard]] bool Run(DatagramPort& socket, const std::vector<std::uint32_t>& targets,
+                           int timeoutMs, std::string* error);
 
     // Takes one datagram. True when it is a valid reply to this search from a device not
     // seen yet: it then fills the next entry. Anything else is dropped.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/UniqueFd.h"
+#include "platform/setting/DatagramPort.h"
 
 #include <cstdint>
 #include <string>
@@ -10,7 +11,7 @@ namespace setting {
 
 // The library's UDP socket for one call: non-blocking, bound to an ephemeral port of
 // every local address, closed when the call returns.
-class UdpSocket
+class UdpSocket final : public DatagramPort
 {
 public:
     [[nodiscard]] bool Open(std::string* error);
@@ -23,18 +24,12 @@ public:
     // Only datagrams from this address and port are received from now on.
     [[nodiscard]] bool Connect(std::uint32_t address, std::uint16_t port, std::string* error);
 
-    // One datagram. A full send buffer or a pending ICMP error counts as a lost
-    // datagram (true): the caller's retransmission covers it.
     [[nodiscard]] bool SendTo(std::uint32_t address, std::uint16_t port, std::string_view bytes,
-                              std::string* error);
-    [[nodiscard]] bool Send(std::string_view bytes, std::string* error);
-
-    // Waits until a datagram may be read; false when the deadline passes first.
-    [[nodiscard]] bool WaitReadable(std::int64_t deadlineMs);
-
-    // Takes one waiting datagram; false when none is waiting.
+                              std::string* error) override;
+    [[nodiscard]] bool Send(std::string_view bytes, std::string* error) override;
+    [[nodiscard]] bool WaitReadable(std::int64_t deadlineMs) override;
     [[nodiscard]] bool Receive(std::string* datagram, std::uint32_t* fromAddress,
-                               std::uint16_t* fromPort);
+                               std::uint16_t* fromPort) override;
 
 private:
     UniqueFd m_fd;

@@ -2,6 +2,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/RegularFile.h"
+#include "core/StaleTemporaries.h"
 
 #include "platform/vspd/DaemonLog.h"
 #include "platform/vspd/OpenerScan.h"

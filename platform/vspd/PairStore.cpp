@@ -27,7 +27,7 @@ bool LoadPairs(const std::string& path, PairNames& pairs, std::vector<std::strin
         return true;
     }
     std::string bytes;
-    if (!ReadRegularFile(path, MaxRecordBytes, bytes, error)) {
+    if (ReadRegularFile(path, MaxRecordBytes, bytes, error) != FileRead::Read) {
         return false;
     }
     std::size_t start = 0;

@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <set>
+#include <sys/stat.h>
 
 namespace {
 
@@ -85,7 +87,7 @@ TEST(VComFileTest, RecordFieldsLieAtTheirOffsets)
     EXPECT_EQ(back->next, nullptr);
 }
 
-TEST(VComFileTest, A200ByteFileGivesTwoEntriesAndIgnoresTheRest)
+TEST(VComFileTest, A200ByteFileGivesTwoEntriesAndTheRestIsNoRecord)
 {
     TempDir dir;
     std::string bytes = Bytes({Record("COM3"), Record("COM4"), Record("COM5")});
@@ -168,19 +170,105 @@ TEST(VComFileTest, AFailedSaveSaysWhyAndLeavesTheOldFile)
     EXPECT_NE(error.find("No such file"), std::string::npos) << error;
 }
 
-TEST(VComFileTest, FieldsWithoutTheirNulAreCutInsideTheirWidth)
+struct BrokenField
 {
-    PortRecord record;
-    record.fill('A');
-    const auto entry = DecodePortRecord(record.data());
-    EXPECT_EQ(std::strlen(entry->portName), 15u);
-    EXPECT_EQ(std::strlen(entry->localAddress), 15u);
-    EXPECT_EQ(std::strlen(entry->localPortText), 5u);
-    EXPECT_EQ(std::strlen(entry->remoteAddress), 15u);
-    EXPECT_EQ(std::strlen(entry->remotePortText), 5u);
-    // A GBK character across the cut is left out whole, not split.
-    std::memcpy(record.data(), "COM12345678901\xb4\xae", 16);
-    EXPECT_STREQ(DecodePortRecord(record.data())->portName, "COM12345678901");
+    const char* name;
+    std::size_t at;
+    const char* bytes; // written over the field, without a NUL when it fills it
+    RecordFault::Kind kind;
+    const char* field;
+};
+
+class VComBrokenRecord : public testing::TestWithParam<BrokenField>
+{
+};
+
+// A record whose field breaks the format is left out and named; it is never cut into
+// another valid value ("400100" is not port 40010), the records around it still load,
+// and the file is kept aside before the next save writes only what loaded.
+TEST_P(VComBrokenRecord, IsLeftOutNamedAndTheFileKept)
+{
+    const BrokenField& c = GetParam();
+    TempDir dir;
+    const std::string path = dir.File("VCom.inf");
+    PortRecord broken = Record("COM4");
+    std::memcpy(broken.data() + c.at, c.bytes, std::strlen(c.bytes));
+    const std::string original = Bytes({Record("COM3"), broken, Record("COM5")});
+    WriteFile(path, original);
+
+    PortTable table;
+    const DataFileLoad load = LoadPortTable(table, path, AllKnown);
+    EXPECT_EQ(TableNames(table), (std::vector<std::string>{"COM5", "COM3"}));
+    ASSERT_EQ(load.faults.size(), 1u);
+    EXPECT_EQ(load.faults[0].kind, c.kind);
+    EXPECT_EQ(load.faults[0].record, 2u);
+    EXPECT_STREQ(load.faults[0].field, c.field);
+    ASSERT_FALSE(load.keptAs.empty()) << load.keepError;
+    std::string kept;
+    ASSERT_TRUE(ReadWholeFile(load.keptAs, kept));
+    EXPECT_EQ(kept, original);
+
+    ASSERT_TRUE(SavePortTable(table, path));
+    ASSERT_TRUE(ReadWholeFile(load.keptAs, kept));
+    EXPECT_EQ(kept, original);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, VComBrokenRecord,
+    testing::Values(BrokenField{"remotePortFull", 54, "400100", RecordFault::Kind::Unterminated,
+                                "remotePortText"},
+                    BrokenField{"localPortFull", 32, "NULL12", RecordFault::Kind::Unterminated,
+                                "localPortText"},
+                    BrokenField{"portNameFull", 0, "COM4AAAAAAAAAAAA",
+                                RecordFault::Kind::Unterminated, "portName"},
+                    BrokenField{"localAddressFull", 16, "127.000.000.001X",
+                                RecordFault::Kind::Unterminated, "localAddress"},
+                    BrokenField{"remoteAddressFull", 38, "192.168.100.1007",
+                                RecordFault::Kind::Unterminated, "remoteAddress"},
+                    BrokenField{"modeThree", 64, "\x03", RecordFault::Kind::OutOfRange, "mode"}),
+    [](const testing::TestParamInfo<BrokenField>& info) { return std::string(info.param.name); });
+
+TEST(VComFileTest, AFileThatLoadsWholeIsNotKeptAside)
+{
+    TempDir dir;
+    WriteFile(dir.File("VCom.inf"), Bytes({Record("COM3")}));
+    PortTable table;
+    const DataFileLoad load = LoadPortTable(table, dir.File("VCom.inf"), AllKnown);
+    EXPECT_EQ(load.read, FileRead::Read);
+    EXPECT_FALSE(load.Damaged());
+    EXPECT_TRUE(load.keptAs.empty());
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Path())) {
+        ++files;
+    }
+    EXPECT_EQ(files, 1u);
+}
+
+TEST(VComFileTest, ATrailingPieceIsAFaultAndTheFileIsKept)
+{
+    TempDir dir;
+    std::string bytes = Bytes({Record("COM3"), Record("COM4")});
+    bytes.resize(120);
+    WriteFile(dir.File("VCom.inf"), bytes);
+    PortTable table;
+    const DataFileLoad load = LoadPortTable(table, dir.File("VCom.inf"), AllKnown);
+    EXPECT_EQ(TableNames(table), std::vector<std::string>{"COM3"});
+    ASSERT_EQ(load.faults.size(), 1u);
+    EXPECT_EQ(load.faults[0].kind, RecordFault::Kind::TrailingBytes);
+    EXPECT_EQ(load.faults[0].record, 40u);
+    std::string kept;
+    ASSERT_TRUE(ReadWholeFile(load.keptAs, kept));
+    EXPECT_EQ(kept, bytes);
+}
+
+TEST(VComFileTest, AFifoInTheFilesPlaceIsNotReadAndNeverBlocks)
+{
+    TempDir dir;
+    ASSERT_EQ(mkfifo(dir.File("VCom.inf").c_str(), 0600), 0);
+    PortTable table;
+    const DataFileLoad load = LoadPortTable(table, dir.File("VCom.inf"), AllKnown);
+    EXPECT_EQ(load.read, FileRead::NotRegular);
+    EXPECT_EQ(table.Count(), 0);
 }
 
 TEST(VComFileTest, RandomBytesLoadWithoutHarm)
@@ -193,13 +281,21 @@ TEST(VComFileTest, RandomBytesLoadWithoutHarm)
         for (auto& b : bytes) {
             b = static_cast<char>(random());
         }
+        // Some records valid, so both ways through the loader are taken.
+        for (std::size_t at = 0; at + 80 <= bytes.size(); at += 160) {
+            const PortRecord valid = Record("COM" + std::to_string(at));
+            bytes.replace(at, 80, reinterpret_cast<const char*>(valid.data()), 80);
+        }
         WriteFile(path, bytes);
         PortTable table;
-        LoadPortTable(table, path, AllKnown);
-        EXPECT_EQ(table.Count(), static_cast<int>(bytes.size() / 80));
+        const DataFileLoad load = LoadPortTable(table, path, AllKnown);
+        const std::size_t trailing = bytes.size() % 80 != 0 ? 1 : 0;
+        EXPECT_EQ(static_cast<std::size_t>(table.Count()) + load.faults.size(),
+                  bytes.size() / 80 + trailing);
         for (const VirtualPortEntry* e = table.Head(); e; e = e->next) {
             EXPECT_LT(std::strlen(e->portName), sizeof e->portName);
             EXPECT_LT(std::strlen(e->remotePortText), sizeof e->remotePortText);
+            EXPECT_TRUE(e->mode == TcpClient || e->mode == TcpServer);
             EXPECT_EQ(e->running, 0);
         }
         ASSERT_TRUE(SavePortTable(table, path));

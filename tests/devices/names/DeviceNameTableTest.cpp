@@ -3,8 +3,10 @@
 #include "core/GbkText.h"
 #include "tests/support/TempDir.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -171,6 +173,49 @@ TEST_F(DeviceNameTableTest, FailedSaveNamesTheFileAndKeepsTheTable)
     EXPECT_FALSE(m_table.SaveDeviceNames(unreachable, &error));
     EXPECT_NE(error.find(DeviceNameFileName), std::string::npos) << error;
     EXPECT_EQ(NameOf(m_table, "M"), "kept");
+}
+
+TEST_F(DeviceNameTableTest, ATrailingPieceIsReportedAndTheFileKeptBeforeASave)
+{
+    const std::string original = Record("pump", "M1") + "half a record";
+    WriteFile(m_file, original);
+    const DataFileLoad load = m_table.LoadDeviceNames(m_file);
+    EXPECT_EQ(Macs(m_table), std::vector<std::string>{"M1"});
+    ASSERT_EQ(load.faults.size(), 1u);
+    EXPECT_EQ(load.faults[0].kind, RecordFault::Kind::TrailingBytes);
+    EXPECT_EQ(load.faults[0].record, 13u);
+    ASSERT_FALSE(load.keptAs.empty()) << load.keepError;
+    m_table.StoreDeviceName("M2", "valve");
+    ASSERT_TRUE(m_table.SaveDeviceNames(m_file));
+    EXPECT_EQ(ReadFile(load.keptAs), original);
+}
+
+// Neither hangs (a FIFO without a writer) nor eats memory (/dev/zero): refused unread.
+TEST_F(DeviceNameTableTest, AFifoOrADeviceInTheFilesPlaceIsNotRead)
+{
+    for (const bool fifo : {true, false}) {
+        std::filesystem::remove(m_file);
+        if (fifo) {
+            ASSERT_EQ(mkfifo(m_file.c_str(), 0600), 0);
+        } else {
+            std::filesystem::create_symlink("/dev/zero", m_file);
+        }
+        const DataFileLoad load = m_table.LoadDeviceNames(m_file);
+        EXPECT_EQ(load.read, FileRead::NotRegular);
+        EXPECT_EQ(m_table.Head(), nullptr);
+    }
+}
+
+TEST_F(DeviceNameTableTest, SavingThroughALinkWritesItsTargetAndKeepsTheLink)
+{
+    const std::string target = m_dir.File("names-on-share.inf");
+    WriteFile(target, Record("old", "M1"));
+    std::filesystem::create_symlink("names-on-share.inf", m_file);
+    (void)m_table.LoadDeviceNames(m_file);
+    m_table.StoreDeviceName("M1", "new");
+    ASSERT_TRUE(m_table.SaveDeviceNames(m_file));
+    EXPECT_TRUE(std::filesystem::is_symlink(m_file));
+    EXPECT_EQ(ReadFile(target), Record("new", "M1", '\0'));
 }
 
 } // namespace

@@ -89,18 +89,61 @@ int PollLoop::NextTimeoutMs() const
     return MsUntil(m_timers.begin()->first.first);
 }
 
-void PollLoop::Dispatch(std::size_t polled)
+void PollLoop::AddSource(PollSource& source)
 {
-    // Entries watched by a handler of this round sit past polled: their descriptor was
-    // not part of this poll(), so a stale result for a reused number never reaches them.
-    for (std::size_t i = 0; i < polled && !m_stopped; ++i) {
-        const short revents = m_fds[i].revents;
-        if (revents == 0) {
-            continue;
+    m_sources.push_back(&source);
+}
+
+void PollLoop::RemoveSource(PollSource& source)
+{
+    std::erase(m_sources, &source);
+}
+
+int PollLoop::PrepareRound(std::int64_t nowMs)
+{
+    m_watchedPolled = m_fds.size();
+    int timeout = NextTimeoutMs();
+    if (m_sources.empty()) {
+        return timeout; // poll() takes m_fds as it is
+    }
+    m_polled.assign(m_fds.begin(), m_fds.end());
+    for (const PollSource* source : m_sources) {
+        const std::size_t at = m_polled.size();
+        m_polled.resize(at + source->PollCount());
+        source->PreparePoll(m_polled.data() + at, nowMs);
+        const int wanted = source->TimeoutMs(nowMs);
+        if (wanted >= 0 && (timeout < 0 || wanted < timeout)) {
+            timeout = wanted;
         }
-        m_fds[i].revents = 0;
+    }
+    return timeout;
+}
+
+pollfd* PollLoop::PolledSet()
+{
+    return m_sources.empty() ? m_fds.data() : m_polled.data();
+}
+
+void PollLoop::HandleSources(std::int64_t nowMs)
+{
+    std::size_t at = m_watchedPolled;
+    for (PollSource* source : m_sources) {
+        // Counted before HandlePoll, which may change what the source holds.
+        const std::size_t count = source->PollCount();
+        source->HandlePoll(m_polled.data() + at, nowMs);
+        at += count;
+    }
+}
+
+void PollLoop::Dispatch()
+{
+    // Only the entries that were watched when poll() ran: one watched by a handler of this
+    // round sits past them, so a stale result for a reused number never reaches it. The
+    // set is looked up again each time, as a handler's Watch may move it.
+    for (std::size_t i = 0; i < m_watchedPolled && !m_stopped; ++i) {
+        const short revents = PolledSet()[i].revents;
         Entry* entry = m_entries[i].get();
-        if (entry->alive) {
+        if (revents != 0 && entry->alive) {
             entry->handler(revents);
         }
     }
@@ -112,15 +155,18 @@ bool PollLoop::Run(std::string* error)
         if (m_needsCompact) {
             Compact();
         }
-        const int ready = poll(m_fds.data(), m_fds.size(), NextTimeoutMs());
+        const int timeout = PrepareRound(MonotonicMs());
+        const std::size_t count = m_sources.empty() ? m_fds.size() : m_polled.size();
+        const int ready = poll(PolledSet(), count, timeout);
         if (ready < 0) {
             if (errno == EINTR) {
                 continue;
             }
             return FailErrno(error, "poll");
         }
+        HandleSources(MonotonicMs());
         if (ready > 0) {
-            Dispatch(m_fds.size());
+            Dispatch();
         }
         RunDueTimers();
     }

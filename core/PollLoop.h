@@ -10,11 +10,29 @@
 #include <utility>
 #include <vector>
 
+// A part whose descriptors and what it waits for on them change with every round (a relay
+// that stops reading while its buffer is full, a server's clients): it fills its own poll
+// entries before each poll() and reads them after, instead of watching them one by one.
+class PollSource
+{
+public:
+    virtual ~PollSource() = default;
+
+    // How many entries PreparePoll fills this round.
+    [[nodiscard]] virtual std::size_t PollCount() const = 0;
+    virtual void PreparePoll(pollfd* fds, std::int64_t nowMs) const = 0;
+    // Called after every poll(), ready or not, with the entries PreparePoll filled.
+    virtual void HandlePoll(const pollfd* fds, std::int64_t nowMs) = 0;
+    // Milliseconds until it needs a round though nothing is ready, -1 when never.
+    [[nodiscard]] virtual int TimeoutMs(std::int64_t nowMs) const = 0;
+};
+
 // One event loop for a program that serves many descriptors: poll() over every watched
-// descriptor, plus timers on the monotonic clock. Handlers may watch, change and unwatch
-// descriptors (their own included) and add or cancel timers while they run.
+// descriptor and every source's entries, plus timers on the monotonic clock. Handlers may
+// watch, change and unwatch descriptors (their own included) and add or cancel timers
+// while they run.
 //
-// The poll set is kept between rounds and changed in place, so a round costs poll() and
+// The watched set is kept between rounds and changed in place, so a round costs poll() and
 // the handlers of the descriptors that are ready, not a rebuild of the whole set.
 class PollLoop
 {
@@ -33,6 +51,11 @@ public:
     void Change(int fd, short events);
     void Unwatch(int fd);
 
+    // Sources are polled in the order added, before the watched descriptors are handled;
+    // a source must outlive the loop's Run or be removed first.
+    void AddSource(PollSource& source);
+    void RemoveSource(PollSource& source);
+
     TimerId After(int delayMs, std::function<void()> callback);
     void Cancel(TimerId id);
 
@@ -50,7 +73,12 @@ private:
     };
 
     void Compact();
-    void Dispatch(std::size_t polled);
+    // Fills m_polled (the watched entries, then each source's) when there are sources;
+    // returns the poll timeout.
+    int PrepareRound(std::int64_t nowMs);
+    [[nodiscard]] pollfd* PolledSet();
+    void HandleSources(std::int64_t nowMs);
+    void Dispatch();
     void RunDueTimers();
     int NextTimeoutMs() const;
 
@@ -61,6 +89,11 @@ private:
     std::vector<pollfd> m_fds;
     std::unordered_map<int, Entry*> m_byFd;
     bool m_needsCompact = false;
+    std::vector<PollSource*> m_sources;
+    // What one poll() is given when there are sources: m_fds, then the sources' entries.
+    std::vector<pollfd> m_polled;
+    // How many watched entries the last poll() saw.
+    std::size_t m_watchedPolled = 0;
 
     std::map<std::pair<std::int64_t, TimerId>, std::function<void()>> m_timers;
     std::unordered_map<TimerId, std::int64_t> m_timerDue;

@@ -1,6 +1,5 @@
 #include "platform/vspd/BusDaemon.h"
 
-#include "core/MonotonicClock.h"
 #include "platform/vspd/ControlProtocol.h"
 #include "platform/vspd/DaemonLog.h"
 #include "platform/vspd/PortName.h"
@@ -78,43 +77,25 @@ BusDaemon::StartResult BusDaemon::Start(std::string* error)
 
 int BusDaemon::Run()
 {
-    std::vector<pollfd> fds;
-    while (!m_quit) {
-        const long long now = MonotonicMs();
-        const std::size_t serverCount = m_server.PollCount();
-        fds.resize(1 + serverCount + m_bus.PollCount());
-        fds[0] = {m_signalFd, POLLIN, 0};
-        m_server.PreparePoll(fds.data() + 1, now);
-        m_bus.PreparePoll(fds.data() + 1 + serverCount, now);
-
-        int timeout = -1;
-        for (const int t : {m_server.TimeoutMs(now), m_bus.RestMs(now)}) {
-            if (t >= 0 && (timeout < 0 || t < timeout)) {
-                timeout = t;
-            }
+    m_loop.AddSource(m_bus);
+    m_loop.AddSource(m_server);
+    m_loop.Watch(m_signalFd, POLLIN, [this](short) {
+        signalfd_siginfo info{};
+        if (read(m_signalFd, &info, sizeof info) == sizeof info) {
+            LogLine(std::string("stopping on ") + strsignal(static_cast<int>(info.ssi_signo)));
+            m_loop.Stop();
         }
-        const int ready = poll(fds.data(), fds.size(), timeout);
-        if (ready < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            LogLine(std::string("poll: ") + std::strerror(errno));
-            Shutdown();
-            return 1;
-        }
-        const long long after = MonotonicMs();
-        m_bus.HandlePoll(fds.data() + 1 + serverCount, after);
-        m_server.HandlePoll(fds.data() + 1, after);
-        if (fds[0].revents & POLLIN) {
-            signalfd_siginfo info{};
-            if (read(m_signalFd, &info, sizeof info) == sizeof info) {
-                LogLine(std::string("stopping on ") + strsignal(static_cast<int>(info.ssi_signo)));
-                m_quit = true;
-            }
-        }
+    });
+    std::string error;
+    const bool served = m_loop.Run(&error);
+    if (!served) {
+        LogLine(error);
     }
+    m_loop.Unwatch(m_signalFd);
+    m_loop.RemoveSource(m_server);
+    m_loop.RemoveSource(m_bus);
     Shutdown();
-    return 0;
+    return served ? 0 : 1;
 }
 
 std::string BusDaemon::Handle(const std::vector<std::string_view>& words)
@@ -144,7 +125,7 @@ std::string BusDaemon::Handle(const std::vector<std::string_view>& words)
     }
     if (verb == "quit" && words.size() == 1) {
         LogLine("stopping on request");
-        m_quit = true;
+        m_loop.Stop();
         return OkReply();
     }
     return ErrorReply(VSPD_E_INVALID, "unknown request");

@@ -12,7 +12,7 @@
 namespace vspd {
 
 // vspbusd's life: take the port directory's lock, bring back the recorded pairs,
-// serve the control socket and relay every pair in one poll() loop until SIGTERM,
+// serve the control socket and relay every pair in one poll loop until SIGTERM,
 // SIGINT or a "quit" request.
 class BusDaemon
 {
@@ -43,7 +43,7 @@ private:
     PairBus m_bus;
     ControlServer m_server;
     int m_signalFd = -1;
-    bool m_quit = false;
+    PollLoop m_loop;
 };
 
 } // namespace vspd

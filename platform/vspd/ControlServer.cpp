@@ -76,7 +76,7 @@ void ControlServer::Close()
     }
 }
 
-void ControlServer::PreparePoll(pollfd* fds, long long nowMs) const
+void ControlServer::PreparePoll(pollfd* fds, std::int64_t nowMs) const
 {
     // While the table is full and nobody can make room, newcomers wait in the backlog.
     const bool room = !Full() || IdleVictim(nowMs) < m_clients.size();
@@ -87,7 +87,7 @@ void ControlServer::PreparePoll(pollfd* fds, long long nowMs) const
     }
 }
 
-void ControlServer::HandlePoll(const pollfd* fds, long long nowMs)
+void ControlServer::HandlePoll(const pollfd* fds, std::int64_t nowMs)
 {
     const std::size_t polled = m_clients.size();
     for (std::size_t i = 0; i < polled; ++i) {
@@ -109,7 +109,7 @@ void ControlServer::HandlePoll(const pollfd* fds, long long nowMs)
     });
 }
 
-int ControlServer::TimeoutMs(long long nowMs) const
+int ControlServer::TimeoutMs(std::int64_t nowMs) const
 {
     const bool full = Full();
     long long next = -1;

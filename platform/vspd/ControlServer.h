@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/PollLoop.h"
+
 #include <functional>
 #include <poll.h>
 #include <string>
@@ -16,14 +18,14 @@ namespace vspd {
 // listening socket's backlog. When the table is full and someone waits, the oldest
 // connection that has not sent its request for a moment makes room, so idle
 // connections cannot lock callers out.
-class ControlServer
+class ControlServer : public PollSource
 {
 public:
     // Turns a request's words into a reply line.
     using Handler = std::function<std::string(const std::vector<std::string_view>& words)>;
 
     explicit ControlServer(Handler handler);
-    ~ControlServer();
+    ~ControlServer() override;
     ControlServer(const ControlServer&) = delete;
     ControlServer& operator=(const ControlServer&) = delete;
 
@@ -35,11 +37,11 @@ public:
     void Close();
 
     // Poll integration: the listening socket, then one entry per client.
-    [[nodiscard]] std::size_t PollCount() const { return 1 + m_clients.size(); }
-    void PreparePoll(pollfd* fds, long long nowMs) const;
-    void HandlePoll(const pollfd* fds, long long nowMs);
+    [[nodiscard]] std::size_t PollCount() const override { return 1 + m_clients.size(); }
+    void PreparePoll(pollfd* fds, std::int64_t nowMs) const override;
+    void HandlePoll(const pollfd* fds, std::int64_t nowMs) override;
     // Milliseconds until the next client times out or may make room, -1 when none.
-    [[nodiscard]] int TimeoutMs(long long nowMs) const;
+    [[nodiscard]] int TimeoutMs(std::int64_t nowMs) const override;
 
 private:
     struct Client

@@ -182,7 +182,7 @@ void PairBus::CloseAll()
     m_pairs.clear();
 }
 
-void PairBus::PreparePoll(pollfd* fds, long long nowMs) const
+void PairBus::PreparePoll(pollfd* fds, std::int64_t nowMs) const
 {
     fds[0] = {m_closeWatch.Fd(), POLLIN, 0};
     for (std::size_t i = 0; i < m_pairs.size(); ++i) {
@@ -190,7 +190,7 @@ void PairBus::PreparePoll(pollfd* fds, long long nowMs) const
     }
 }
 
-void PairBus::HandlePoll(const pollfd* fds, long long nowMs)
+void PairBus::HandlePoll(const pollfd* fds, std::int64_t nowMs)
 {
     for (std::size_t i = 0; i < m_pairs.size(); ++i) {
         m_pairs[i]->HandlePoll(fds + 1 + 2 * i, nowMs);
@@ -218,7 +218,7 @@ std::unique_ptr<VirtualPair> PairBus::Take(std::size_t index)
     return pair;
 }
 
-int PairBus::RestMs(long long nowMs) const
+int PairBus::TimeoutMs(std::int64_t nowMs) const
 {
     int next = -1;
     for (const auto& pair : m_pairs) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/PollLoop.h"
 #include "platform/vspd/BusPaths.h"
 #include "platform/vspd/CloseWatch.h"
 #include "platform/vspd/VirtualPair.h"
@@ -14,13 +15,13 @@ namespace vspd {
 
 // The pairs of one port directory, kept in step with their record in the state
 // directory.
-class PairBus
+class PairBus : public PollSource
 {
 public:
     static constexpr std::size_t MaxPairs = 256;
 
     explicit PairBus(BusPaths paths);
-    ~PairBus();
+    ~PairBus() override;
     PairBus(const PairBus&) = delete;
     PairBus& operator=(const PairBus&) = delete;
 
@@ -42,10 +43,11 @@ public:
     void CloseAll();
 
     // Poll integration: the close watch, then two entries per pair, in pair order.
-    [[nodiscard]] std::size_t PollCount() const { return 1 + m_pairs.size() * 2; }
-    void PreparePoll(pollfd* fds, long long nowMs) const;
-    void HandlePoll(const pollfd* fds, long long nowMs);
-    [[nodiscard]] int RestMs(long long nowMs) const;
+    [[nodiscard]] std::size_t PollCount() const override { return 1 + m_pairs.size() * 2; }
+    void PreparePoll(pollfd* fds, std::int64_t nowMs) const override;
+    void HandlePoll(const pollfd* fds, std::int64_t nowMs) override;
+    // Milliseconds until a resting side of a pair wants polling again, -1 when none rests.
+    [[nodiscard]] int TimeoutMs(std::int64_t nowMs) const override;
 
 private:
     [[nodiscard]] bool NameTaken(const std::string& name) const;

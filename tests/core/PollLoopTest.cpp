@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -159,6 +160,56 @@ TEST(PollLoop, ReplacingAWatchKeepsOneHandler)
     StopAfterDeadline(loop, timedOut);
     ASSERT_TRUE(loop.Run(nullptr));
     EXPECT_EQ(seen, "new");
+}
+
+// A source that waits on one pipe and asks for rounds of its own every few milliseconds.
+class PipeSource : public PollSource
+{
+public:
+    PipeSource(PollLoop& loop, int fd) : m_loop(loop), m_fd(fd) {}
+
+    std::size_t PollCount() const override { return 1; }
+    void PreparePoll(pollfd* fds, std::int64_t) const override { fds[0] = {m_fd, POLLIN, 0}; }
+    void HandlePoll(const pollfd* fds, std::int64_t) override
+    {
+        ++rounds;
+        if (fds[0].revents & POLLIN) {
+            read += Take(m_fd);
+            // Watched from inside the round, on the drained pipe: it must not be handed
+            // this entry's result, nor ever be called.
+            m_loop.Watch(m_fd, POLLIN, [this](short) { ++watchCalls; });
+        }
+        if (rounds >= 3 && !read.empty()) {
+            m_loop.Stop();
+        }
+    }
+    int TimeoutMs(std::int64_t) const override { return 5; }
+
+    int rounds = 0;
+    int watchCalls = 0;
+    std::string read;
+
+private:
+    PollLoop& m_loop;
+    int m_fd;
+};
+
+TEST(PollLoop, SourcesFillTheirEntriesAndGetRoundsOfTheirOwn)
+{
+    PollLoop loop;
+    Pipe pipe;
+    pipe.Put('s');
+    PipeSource source(loop, pipe.read.Get());
+    loop.AddSource(source);
+    bool timedOut = false;
+    StopAfterDeadline(loop, timedOut);
+    ASSERT_TRUE(loop.Run(nullptr));
+    EXPECT_FALSE(timedOut);
+    EXPECT_EQ(source.read, "s");
+    // Rounds without anything ready came from the source's own timeout.
+    EXPECT_GE(source.rounds, 3);
+    EXPECT_EQ(source.watchCalls, 0);
+    loop.RemoveSource(source);
 }
 
 } // namespace

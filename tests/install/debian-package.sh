@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the .deb with cpack, checks it with lintian, installs it with apt-get, runs the
-# installed pelrin and vspbusd, validates the installed desktop entry and metainfo, and
-# removes it again, leaving nothing behind. It changes the system, so it runs only where
+# installed pelrin (--version, and the window through the desktop entry's launcher) and
+# vspbusd, validates the installed desktop entry and metainfo, and removes it again, leaving nothing behind. It changes the system, so it runs only where
 # it may install packages (as root, as CI does) and where no pelrin package is installed.
 # Usage: debian-package.sh <build dir> <source dir> <version>
 set -euo pipefail
@@ -25,7 +25,12 @@ fi
 
 work=$(mktemp -d)
 installed=
+window=
 cleanup() {
+    if [ -n "$window" ]; then
+        kill "$window" 2>/dev/null || true
+        wait "$window" 2>/dev/null || true
+    fi
     if [ -n "$installed" ]; then
         [ -n "${VCOM_DIR:-}" ] && /usr/bin/vspbusd --quit >/dev/null 2>&1
         DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq pelrin >/dev/null 2>&1 || true
@@ -82,6 +87,31 @@ desktop-file-validate /usr/share/applications/cn.pelrin.pelrin.desktop ||
 appstreamcli validate --no-net /usr/share/metainfo/cn.pelrin.pelrin.metainfo.xml \
     >"$work/appstream.log" 2>&1 || fail "appstreamcli validate: $(cat "$work/appstream.log")"
 echo "ok: desktop-file-validate and appstreamcli validate pass"
+
+# The menu entry starts the window in the user's data folder, which it creates:
+# $XDG_DATA_HOME/pelrin, or ~/.local/share/pelrin when the variable is not an absolute path.
+launcher=$(sed -n 's/^Exec=//p' /usr/share/applications/cn.pelrin.pelrin.desktop)
+[ -x "$launcher" ] || fail "the desktop entry's Exec=$launcher is no program"
+for data_home in "$work/data" relative/data; do
+    expected=$work/data/pelrin
+    [ "$data_home" = relative/data ] && expected=$work/home/.local/share/pelrin
+    HOME=$work/home XDG_DATA_HOME=$data_home QT_QPA_PLATFORM=offscreen "$launcher" \
+        >"$work/window.log" 2>&1 &
+    window=$!
+    for _ in $(seq 600); do
+        exe=$(readlink "/proc/$window/exe" || true)
+        cwd=$(readlink "/proc/$window/cwd" || true)
+        [ "$exe" = /usr/bin/pelrin ] && [ "$cwd" = "$expected" ] && break
+        sleep 0.05
+    done
+    kill "$window" 2>/dev/null || true
+    wait "$window" || true
+    window=
+    [ "$exe" = /usr/bin/pelrin ] && [ "$cwd" = "$expected" ] ||
+        fail "with XDG_DATA_HOME=$data_home the entry ran $exe in $cwd: $(cat "$work/window.log")"
+    [ "$(stat -c %a "$expected")" = 700 ] || fail "$expected is open to others"
+done
+echo "ok: the desktop entry starts /usr/bin/pelrin in \$XDG_DATA_HOME/pelrin (or ~/.local/share/pelrin), made 0700"
 
 build_client "$source" "$work/client"
 check_pair "$work/client" /usr/bin/vspbusd "$work"

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Builds the .deb with cpack, checks it with lintian, installs it with apt-get, runs the
 # installed pelrin (--version, and the window through the desktop entry's launcher) and
-# vspbusd, validates the installed desktop entry and metainfo, and removes it again, leaving nothing behind. It changes the system, so it runs only where
-# it may install packages (as root, as CI does) and where no pelrin package is installed.
+# vspbusd, validates the installed desktop entry and metainfo, and removes it again,
+# leaving nothing behind. It changes the system, so it runs only where it may install
+# packages: as root, in CI (CI set, as .ci/run has it) or when asked with
+# PELRIN_PACKAGE_TEST=1, and where no pelrin package is installed. Outside CI the machine
+# may be shared: a test run of someone else's would meet the installed programs on PATH.
 # Usage: debian-package.sh <build dir> <source dir> <version>
 set -euo pipefail
 build=$1
@@ -16,12 +19,17 @@ skip() {
     exit 77
 }
 [ "$(id -u)" -eq 0 ] || skip "installing a package needs root"
+[ -n "${CI:-}" ] || [ "${PELRIN_PACKAGE_TEST:-}" = 1 ] ||
+    skip "installs system-wide only in CI or with PELRIN_PACKAGE_TEST=1"
 for tool in apt-get dpkg-deb lintian desktop-file-validate appstreamcli; do
     command -v "$tool" >/dev/null || skip "$tool is missing (scripts/ensure-deps.sh installs it)"
 done
 if [ "$(dpkg-query -W -f='${db:Status-Status}' pelrin 2>/dev/null)" = installed ]; then
     skip "a pelrin package is installed already; it is not replaced by a test"
 fi
+
+# Another apt run on the machine holds the dpkg lock for a while at most: wait for it.
+apt_get() { DEBIAN_FRONTEND=noninteractive apt-get -y -qq -o DPkg::Lock::Timeout=300 "$@"; }
 
 work=$(mktemp -d)
 installed=
@@ -33,7 +41,7 @@ cleanup() {
     fi
     if [ -n "$installed" ]; then
         [ -n "${VCOM_DIR:-}" ] && /usr/bin/vspbusd --quit >/dev/null 2>&1
-        DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq pelrin >/dev/null 2>&1 || true
+        apt_get remove pelrin >/dev/null 2>&1 || true
     fi
     rm -rf "$work"
 }
@@ -63,7 +71,7 @@ lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || fail "lintian: $(cat
 echo "ok: lintian reports no errors ($(grep -c '^W:' "$work/lintian.log" || true) warnings)"
 sed 's/^/    /' "$work/lintian.log"
 
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >"$work/apt.log" 2>&1 ||
+apt_get install "$deb" >"$work/apt.log" 2>&1 ||
     fail "apt-get install: $(cat "$work/apt.log")"
 installed=yes
 files=$(dpkg -L pelrin)
@@ -116,7 +124,7 @@ echo "ok: the desktop entry starts /usr/bin/pelrin in \$XDG_DATA_HOME/pelrin (or
 build_client "$source" "$work/client"
 check_pair "$work/client" /usr/bin/vspbusd "$work"
 
-DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq pelrin >"$work/apt.log" 2>&1 ||
+apt_get remove pelrin >"$work/apt.log" 2>&1 ||
     fail "apt-get remove: $(cat "$work/apt.log")"
 installed=
 status=$(dpkg-query -W -f='${db:Status-Status}' pelrin 2>/dev/null || echo forgotten)

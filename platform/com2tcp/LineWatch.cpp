@@ -20,8 +20,8 @@ void LineWatch::Start(const std::string& devicePath)
     m_path = folder + "/" + m_name;
     UniqueFd inotify(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
     // The daemon replaces the file by rename; a watch on the file itself would die with
-    // the first replacement.
-    if (inotify.Get() < 0 || access(m_path.c_str(), F_OK) != 0 ||
+    // the first replacement. The folder is watched even before the file is there.
+    if (inotify.Get() < 0 || access(folder.c_str(), F_OK) != 0 ||
         inotify_add_watch(inotify.Get(), folder.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE) < 0) {
         return;
     }

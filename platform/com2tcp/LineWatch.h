@@ -9,7 +9,7 @@
 // Watches the notice the pair daemon keeps for the bridge's end of a pair
 // (core/LineNotice.h): an inotify descriptor on its folder wakes the bridge's poll()
 // whenever the application on the other end changes its line settings or flushes.
-// A device that is not a pair end has no notice; Fd() is then -1.
+// A device that is not a pair end has no notice folder; Fd() is then -1.
 class LineWatch
 {
 public:

@@ -1,0 +1,122 @@
+// com2tcp --telnet against a server that agrees to RFC 2217, on a real pair: what the
+// program on COM5 does to its line reaches the server as RFC 2217 commands.
+#include "tests/platform/com2tcp/ByteExchange.h"
+#include "tests/platform/com2tcp/Com2tcpRunner.h"
+#include "tests/platform/com2tcp/TestPairBus.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <chrono>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int IoTimeoutMs = 60000;
+using Bytes = std::vector<std::uint8_t>;
+constexpr std::uint8_t IAC = 255, DO = 253, WILL = 251, SB = 250, SE = 240, COM_PORT = 44;
+
+// A listening socket on 127.0.0.1, port chosen by the kernel.
+int Listen(int& port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd, 1) != 0) {
+        close(fd);
+        return -1;
+    }
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
+// Reads from fd until what came ends with tail (true) or the deadline passes.
+bool ReadUntil(int fd, const Bytes& tail, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    Bytes got;
+    while (got.size() < tail.size() ||
+           !std::equal(tail.begin(), tail.end(), got.end() - static_cast<long>(tail.size()))) {
+        pollfd pfd{fd, POLLIN, 0};
+        if (std::chrono::steady_clock::now() > deadline || poll(&pfd, 1, 100) < 0) {
+            return false;
+        }
+        std::uint8_t byte = 0;
+        const ssize_t n = read(fd, &byte, 1);
+        if (n == 0) {
+            return false;
+        }
+        if (n == 1) {
+            got.push_back(byte);
+        }
+    }
+    return true;
+}
+
+Bytes operator+(Bytes a, const Bytes& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+Bytes ComPort(Bytes parameters)
+{
+    parameters.insert(parameters.begin(), {IAC, SB, COM_PORT});
+    parameters.push_back(IAC);
+    parameters.push_back(SE);
+    return parameters;
+}
+
+// A server that agrees: the bridge sends the pair's settings, each change the program
+// on COM5 makes, and a purge for each of its flushes.
+TEST(Com2tcpTelnet, AnAgreeingPeerGetsSettingsChangesAndPurges)
+{
+    TestPairBus bus;
+    std::string error;
+    ASSERT_TRUE(bus.StartWithPair("COM5", "CON5", &error)) << error;
+    int port = 0;
+    const int listener = Listen(port);
+    ASSERT_GE(listener, 0);
+    ChildProcess bridge;
+    ASSERT_TRUE(StartCom2tcp(bridge,
+                             {"--telnet", bus.PortPath("CON5"), "127.0.0.1", std::to_string(port)},
+                             "connected to"));
+    const int peer = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    ASSERT_GE(peer, 0);
+    EXPECT_EQ(ReadFor(peer, 3, IoTimeoutMs), (Bytes{IAC, WILL, COM_PORT}));
+    ASSERT_TRUE(WriteAll(peer, {IAC, DO, COM_PORT}, IoTimeoutMs));
+    // The pair starts at 38400 8N1 without flow control.
+    EXPECT_TRUE(ReadUntil(peer, ComPort({5, 1}), IoTimeoutMs));
+
+    const int com = open(bus.PortPath("COM5").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(com, 0);
+    termios tio{};
+    ASSERT_EQ(tcgetattr(com, &tio), 0);
+    cfsetspeed(&tio, B9600);
+    tio.c_cflag |= CRTSCTS;
+    ASSERT_EQ(tcsetattr(com, TCSANOW, &tio), 0);
+    EXPECT_TRUE(ReadUntil(peer, ComPort({1, 0, 0, 0x25, 0x80}) + ComPort({5, 3}), IoTimeoutMs));
+    ASSERT_EQ(tcflush(com, TCOFLUSH), 0);
+    EXPECT_TRUE(ReadUntil(peer, ComPort({12, 2}), IoTimeoutMs));
+    ASSERT_EQ(tcflush(com, TCIFLUSH), 0);
+    EXPECT_TRUE(ReadUntil(peer, ComPort({12, 1}), IoTimeoutMs));
+    // Data still flows both ways, framed.
+    ASSERT_TRUE(WriteAll(com, {'o', 0xFF, 'k'}, IoTimeoutMs));
+    EXPECT_TRUE(ReadUntil(peer, {'o', IAC, IAC, 'k'}, IoTimeoutMs));
+    ASSERT_TRUE(WriteAll(peer, {'u', IAC, IAC, 'p'}, IoTimeoutMs));
+    EXPECT_EQ(ReadFor(com, 3, IoTimeoutMs), (Bytes{'u', 0xFF, 'p'}));
+    close(com);
+    close(peer);
+    close(listener);
+}
+
+} // namespace

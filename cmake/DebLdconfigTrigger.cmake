@@ -13,8 +13,9 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
         if(EXISTS ${tree}/DEBIAN/${script})
             file(READ ${tree}/DEBIAN/${script} text)
             # Only CPack's own script goes: it holds nothing but the ldconfig call.
-            string(REGEX REPLACE "#[^\n]*\n|set -e|if \\[ \"\\$1\" = \"(configure|remove)\" \\]; then|ldconfig|fi|[ \t\n]"
-                "" rest "${text}")
+            set(condition "if \\[ \"\\$1\" = \"(configure|remove)\" \\]; then")
+            string(REGEX REPLACE "#[^\n]*\n|set -e|${condition}|ldconfig|fi|[ \t\n]" "" rest
+                "${text}")
             if(NOT rest STREQUAL "")
                 message(FATAL_ERROR "${script} of ${package} does more than ldconfig:\n${text}")
             endif()

@@ -120,7 +120,8 @@ foreach(size 16 22 24 32 48 64 128 256)
             ${folder}/pelrin.png ${PELRIN_ICON_SVG}
         DEPENDS ${PELRIN_ICON_SVG} VERBATIM)
     list(APPEND rendered_icons ${folder}/pelrin.png)
-    install(FILES ${folder}/pelrin.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+    install(FILES ${folder}/pelrin.png
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
 add_custom_target(pelrin_icons ALL DEPENDS ${rendered_icons})
 install(FILES ${PELRIN_ICON_SVG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps

@@ -67,7 +67,8 @@ done
 grep -qx './triggers' <<<"$control" || fail "the package activates no ldconfig trigger"
 echo "ok: Depends: $depends; no maintainer scripts, the ldconfig trigger"
 
-lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || fail "lintian: $(cat "$work/lintian.log")"
+lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 ||
+    fail "lintian: $(cat "$work/lintian.log")"
 echo "ok: lintian reports no errors ($(grep -c '^W:' "$work/lintian.log" || true) warnings)"
 sed 's/^/    /' "$work/lintian.log"
 
@@ -83,10 +84,12 @@ out=$(QT_QPA_PLATFORM=offscreen timeout 30 /usr/bin/pelrin --version 2>&1) ||
 echo "ok: the installed pelrin --version: $out"
 # Output is read whole before grep -q, whose early exit would fail the pipe under pipefail.
 cache=$(ldconfig -p)
-grep -qE 'libsetting.so.1 .*=> (/usr)?/lib/' <<<"$cache" || fail "ldconfig does not know libsetting.so.1"
+grep -qE 'libsetting.so.1 .*=> (/usr)?/lib/' <<<"$cache" ||
+    fail "ldconfig does not know libsetting.so.1"
 echo "ok: the ld.so cache holds the installed libraries"
 for page in pelrin com2tcp vspbusd convsim vsbsetup; do
-    [ "$(man -w "$page")" = "/usr/share/man/man1/$page.1.gz" ] || fail "man -w $page: $(man -w "$page")"
+    found=$(man -w "$page")
+    [ "$found" = "/usr/share/man/man1/$page.1.gz" ] || fail "man -w $page: $found"
 done
 echo "ok: man finds every page"
 
@@ -119,7 +122,8 @@ for data_home in "$work/data" relative/data; do
         fail "with XDG_DATA_HOME=$data_home the entry ran $exe in $cwd: $(cat "$work/window.log")"
     [ "$(stat -c %a "$expected")" = 700 ] || fail "$expected is open to others"
 done
-echo "ok: the desktop entry starts /usr/bin/pelrin in \$XDG_DATA_HOME/pelrin (or ~/.local/share/pelrin), made 0700"
+echo "ok: the desktop entry starts /usr/bin/pelrin in \$XDG_DATA_HOME/pelrin" \
+    "(or ~/.local/share/pelrin), made 0700"
 
 build_client "$source" "$work/client"
 check_pair "$work/client" /usr/bin/vspbusd "$work"
@@ -128,7 +132,10 @@ apt_get remove pelrin >"$work/apt.log" 2>&1 ||
     fail "apt-get remove: $(cat "$work/apt.log")"
 installed=
 status=$(dpkg-query -W -f='${db:Status-Status}' pelrin 2>/dev/null || echo forgotten)
-case $status in not-installed | forgotten) ;; *) fail "after apt-get remove pelrin is $status" ;; esac
+case $status in
+    not-installed | forgotten) ;;
+    *) fail "after apt-get remove pelrin is $status" ;;
+esac
 left=
 while IFS= read -r path; do
     # Every file goes, and every folder that held only the package's files and belongs to

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary DESTDIR and runs the installed programs from there:
-# every --help, --version and manual page, a search through the installed libsetting of devices the installed convsim
-# emulates on loopback, and a pair made through the installed libvspdctl, which starts the
-# installed vspbusd. Nothing may point back into the build tree.
+# every --help, --version and manual page, a search through the installed libsetting of
+# devices the installed convsim emulates on loopback, and a pair made through the installed
+# libvspdctl, which starts the installed vspbusd. Nothing may point back into the build tree.
 # Usage: installed-tree.sh <build dir> <source dir> <version>
 set -euo pipefail
 build=$1
@@ -83,11 +83,15 @@ echo "ok: no installed file names the build tree"
 PKG_CONFIG_LIBDIR=$pcdir PKG_CONFIG_SYSROOT_DIR=$root CLIENT_LDFLAGS="-Wl,-rpath,$libdir" \
     build_client "$source" "$work/client"
 loaded=$(ldd "$work/client")
-grep -q "$libdir/libsetting.so.1" <<<"$loaded" || fail "client loads no installed libsetting: $loaded"
+grep -q "$libdir/libsetting.so.1" <<<"$loaded" ||
+    fail "client loads no installed libsetting: $loaded"
 echo "ok: a client builds against pelrin-setting and pelrin-vspdctl"
 
 # Three emulated devices on addresses and a port of this test's own.
-port=$(/usr/bin/python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+port=$(/usr/bin/python3 -c 'import socket
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+s.bind(("127.0.0.1", 0))
+print(s.getsockname()[1])')
 first_ip="127.$((16 + $$ % 200)).$(($$ / 200 % 31 * 8)).1"
 export PELRIN_DEVICE_PORT=$port
 "$bin/convsim" --count 3 --first-ip "$first_ip" --port "$port" >"$work/convsim.log" 2>&1 &

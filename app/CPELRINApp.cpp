@@ -5,12 +5,15 @@
 #include "app/CPELRINDoc.h"
 #include "resources/ResourceIds.h"
 #include "resources/StringTable.h"
+#include "resources/ui/Fonts.h"
 #include "uicommon/MessageBox.h"
 #include "vports/BridgeProcess.h"
 
 #include <QApplication>
+#include <cstdlib>
 
 CPELRINApp* CPELRINApp::s_instance = nullptr;
+bool CPELRINApp::s_processExiting = false;
 
 namespace {
 
@@ -27,14 +30,35 @@ CPELRINApp::CPELRINApp()
 
 CPELRINApp::~CPELRINApp()
 {
-    delete m_mainFrame;
+    // Once exit() has run, Qt's own globals are gone: the window can no longer be
+    // destroyed, only left to the end of the process.
+    if (!s_processExiting) {
+        delete m_mainFrame;
+    }
     if (s_instance == this) {
         s_instance = nullptr;
     }
 }
 
+void CPELRINApp::OnProcessExit()
+{
+    s_processExiting = true;
+    // Still running: exit() was called from inside the event loop, as Qt's X11 plugin
+    // does when the display goes away. Qt cannot be used any more, but the bridges must
+    // not outlive the program; every data file is only ever replaced whole, so nothing
+    // is left half-written.
+    if (s_instance && s_instance->m_running) {
+        s_instance->m_running = false;
+        StopAllBridges();
+    }
+}
+
 bool CPELRINApp::InitInstance()
 {
+    // Registered once Qt is up, so it runs before this object and Qt's early globals
+    // are destroyed.
+    static const bool exitHandlerRegistered = std::atexit(&CPELRINApp::OnProcessExit) == 0;
+    (void)exitHandlerRegistered;
     QApplication::setApplicationName(QString::fromUtf8(res::LoadString(res::IDS_APP_NAME)));
     QApplication::setOrganizationName(FrameworkProfile::Organization);
     // Hiding to the tray hides the last window; only closing the main frame ends the program.
@@ -55,14 +79,25 @@ bool CPELRINApp::InitInstance()
     frame->InitialUpdate();
     frame->show();
     frame->repaint();
+    m_running = true;
     return true;
 }
 
 int CPELRINApp::ExitInstance(int exitCode)
 {
+    m_running = false;
     StopAllBridges();
     m_profile.Save();
     return exitCode;
+}
+
+int CPELRINApp::Run()
+{
+    res::InstallFontSubstitutes();
+    if (!InitInstance()) {
+        return ExitInstance(1);
+    }
+    return ExitInstance(QApplication::exec());
 }
 
 bool CPELRINApp::OnCmdMsg(int id)

@@ -22,6 +22,9 @@ public:
 
     [[nodiscard]] bool InitInstance();
     int ExitInstance(int exitCode = 0);
+    // The framework's main routine, once the QApplication exists: start-up, the event
+    // loop, shutdown. Returns the program's exit code.
+    int Run();
 
     bool OnCmdMsg(int id) override;
     void OnAbout();
@@ -34,9 +37,13 @@ public:
     static CPELRINApp* Instance() { return s_instance; }
 
 private:
+    static void OnProcessExit();
+
     static CPELRINApp* s_instance;
+    static bool s_processExiting;
 
     FrameworkProfile m_profile;
     std::unique_ptr<CPELRINDoc> m_document;
     QPointer<CMainFrame> m_mainFrame; // the frame deletes itself when closed
+    bool m_running = false;           // from a successful InitInstance to ExitInstance
 };

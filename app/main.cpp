@@ -1,6 +1,5 @@
 #include "app/CPELRINApp.h"
 #include "core/Version.h"
-#include "resources/ui/Fonts.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -59,9 +58,5 @@ int main(int argc, char* argv[])
     if (!parser.positionalArguments().isEmpty()) {
         return UsageError("unexpected " + parser.positionalArguments().constFirst());
     }
-    res::InstallFontSubstitutes();
-    if (!theApp.InitInstance()) {
-        return theApp.ExitInstance(1);
-    }
-    return theApp.ExitInstance(application.exec());
+    return theApp.Run();
 }

@@ -3,6 +3,7 @@
 #include "app/CAboutDlg.h"
 #include "app/CMainFrame.h"
 #include "app/CPELRINDoc.h"
+#include "app/QtTranslations.h"
 #include "resources/ResourceIds.h"
 #include "resources/StringTable.h"
 #include "resources/ui/Fonts.h"
@@ -59,6 +60,7 @@ bool CPELRINApp::InitInstance()
     // are destroyed.
     static const bool exitHandlerRegistered = std::atexit(&CPELRINApp::OnProcessExit) == 0;
     (void)exitHandlerRegistered;
+    InstallQtTranslations();
     QApplication::setApplicationName(QString::fromUtf8(res::LoadString(res::IDS_APP_NAME)));
     QApplication::setOrganizationName(FrameworkProfile::Organization);
     // Hiding to the tray hides the last window; only closing the main frame ends the program.

@@ -18,7 +18,9 @@
 #include "uicommon/MessageBox.h"
 
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolBar>
@@ -77,6 +79,7 @@ private slots:
     void closeButtonHidesPaneAndClearsItsCheck();
     void panesAndTabsStartAsLaidOut();
     void hideToTrayWithoutATrayKeepsTheWindow();
+    void standardButtonsSpeakChinese();
     void hideToTrayAfterTheTrayHasGoneKeepsTheWindow();
     void trayDoubleClickOpensTheWindow();
 
@@ -394,6 +397,15 @@ void MainWindowTest::hideToTrayWithoutATrayKeepsTheWindow()
     QVERIFY(Frame()->isVisible());
     QCOMPARE(boxes,
              QStringList({QStringLiteral("无法隐藏到托盘：此桌面没有通知区域（系统托盘）")}));
+}
+
+void MainWindowTest::standardButtonsSpeakChinese()
+{
+    // Qt's own texts, as a real box of the program shows them.
+    QMessageBox box(QMessageBox::NoIcon, ApplicationCaption(), QStringLiteral("x"),
+                    QMessageBox::Ok | QMessageBox::Cancel, Frame());
+    QCOMPARE(box.button(QMessageBox::Ok)->text(), QStringLiteral("确定"));
+    QCOMPARE(box.button(QMessageBox::Cancel)->text(), QStringLiteral("取消"));
 }
 
 void MainWindowTest::hideToTrayAfterTheTrayHasGoneKeepsTheWindow()

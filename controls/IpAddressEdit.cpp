@@ -2,10 +2,17 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpressionValidator>
+#include <algorithm>
+
+namespace {
+
+constexpr unsigned MaxPart = 255;
+
+} // namespace
 
 IpAddressEdit::IpAddressEdit(QWidget* parent) : QFrame(parent)
 {
@@ -20,7 +27,9 @@ IpAddressEdit::IpAddressEdit(QWidget* parent) : QFrame(parent)
         part->setFrame(false);
         part->setAlignment(Qt::AlignCenter);
         part->setMaxLength(3);
-        part->setValidator(new QIntValidator(0, 255, part));
+        // Digits only; a number above 255 is bounded as it is typed (OnPartEdited).
+        part->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral("[0-9]{0,3}")), part));
         part->installEventFilter(this);
         part->setObjectName(QStringLiteral("part%1").arg(i));
         connect(part, &QLineEdit::textEdited, this, [this, i] { OnPartEdited(i); });
@@ -39,7 +48,7 @@ std::uint32_t IpAddressEdit::Address() const
 {
     std::uint32_t address = 0;
     for (const QLineEdit* part : m_parts) {
-        address = (address << 8) | (part->text().toUInt() & 0xFFu);
+        address = (address << 8) | std::min(part->text().toUInt(), MaxPart);
     }
     return address;
 }
@@ -81,8 +90,16 @@ QString IpAddressEdit::Text() const
 
 void IpAddressEdit::OnPartEdited(int index)
 {
+    QLineEdit* part = m_parts[static_cast<std::size_t>(index)];
+    // A part holds one byte: a larger number becomes 255 at once, and the host tells the
+    // user, so what the field shows is always what it reads.
+    if (const unsigned typed = part->text().toUInt(); typed > MaxPart) {
+        part->setText(QString::number(MaxPart));
+        emit OutOfRange(
+            QStringLiteral("%1 超出范围：地址的每一段只能是 0 到 255，已改为 255。").arg(typed));
+    }
     // Three digits complete a part: go on to the next, as the address fields do.
-    if (index < 3 && m_parts[static_cast<std::size_t>(index)]->text().size() == 3) {
+    if (index < 3 && part->text().size() == 3) {
         m_parts[static_cast<std::size_t>(index + 1)]->setFocus();
         m_parts[static_cast<std::size_t>(index + 1)]->selectAll();
     }
@@ -97,9 +114,13 @@ bool IpAddressEdit::eventFilter(QObject* watched, QEvent* event)
             if (watched != part) {
                 continue;
             }
-            if (key->text() == QLatin1String(".") && i < 3) {
-                m_parts[static_cast<std::size_t>(i + 1)]->setFocus();
-                m_parts[static_cast<std::size_t>(i + 1)]->selectAll();
+            if (key->text() == QLatin1String(".")) {
+                // A dot ends a part that has a number; in an empty one (just moved to
+                // after three digits) it is the dot the user typed next, and is dropped.
+                if (i < 3 && !part->text().isEmpty()) {
+                    m_parts[static_cast<std::size_t>(i + 1)]->setFocus();
+                    m_parts[static_cast<std::size_t>(i + 1)]->selectAll();
+                }
                 return true;
             }
             if (key->key() == Qt::Key_Backspace && part->text().isEmpty() && i > 0) {

@@ -6,8 +6,9 @@
 
 class QLineEdit;
 
-// An IPv4 address field of four numbers. A blank part counts as 0, so a blank field
-// reads as the address 0 and the text "0.0.0.0".
+// An IPv4 address field of four numbers from 0 to 255. A number above 255 typed into a
+// part becomes 255 at once, and OutOfRange says so for the host to tell the user. A blank
+// part counts as 0, so a blank field reads as the address 0 and the text "0.0.0.0".
 class IpAddressEdit : public QFrame
 {
     Q_OBJECT
@@ -25,6 +26,10 @@ public:
 
     // The edit of part i (0 to 3), for keyboard navigation and tests.
     QLineEdit* Part(int i) const { return m_parts[static_cast<std::size_t>(i)]; }
+
+signals:
+    // A typed number was above 255 and is now 255; the explanation is for the user.
+    void OutOfRange(const QString& explanation);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -72,8 +72,23 @@ CDevInf::CDevInf(ConverterSettings& settings, DeviceNameTable& names, QWidget* p
     m_tarvikMode = Control<QRadioButton>(c, IdTarvikMode);
     m_normalMode = Control<QRadioButton>(c, IdNormalMode);
 
-    // A name record holds 15 bytes of text.
-    m_deviceName->setValidator(new GbkLengthValidator(DeviceNameMaxBytes, m_deviceName));
+    // A name record holds 15 bytes of GBK text.
+    auto* nameValidator = new GbkLengthValidator(DeviceNameMaxBytes, m_deviceName);
+    m_deviceName->setValidator(nameValidator);
+    connect(m_deviceName, &QLineEdit::inputRejected, this, [this, nameValidator] {
+        if (nameValidator->LastRefusal() == GbkLengthValidator::Refusal::OutsideCodePage) {
+            ShowMessageBox(this,
+                           QStringLiteral("设备名称只能使用 GBK 字符：表情符号等字符无法保存，"
+                                          "未输入。"),
+                           MessageBoxIcon::Warning);
+        }
+    });
+    // An address part above 255 has been set to 255; the user is told so.
+    for (IpAddressEdit* edit : {m_ipAddress, m_subnetMask, m_gateway, m_remoteIp}) {
+        connect(edit, &IpAddressEdit::OutOfRange, this, [this](const QString& explanation) {
+            ShowMessageBox(this, explanation, MessageBoxIcon::Warning);
+        });
+    }
 
     connect(m_workMode, &QComboBox::currentIndexChanged, this, &CDevInf::OnSelchangeWorkMode);
     connect(m_dhcp, &QComboBox::currentIndexChanged, this, &CDevInf::OnSelchangeDhcp);

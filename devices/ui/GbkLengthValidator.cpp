@@ -11,22 +11,31 @@ std::size_t GbkLengthValidator::GbkLength(const QString& text)
     return gbk::FromUtf8(text.toStdString()).size();
 }
 
+bool GbkLengthValidator::FitsCodePage(const QString& text)
+{
+    // What GBK lacks comes back from the round trip as '?'.
+    const std::string utf8 = text.toStdString();
+    return gbk::ToUtf8(gbk::FromUtf8(utf8)) == utf8;
+}
+
 QValidator::State GbkLengthValidator::validate(QString& input, int& pos) const
 {
+    m_lastRefusal = Refusal::None;
+    if (!FitsCodePage(input)) {
+        m_lastRefusal = Refusal::OutsideCodePage;
+        return Invalid;
+    }
     pos = std::clamp(pos, 0, static_cast<int>(input.size()));
     for (std::size_t length = GbkLength(input); length > m_maxBytes; length = GbkLength(input)) {
         if (pos == 0) {
             // Nothing entered before the cursor to drop: refuse the change instead.
+            m_lastRefusal = Refusal::NoRoom;
             return Invalid;
         }
-        // No character takes more than three bytes here (one the code page lacks
-        // becomes one '?' per UTF-8 byte), so this many can go at once and a long
-        // paste is cut in a few steps.
-        int drop = std::clamp(static_cast<int>((length - m_maxBytes) / 3), 1, pos);
-        // Never leave half of a surrogate pair.
-        if (drop < pos && input.at(pos - drop).isLowSurrogate()) {
-            ++drop;
-        }
+        // No GBK character takes more than two bytes, so this many can go at once and a
+        // long paste is cut in a few steps; none lies outside the basic plane, so no
+        // surrogate pair is split.
+        const int drop = std::clamp(static_cast<int>((length - m_maxBytes) / 2), 1, pos);
         input.remove(pos - drop, drop);
         pos -= drop;
     }

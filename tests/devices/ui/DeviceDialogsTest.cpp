@@ -91,6 +91,8 @@ private slots:
     void viewOnlyShowsEverythingReadOnly();
     void nameIsShownStoredAndSaved();
     void nameTakesAtMostFifteenGbkBytes();
+    void nameRefusesCharactersGbkLacksAndSaysWhy();
+    void addressPartsAboveOneByteBecome255AndTheUserIsTold();
     void failedNameSaveShowsABoxAndStillCloses();
 
     void mismatchedPasswordsKeepTheDialogOpen();
@@ -413,6 +415,51 @@ void DeviceDialogsTest::nameTakesAtMostFifteenGbkBytes()
     name->setCursorPosition(2);
     name->insert(QStringLiteral("xy"));
     QCOMPARE(name->text(), QStringLiteral("0123456789ABCDE"));
+}
+
+void DeviceDialogsTest::nameRefusesCharactersGbkLacksAndSaysWhy()
+{
+    auto d = OpenDialog();
+    auto* name = Find<QLineEdit>(d.get(), CDevInf::IdDeviceName);
+    name->setFocus();
+    TypeText(name, QStringLiteral("泵"));
+    // An emoji is one key press with two UTF-16 units.
+    const QString emoji = QStringLiteral("\U0001F600");
+    QTest::sendKeyEvent(QTest::Press, name, Qt::Key_unknown, emoji, Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Release, name, Qt::Key_unknown, emoji, Qt::NoModifier);
+    QCOMPARE(name->text(), QStringLiteral("泵"));
+    QCOMPARE(m_boxes.size(), 1);
+    QVERIFY2(m_boxes[0].text.contains(QStringLiteral("GBK")), qPrintable(m_boxes[0].text));
+    // A paste that holds one is refused whole.
+    name->insert(QStringLiteral("A") + emoji + QStringLiteral("B"));
+    QCOMPARE(name->text(), QStringLiteral("泵"));
+    QCOMPARE(m_boxes.size(), 2);
+    // A full field refuses silently, as before.
+    TypeText(name, QStringLiteral("一二三四五六七"));
+    QCOMPARE(m_boxes.size(), 2);
+
+    name->setText(QStringLiteral("泵"));
+    Find<QPushButton>(d.get(), CDevInf::IdSetButton)->click();
+    QCOMPARE(QByteArray(m_names.FindDeviceName(Mac)->name), QByteArray("\xB1\xC3"));
+}
+
+void DeviceDialogsTest::addressPartsAboveOneByteBecome255AndTheUserIsTold()
+{
+    auto d = OpenDialog();
+    auto* address = Find<IpAddressEdit>(d.get(), CDevInf::IdIpAddress);
+    address->SetAddress(0x7F000101);
+    address->Part(3)->setFocus();
+    address->Part(3)->selectAll();
+    QTest::keyClicks(address->Part(3), QStringLiteral("300"));
+    QCOMPARE(address->Text(), QStringLiteral("127.0.1.255"));
+    QCOMPARE(address->Part(3)->text(), QStringLiteral("255"));
+    QCOMPARE(m_boxes.size(), 1);
+    QVERIFY2(m_boxes[0].text.contains(QStringLiteral("300")), qPrintable(m_boxes[0].text));
+    QCOMPARE(m_boxes[0].icon, MessageBoxIcon::Warning);
+
+    Find<QPushButton>(d.get(), CDevInf::IdSetButton)->click();
+    // What is written is what the field showed.
+    QCOMPARE(QByteArray(m_block.ipText), QByteArray("127.0.1.255"));
 }
 
 void DeviceDialogsTest::failedNameSaveShowsABoxAndStillCloses()

@@ -6,6 +6,7 @@
 #include "devices/ui/DeviceHost.h"
 #include "devices/ui/SelectedDeviceEntry.h"
 #include "platform/setting/setting.h"
+#include "uicommon/BusyCursor.h"
 #include "uicommon/ListMode.h"
 #include "uicommon/LogChannel.h"
 
@@ -30,8 +31,9 @@ void DeviceCommands::Search()
     log.PaintNow();
 
     std::memset(g_deviceTable.entries, 0, sizeof g_deviceTable.entries);
-    const std::int32_t found =
-        FindConverter(g_deviceTable.entries, DeviceTableCapacity, 1, SearchTimeoutMs);
+    const std::int32_t found = WhileBusy([] {
+        return FindConverter(g_deviceTable.entries, DeviceTableCapacity, 1, SearchTimeoutMs);
+    });
     // The library never answers more than the capacity; a table that trusts it blindly
     // would show rows past its end.
     g_deviceTable.count = std::clamp(found, 0, DeviceTableCapacity);
@@ -47,7 +49,9 @@ void DeviceCommands::Search()
 
 bool DeviceCommands::ReadSettings(const DeviceEntry& device)
 {
-    if (GetConvSetting(&device, &g_converterSettings, 1, ReadTimeoutMs) == 0) {
+    const std::int32_t read =
+        WhileBusy([&] { return GetConvSetting(&device, &g_converterSettings, 1, ReadTimeoutMs); });
+    if (read == 0) {
         m_host.ShowMessage(QStringLiteral("获取设备信息出错，请检查设备连接！"));
         return false;
     }
@@ -72,7 +76,9 @@ void DeviceCommands::EditSettings()
     if (cancelled) {
         return;
     }
-    if (SetConvSetting(device, &g_converterSettings, 1, WriteTimeoutMs) != 0) {
+    const std::int32_t written =
+        WhileBusy([&] { return SetConvSetting(device, &g_converterSettings, 1, WriteTimeoutMs); });
+    if (written != 0) {
         m_host.DeviceLog().Append(QStringLiteral("设备参数设置成功！\r\n"));
     } else {
         m_host.ShowMessage(QStringLiteral("设置设备信息出错，请检查设备连接！"));

@@ -7,6 +7,7 @@
 #include "devices/ui/DeviceWebPage.h"
 #include "devices/ui/SelectedDeviceEntry.h"
 #include "platform/setting/setting.h"
+#include "uicommon/BusyCursor.h"
 #include "uicommon/LogChannel.h"
 
 #include <QPointer>
@@ -47,7 +48,10 @@ bool AskForPasswords(QWidget* owner)
 void ChangeDevicePassword(DeviceHost& host, DeviceEntry& device)
 {
     PasswordBuffer buffer;
-    if (GetConvPassword(&device, buffer.bytes, sizeof buffer.bytes, 1, PasswordTimeoutMs) == 0) {
+    const std::int32_t read = WhileBusy([&] {
+        return GetConvPassword(&device, buffer.bytes, sizeof buffer.bytes, 1, PasswordTimeoutMs);
+    });
+    if (read == 0) {
         host.DeviceLog().Append(QStringLiteral("获取设备密码失败，请检查连接\r\n"));
         return;
     }
@@ -59,7 +63,9 @@ void ChangeDevicePassword(DeviceHost& host, DeviceEntry& device)
     buffer.Wipe();
     std::memcpy(buffer.bytes, g_strNewPassword.data(),
                 std::min(g_strNewPassword.size(), CPasswordDlg::MaxPasswordBytes));
-    if (SetConvPassword(&device, buffer.bytes, 1, PasswordTimeoutMs) != 0) {
+    const std::int32_t written =
+        WhileBusy([&] { return SetConvPassword(&device, buffer.bytes, 1, PasswordTimeoutMs); });
+    if (written != 0) {
         host.DeviceLog().AppendWithoutScroll(QStringLiteral("密码修改成功！\r\n"));
     } else {
         host.DeviceLog().AppendWithoutScroll(QStringLiteral("密码修改失败，请检查连接！\r\n"));
@@ -74,7 +80,8 @@ void MaintenanceCommands::ResetDevice()
     if (!device) {
         return;
     }
-    if (ResetConverter(device, 1, ResetTimeoutMs) != 0) {
+    const std::int32_t reset = WhileBusy([&] { return ResetConverter(device, 1, ResetTimeoutMs); });
+    if (reset != 0) {
         m_host.DeviceLog().Append(QStringLiteral("设备重启成功\r\n"));
     } else {
         m_host.DeviceLog().Append(QStringLiteral("设备重启失败，请检查设备连接\r\n"));

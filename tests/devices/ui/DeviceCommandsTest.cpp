@@ -20,6 +20,8 @@
 #include "uicommon/MessageBox.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
@@ -28,6 +30,10 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -75,6 +81,57 @@ ConverterSettings ReadFromDevice(const DeviceEntry& device)
     return block;
 }
 
+// A device that never answers and notes the window's cursor when the first request
+// arrives: the call that sent it still holds the window's thread then, so the cursor is
+// read while nothing changes it.
+class CursorWitness
+{
+public:
+    explicit CursorWitness(const std::string& port)
+    {
+        m_socket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        const int on = 1;
+        setsockopt(m_socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_ANY);
+        address.sin_port = htons(static_cast<std::uint16_t>(std::stoi(port)));
+        m_bound = bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        m_thread = std::thread([this] {
+            pollfd ready{m_socket, POLLIN, 0};
+            if (m_bound && poll(&ready, 1, 20000) == 1) {
+                const QCursor* cursor = QGuiApplication::overrideCursor();
+                m_shape = cursor ? cursor->shape() : NoCursor;
+            }
+        });
+    }
+    ~CursorWitness()
+    {
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+        close(m_socket);
+    }
+    CursorWitness(const CursorWitness&) = delete;
+    CursorWitness& operator=(const CursorWitness&) = delete;
+
+    static constexpr int NoCursor = -1;
+    static constexpr int NoRequest = -2;
+
+    // The override cursor's shape when the request came (NoCursor, NoRequest).
+    int ShapeSeen()
+    {
+        m_thread.join();
+        return m_shape;
+    }
+
+private:
+    int m_socket = -1;
+    bool m_bound = false;
+    int m_shape = NoRequest;
+    std::thread m_thread;
+};
+
 } // namespace
 
 class DeviceCommandsTest : public QObject
@@ -96,6 +153,7 @@ private slots:
     void cancelWritesNothing();
     void closeBoxWritesTheBlockBackUnchanged();
     void settingsThatCannotBeReadOrWrittenShowABox();
+    void theCursorIsBusyWhileADeviceCallRuns();
     void viewOnlyDialogIsReadOnlyAndSendsNothing();
     void namesAreFoundAgainAfterARestartOfTheProgram();
 
@@ -331,6 +389,39 @@ void DeviceCommandsTest::settingsThatCannotBeReadOrWrittenShowABox()
         QCOMPARE(m_boxes[0].text, QStringLiteral("获取设备信息出错，请检查设备连接！"));
         QCOMPARE(m_boxes[0].icon, MessageBoxIcon::None);
     }
+}
+
+void DeviceCommandsTest::theCursorIsBusyWhileADeviceCallRuns()
+{
+    QList<int> cursorsAtBoxes;
+    SetMessageBoxHandler([&](const MessageBoxRequest&) {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        cursorsAtBoxes << (cursor ? int(cursor->shape()) : CursorWitness::NoCursor);
+    });
+    {
+        CursorWitness search(m_port);
+        Search();
+        QCOMPARE(search.ShapeSeen(), int(Qt::WaitCursor));
+        QVERIFY(!QGuiApplication::overrideCursor());
+    }
+
+    SelectOneDevice();
+    std::unique_ptr<CursorWitness> write;
+    WhenModal<CDevInf>([&](CDevInf* dialog) {
+        StopDevices();
+        write = std::make_unique<CursorWitness>(m_port);
+        Find<QPushButton>(dialog, CDevInf::IdSetButton)->click();
+    });
+    Frame()->OnCmdMsg(res::ID_DEVICE_SETTINGS);
+    QCOMPARE(write->ShapeSeen(), int(Qt::WaitCursor));
+
+    CursorWitness read(m_port);
+    Frame()->OnCmdMsg(res::ID_VIEW_DEVICE_PARAMS);
+    QCOMPARE(read.ShapeSeen(), int(Qt::WaitCursor));
+    // Each failure box comes once the call is over, under the usual cursor.
+    QCOMPARE(cursorsAtBoxes, QList<int>({CursorWitness::NoCursor, CursorWitness::NoCursor}));
+    QVERIFY(!QGuiApplication::overrideCursor());
+    SetMessageBoxHandler([this](const MessageBoxRequest& box) { m_boxes << box; });
 }
 
 void DeviceCommandsTest::viewOnlyDialogIsReadOnlyAndSendsNothing()

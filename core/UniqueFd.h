@@ -22,6 +22,8 @@ public:
     UniqueFd& operator=(const UniqueFd&) = delete;
 
     int Get() const { return m_fd; }
+    // Gives the descriptor up to the caller, who closes it.
+    [[nodiscard]] int Release() { return std::exchange(m_fd, -1); }
     bool Valid() const { return m_fd >= 0; }
 
     // Closes the old descriptor (close() is not retried on EINTR: Linux releases it anyway).

@@ -67,9 +67,14 @@ BusDaemon::StartResult BusDaemon::Start(std::string* error)
         }
         return StartResult::Failed;
     }
-    m_bus.Restore();
+    std::unique_ptr<DescriptorStore> store = OpenDescriptorStore(m_paths);
+    DescriptorStore* const kept = store.get(); // the bus owns it from here
+    m_bus.Restore(std::move(store));
     if (!m_server.Listen(m_paths.socketPath, error)) {
         return StartResult::Failed;
+    }
+    if (kept) {
+        kept->Ready();
     }
     LogLine("serving " + m_paths.vcomDir + " (state in " + m_paths.stateDir + ")");
     return StartResult::Ready;

@@ -8,13 +8,14 @@ namespace vspd {
 // file sit in a private folder inside it, so every VCOM_DIR has its own daemon.
 struct BusPaths
 {
-    std::string vcomDir;    // links COM5, CON5, ... to the pty slaves
-    std::string stateDir;   // the recorded pairs
-    std::string controlDir; // vcomDir/.vspbusd, mode 0700
-    std::string socketPath; // controlDir/control.sock
-    std::string pidPath;    // controlDir/vspbusd.pid, locked while the daemon runs
-    std::string stateFile;  // stateDir/pairs
-    std::string logPath;    // stateDir/vspbusd.log, for a daemon started on demand
+    std::string vcomDir;      // links COM5, CON5, ... to the pty slaves
+    std::string stateDir;     // the recorded pairs
+    std::string controlDir;   // vcomDir/.vspbusd, mode 0700
+    std::string socketPath;   // controlDir/control.sock
+    std::string holderSocket; // controlDir/holder.sock, the pty holder's where systemd keeps none
+    std::string pidPath;      // controlDir/vspbusd.pid, locked while the daemon runs
+    std::string stateFile;    // stateDir/pairs
+    std::string logPath;      // stateDir/vspbusd.log, for a daemon started on demand
 };
 
 // Fills the paths from VCOM_DIR and VSPD_STATE_DIR (or their defaults). Fails when a

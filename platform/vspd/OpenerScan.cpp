@@ -53,7 +53,7 @@ bool ProcessHolds(int procFd, const char* pid, const std::string& devicePath)
 
 } // namespace
 
-bool OpenedByOthers(const std::string& devicePath)
+bool OpenedByOthers(const std::string& devicePath, pid_t keeper)
 {
     const int procFd = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (procFd < 0) {
@@ -65,9 +65,10 @@ bool OpenedByOthers(const std::string& devicePath)
         return false;
     }
     const std::string self = std::to_string(getpid());
+    const std::string kept = keeper > 0 ? std::to_string(keeper) : std::string();
     bool found = false;
     while (const dirent* entry = readdir(proc)) {
-        if (!IsNumber(entry->d_name) || self == entry->d_name) {
+        if (!IsNumber(entry->d_name) || self == entry->d_name || kept == entry->d_name) {
             continue;
         }
         if (ProcessHolds(procFd, entry->d_name, devicePath)) {

@@ -36,8 +36,13 @@ PairBus::~PairBus()
     CloseAll();
 }
 
-void PairBus::Restore()
+void PairBus::Restore(std::unique_ptr<DescriptorStore> store)
 {
+    m_store = std::move(store);
+    std::map<std::string, UniqueFd> kept;
+    if (m_store) {
+        kept = m_store->TakeKept();
+    }
     // Only this daemon saves the record, and it holds the port directory's lock.
     if (const std::size_t stale = RemoveStaleTemporaries(m_paths.stateFile)) {
         LogLine("removed " + std::to_string(stale) + " temporary files of interrupted saves");
@@ -65,6 +70,11 @@ void PairBus::Restore()
             continue;
         }
         auto pair = std::make_unique<VirtualPair>(port, peer);
+        if (pair->Adopt(m_paths.vcomDir, kept, &error)) {
+            LogLine("took back pair " + port + "/" + peer + " as it was");
+            Add(std::move(pair));
+            continue;
+        }
         if (BlockedByFile(m_paths.vcomDir + "/" + port) ||
             BlockedByFile(m_paths.vcomDir + "/" + peer) || !pair->Open(m_paths.vcomDir, &error)) {
             LogLine("cannot restore pair " + port + "/" + peer + ": " +
@@ -73,7 +83,12 @@ void PairBus::Restore()
             continue;
         }
         LogLine("restored pair " + port + "/" + peer);
+        Store(*pair);
         Add(std::move(pair));
+    }
+    // What the store kept for pairs no longer recorded goes now.
+    for (const auto& [name, fd] : kept) {
+        m_store->Remove(name);
     }
 }
 
@@ -111,6 +126,7 @@ std::uint32_t PairBus::Create(const std::string& portName, const std::string& pe
         (void)Take(m_pairs.size() - 1); // closes it: a pair that would not come back is not made
         return VSPD_E_FAILED;
     }
+    Store(*m_pairs.back());
     LogLine("created pair " + portName + "/" + peerName);
     return VSPD_OK;
 }
@@ -138,7 +154,7 @@ std::uint32_t PairBus::Delete(const std::string& portName, std::string* message)
         *message = "no pair with the port " + portName;
         return VSPD_E_NOT_FOUND;
     }
-    if (OpenedByOthers((*it)->PortSlavePath())) {
+    if (OpenedByOthers((*it)->PortSlavePath(), Keeper())) {
         *message = portName + " is open by an application";
         return VSPD_E_BUSY;
     }
@@ -148,6 +164,7 @@ std::uint32_t PairBus::Delete(const std::string& portName, std::string* message)
         Add(std::move(removed));
         return VSPD_E_FAILED;
     }
+    Unstore(*removed);
     removed->Close();
     LogLine("deleted pair " + removed->PortName() + "/" + removed->PeerName());
     return VSPD_OK;
@@ -175,6 +192,9 @@ std::vector<std::string> PairBus::Names() const
 
 void PairBus::CloseAll()
 {
+    if (m_store) {
+        m_store->Clear();
+    }
     for (auto& pair : m_pairs) {
         pair->Unwatch(m_closeWatch);
         pair->Close();
@@ -198,7 +218,7 @@ void PairBus::HandlePoll(const pollfd* fds, std::int64_t nowMs)
     if (fds[0].revents & POLLIN) {
         m_closeWatch.Drain([this](int watch) {
             for (auto& pair : m_pairs) {
-                pair->EndClosed(watch);
+                pair->EndClosed(watch, Keeper());
             }
         });
     }
@@ -208,6 +228,25 @@ void PairBus::Add(std::unique_ptr<VirtualPair> pair)
 {
     pair->Watch(m_closeWatch);
     m_pairs.push_back(std::move(pair));
+}
+
+pid_t PairBus::Keeper() const
+{
+    return m_store ? m_store->Keeper() : 0;
+}
+
+void PairBus::Store(const VirtualPair& pair)
+{
+    if (m_store) {
+        pair.ForEachDescriptor([this](const std::string& name, int fd) { m_store->Put(name, fd); });
+    }
+}
+
+void PairBus::Unstore(const VirtualPair& pair)
+{
+    if (m_store) {
+        pair.ForEachDescriptor([this](const std::string& name, int) { m_store->Remove(name); });
+    }
 }
 
 std::unique_ptr<VirtualPair> PairBus::Take(std::size_t index)

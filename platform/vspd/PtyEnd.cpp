@@ -91,6 +91,27 @@ bool PtyEnd::Open(const std::string& linkPath, std::string* error)
     return true;
 }
 
+bool PtyEnd::Adopt(int master, int heldSlave, const std::string& linkPath, std::string* error)
+{
+    Close();
+    m_master = master;
+    m_heldSlave = heldSlave;
+    char name[PATH_MAX];
+    if (ptsname_r(m_master, name, sizeof name) != 0) {
+        FailErrno(error, "not a pty master");
+        Close();
+        return false;
+    }
+    m_slavePath = name;
+    m_linkTarget = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(m_heldSlave);
+    if (!ReplaceLink(m_linkTarget, linkPath, error)) {
+        Close();
+        return false;
+    }
+    m_linkPath = linkPath;
+    return true;
+}
+
 bool PtyEnd::ReopenSlave(std::string* error)
 {
     const int fresh = open(m_slavePath.c_str(), SlaveFlags);

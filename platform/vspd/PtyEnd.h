@@ -27,6 +27,12 @@ public:
     // signals) and points linkPath at its slave, replacing a stale link there.
     [[nodiscard]] bool Open(const std::string& linkPath, std::string* error = nullptr);
 
+    // Takes over a pty a previous daemon opened (kept for us while it crashed): its
+    // master and held slave, as they are (the applications' settings stay), and points
+    // linkPath at it.
+    [[nodiscard]] bool Adopt(int master, int heldSlave, const std::string& linkPath,
+                             std::string* error = nullptr);
+
     // After a hangup (vhangup() on the slave) the held descriptor is dead and the master
     // polls POLLHUP; a fresh descriptor opened by name brings the line back.
     [[nodiscard]] bool ReopenSlave(std::string* error = nullptr);

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <termios.h>
+#include <unistd.h>
 
 namespace vspd {
 namespace {
@@ -29,13 +30,55 @@ bool VirtualPair::Open(const std::string& vcomDir, std::string* error)
         Close();
         return false;
     }
+    StartFollowing();
+    return true;
+}
+
+void VirtualPair::StartFollowing()
+{
     std::string reason;
     m_following = m_follower.Start(m_port, m_peer, &reason);
     if (!m_following) {
         // The pair still relays; only its line settings stay where they are.
         LogLine("pair " + m_portName + "/" + m_peerName + ": not following the line: " + reason);
     }
+}
+
+bool VirtualPair::Adopt(const std::string& vcomDir, std::map<std::string, UniqueFd>& kept,
+                        std::string* error)
+{
+    for (const std::string& end : {m_portName, m_peerName}) {
+        if (!kept.count(end + ".m") || !kept.count(end + ".s")) {
+            return false;
+        }
+    }
+    const auto take = [&](const std::string& name) {
+        return kept.extract(name).mapped().Release();
+    };
+    const int portMaster = take(m_portName + ".m");
+    const int portSlave = take(m_portName + ".s");
+    const int peerMaster = take(m_peerName + ".m");
+    const int peerSlave = take(m_peerName + ".s");
+    if (!m_port.Adopt(portMaster, portSlave, vcomDir + "/" + m_portName, error)) {
+        close(peerMaster);
+        close(peerSlave);
+        return false;
+    }
+    if (!m_peer.Adopt(peerMaster, peerSlave, vcomDir + "/" + m_peerName, error)) {
+        Close();
+        return false;
+    }
+    StartFollowing();
     return true;
+}
+
+void VirtualPair::ForEachDescriptor(
+    const std::function<void(const std::string& name, int fd)>& each) const
+{
+    each(m_portName + ".m", m_port.Master());
+    each(m_portName + ".s", m_port.HeldSlave());
+    each(m_peerName + ".m", m_peer.Master());
+    each(m_peerName + ".s", m_peer.HeldSlave());
 }
 
 void VirtualPair::Close()
@@ -61,21 +104,21 @@ void VirtualPair::Unwatch(CloseWatch& watch)
     m_portWatch = m_peerWatch = -1;
 }
 
-void VirtualPair::EndClosed(int watch)
+void VirtualPair::EndClosed(int watch, pid_t keeper)
 {
     if (watch == m_portWatch || watch == -1) {
-        ReleaseExclusive(m_port);
+        ReleaseExclusive(m_port, keeper);
     }
     if (watch == m_peerWatch || watch == -1) {
-        ReleaseExclusive(m_peer);
+        ReleaseExclusive(m_peer, keeper);
     }
 }
 
-void VirtualPair::ReleaseExclusive(PtyEnd& end)
+void VirtualPair::ReleaseExclusive(PtyEnd& end, pid_t keeper)
 {
     // A real tty forgets exclusive mode at its last close; ours never has a last close.
     // The closer's descriptor is gone from its table by the time its close is reported.
-    if (end.Exclusive() && !OpenedByOthers(end.SlavePath())) {
+    if (end.Exclusive() && !OpenedByOthers(end.SlavePath(), keeper)) {
         end.ClearExclusive();
         LogLine("pair " + m_portName + "/" + m_peerName +
                 ": exclusive mode ended with the last close of " + end.SlavePath());

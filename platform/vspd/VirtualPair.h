@@ -5,6 +5,10 @@
 #include "platform/vspd/PtyEnd.h"
 #include "platform/vspd/RelayBuffer.h"
 
+#include "core/UniqueFd.h"
+
+#include <functional>
+#include <map>
 #include <poll.h>
 #include <string>
 
@@ -32,6 +36,15 @@ public:
     // Opens both ptys and makes the links vcomDir/<portName> and vcomDir/<peerName>.
     [[nodiscard]] bool Open(const std::string& vcomDir, std::string* error = nullptr);
 
+    // Takes over the ptys a previous daemon kept in the store, by their names (see
+    // DescriptorNames); false when one is missing or not a pty, nothing then taken.
+    [[nodiscard]] bool Adopt(const std::string& vcomDir, std::map<std::string, UniqueFd>& kept,
+                             std::string* error = nullptr);
+
+    // The four descriptors that keep the pair's ptys alive, with their store names:
+    // "<end>.m" (master) and "<end>.s" (held slave) for each end.
+    void ForEachDescriptor(const std::function<void(const std::string& name, int fd)>& each) const;
+
     // Removes the links and closes the ptys; applications holding an end read EOF/EIO.
     void Close();
 
@@ -41,7 +54,8 @@ public:
 
     // Someone closed the end with this watch number (-1: maybe either end). An end
     // whose last application left exclusive mode set is opened to the next one again.
-    void EndClosed(int watch);
+    // keeper: the holder of the kept descriptors, whose copies are no application's.
+    void EndClosed(int watch, pid_t keeper);
 
     const std::string& PortName() const { return m_portName; }
     const std::string& PeerName() const { return m_peerName; }
@@ -71,7 +85,8 @@ private:
     ssize_t FillFromApplication();
     void Flush(LineFollower::Flushes flushes);
     void Recover(Side& side, long long nowMs);
-    void ReleaseExclusive(PtyEnd& end);
+    void ReleaseExclusive(PtyEnd& end, pid_t keeper);
+    void StartFollowing();
 
     std::string m_portName;
     std::string m_peerName;

@@ -5,7 +5,9 @@
 #include "platform/vspd/BusPaths.h"
 #include "platform/vspd/ControlClient.h"
 #include "platform/vspd/DaemonLog.h"
+#include "platform/vspd/DescriptorStore.h"
 #include "platform/vspd/PidFile.h"
+#include "platform/vspd/PtyHolder.h"
 #include "platform/vspd/vspdctl.h"
 
 #include <cerrno>
@@ -31,6 +33,8 @@ constexpr const char* Usage =
     "\n"
     "  --detach   leave the caller: fork into a new session (how libvspdctl starts it)\n"
     "  --quit     ask the daemon of this port directory to stop, and wait for it\n"
+    "  --hold     (started by the daemon itself) keep the pairs' terminals open while\n"
+    "             the daemon restarts after a crash; descriptor 3 is its socket\n"
     "  --help     show this text\n"
     "  --version  show the version\n"
     "\n"
@@ -50,11 +54,13 @@ enum OptionKey : int
 {
     DetachKey = 1,
     QuitKey,
+    HoldKey,
 };
 
 constexpr option Options[] = {
     {"detach", no_argument, nullptr, DetachKey},
     {"quit", no_argument, nullptr, QuitKey},
+    {"hold", no_argument, nullptr, HoldKey},
 };
 
 // Waits for a process that is not our child to end.
@@ -122,17 +128,16 @@ void RedirectStdoutToNull()
 
 int main(int argc, char** argv)
 {
-    // Descriptors a careless caller let us inherit would otherwise live as long as we do.
-    close_range(3, ~0U, 0);
     std::signal(SIGPIPE, SIG_IGN);
     umask(077);
 
     bool detach = false;
     bool quit = false;
+    bool hold = false;
     std::vector<std::string> operands;
     std::string error;
     const auto take = [&](int key, const char*, std::string*) {
-        (key == DetachKey ? detach : quit) = true;
+        (key == DetachKey ? detach : key == QuitKey ? quit : hold) = true;
         return true;
     };
     cmdline::Outcome outcome = cmdline::Parse(argc, argv, Options, take, operands, &error);
@@ -143,6 +148,9 @@ int main(int argc, char** argv)
     if (outcome != cmdline::Outcome::Run) {
         return cmdline::Answer(outcome, "vspbusd", Usage, error);
     }
+    // Descriptors a careless caller let us inherit would otherwise live as long as we
+    // do; those systemd handed back (the kept ptys) and the holder's socket stay.
+    close_range(3 + (hold ? 1 : vspd::PassedDescriptorCount()), ~0U, 0);
 
     vspd::BusPaths paths;
     if (!vspd::ResolveBusPaths(paths, &error)) {
@@ -151,6 +159,9 @@ int main(int argc, char** argv)
     }
     if (quit) {
         return Quit(paths);
+    }
+    if (hold) {
+        return vspd::RunPtyHolder(paths, 3);
     }
     if (detach) {
         Detach();

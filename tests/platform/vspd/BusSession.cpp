@@ -34,6 +34,19 @@ bool BusSession::StartDaemon(int stderrFd)
            m_child->WaitForLine("vspbusd: ready", 20000);
 }
 
+bool BusSession::StartDaemonWith(const std::vector<std::string>& prefix,
+                                 const std::vector<std::string>& extraEnv,
+                                 const std::vector<int>& passed)
+{
+    m_child = std::make_unique<ChildProcess>();
+    m_child->PassDescriptors(passed);
+    std::vector<std::string> argv = prefix;
+    argv.push_back(BuiltProgram("vspbusd"));
+    std::vector<std::string> env = Environment();
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    return m_child->Start(argv, env) && m_child->WaitForLine("vspbusd: ready", 20000);
+}
+
 pid_t BusSession::DaemonPid() const
 {
     std::ifstream in(m_vcomDir + "/.vspbusd/vspbusd.pid");

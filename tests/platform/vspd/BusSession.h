@@ -22,6 +22,12 @@ public:
     // standard error goes to stderrFd when one is given.
     [[nodiscard]] bool StartDaemon(int stderrFd = -1);
 
+    // The same with more environment, the given descriptors passed as 3, 4, ... and
+    // argv in front of the daemon's path (a shell that sets LISTEN_PID, say).
+    [[nodiscard]] bool StartDaemonWith(const std::vector<std::string>& prefix,
+                                       const std::vector<std::string>& extraEnv,
+                                       const std::vector<int>& passed);
+
     // The pid in the daemon's pid file, 0 when none runs.
     [[nodiscard]] pid_t DaemonPid() const;
 

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/UniqueFd.h"
+#include "platform/vspd/BusPaths.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <sys/types.h>
+
+namespace vspd {
+
+// Keeps copies of the pairs' pty descriptors outside the daemon, so that the ptys, and
+// with them every application's open port, outlive a crash of the daemon; the next
+// daemon takes them back. Under systemd that is the service's file-descriptor store
+// (sd_pid_notify_with_fds(3)); elsewhere a small holder process of our own.
+//
+// Each descriptor has a name ("COM5.m" for the master of the COM5 end, "COM5.s" for
+// the slave the daemon holds, which keeps the master from reading a hangup).
+class DescriptorStore
+{
+public:
+    virtual ~DescriptorStore() = default;
+
+    // What the store kept from the daemon before this one, by name; once.
+    [[nodiscard]] std::map<std::string, UniqueFd> TakeKept() { return std::move(m_kept); }
+
+    // Keeps a copy of fd under name, replacing one of that name.
+    virtual void Put(const std::string& name, int fd) = 0;
+    virtual void Remove(const std::string& name) = 0;
+    // A clean stop: nothing is kept, the ptys end with this daemon.
+    virtual void Clear() = 0;
+    // The daemon serves requests now.
+    virtual void Ready() {}
+
+    // The process that holds the kept descriptors: its copies of the slaves are no
+    // application's.
+    [[nodiscard]] virtual pid_t Keeper() const = 0;
+
+protected:
+    std::map<std::string, UniqueFd> m_kept;
+};
+
+// The systemd store when the daemon runs as a service that has one (NOTIFY_SOCKET),
+// else the holder of this port directory, started when there is none yet. Null when
+// neither can be had: the pairs then end with the daemon (logged).
+[[nodiscard]] std::unique_ptr<DescriptorStore> OpenDescriptorStore(const BusPaths& paths);
+
+// How many descriptors systemd passed to this process (LISTEN_FDS for our pid), so
+// that the start-up cleanup of inherited descriptors leaves them alone.
+[[nodiscard]] int PassedDescriptorCount();
+
+} // namespace vspd

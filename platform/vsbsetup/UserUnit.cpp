@@ -67,7 +67,11 @@ std::string BuildTreeUnitText(const std::string& program)
                        "Description=PELRIN virtual serial pair daemon\n"
                        "\n"
                        "[Service]\n"
-                       "Type=simple\n"
+                       // As the shipped unit: its notices keep the pairs' ptys in the
+                       // descriptor store, so open ports outlive a crash and the restart.
+                       "Type=notify\n"
+                       "NotifyAccess=main\n"
+                       "FileDescriptorStoreMax=1024\n"
                        "ExecStart=" +
                        program + "\n";
     // The port directory the user chose now is the one the service keeps serving.
@@ -78,6 +82,7 @@ std::string BuildTreeUnitText(const std::string& program)
         }
     }
     text += "Restart=on-failure\n"
+            "RestartSec=0\n"
             // 3: another daemon serves the directory already; retrying will not help.
             "RestartPreventExitStatus=3\n"
             "\n"

@@ -9,7 +9,7 @@
 namespace vspd {
 namespace {
 
-constexpr std::size_t kMaxPending = 64 * 1024;
+constexpr std::size_t MaxPending = 64 * 1024;
 
 class LogSink
 {
@@ -30,14 +30,14 @@ public:
         if (m_dropped > 0) {
             const std::string note = "vspbusd: " + std::to_string(m_dropped) +
                                      " log lines dropped: the log was not read\n";
-            if (m_pending.size() + note.size() > kMaxPending) {
+            if (m_pending.size() + note.size() > MaxPending) {
                 ++m_dropped;
                 return;
             }
             m_pending += note;
             m_dropped = 0;
         }
-        if (m_pending.size() + line.size() > kMaxPending) {
+        if (m_pending.size() + line.size() > MaxPending) {
             ++m_dropped;
             return;
         }

@@ -17,7 +17,7 @@
 namespace vspd {
 namespace {
 
-constexpr int kReplyTimeoutMs = 2000;
+constexpr int ReplyTimeoutMs = 2000;
 
 sockaddr_un Address(const std::string& path)
 {
@@ -113,7 +113,7 @@ void HolderStore::FetchKept()
     Send("list");
     for (;;) {
         pollfd pfd{m_socket.Get(), POLLIN, 0};
-        if (poll(&pfd, 1, kReplyTimeoutMs) <= 0) {
+        if (poll(&pfd, 1, ReplyTimeoutMs) <= 0) {
             LogLine("the pty holder did not answer");
             m_socket.Reset();
             return;

@@ -14,7 +14,7 @@
 namespace vspd {
 namespace {
 
-constexpr int kFirstPassed = 3; // SD_LISTEN_FDS_START
+constexpr int FirstPassed = 3; // SD_LISTEN_FDS_START
 
 // LISTEN_FDNAMES: the names of the passed descriptors, separated by ':'.
 std::vector<std::string> PassedNames()
@@ -61,7 +61,7 @@ SystemdStore::SystemdStore(const std::string& notifySocket)
     const int passed = PassedDescriptorCount();
     const std::vector<std::string> names = PassedNames();
     for (int i = 0; i < passed; ++i) {
-        const int fd = kFirstPassed + i;
+        const int fd = FirstPassed + i;
         fcntl(fd, F_SETFD, FD_CLOEXEC);
         const std::string name = static_cast<std::size_t>(i) < names.size() ? names[i] : "";
         m_kept[name].Reset(fd);

@@ -18,7 +18,10 @@
 
 namespace {
 
-constexpr int RequestTimeoutMs = 5000;
+// A daemon answers each request in milliseconds, one after another; a caller queued
+// behind a crowd (a pair creation takes some 10 ms, 256 of them at once take seconds
+// under load) waits its turn rather than fail while the daemon lives.
+constexpr int RequestTimeoutMs = 15000;
 constexpr int StartTimeoutMs = 5000;
 
 // Trivially destructible, so the library can still be unloaded after a thread used it.

@@ -23,7 +23,9 @@
  *   All functions may be called from several threads at once: each call opens its
  *   own connection to the daemon, and the daemon serialises the requests. No call
  *   keeps state between calls apart from the per-thread last error. Calls block
- *   until the daemon answers, at most about 5 seconds (10 when it must be started).
+ *   until the daemon answers: in milliseconds normally, and in turn when many callers
+ *   come at once (callers beyond the daemon's 64 connections wait in its queue), at
+ *   most about 15 seconds (20 when it must be started) before VSPD_E_TIMEOUT.
  *
  * Loading
  *   Link with -lvspdctl (pkg-config pelrin-vspdctl), or dlopen(VSPDCTL_SONAME): the

@@ -7,6 +7,7 @@
 #include "devices/DeviceNameTable.h"
 #include "devices/DeviceRecords.h"
 #include "devices/IntegerText.h"
+#include "devices/SettingChoices.h"
 #include "devices/ui/GbkLengthValidator.h"
 #include "resources/DialogTemplates.h"
 #include "resources/ResourceIds.h"
@@ -21,11 +22,16 @@
 
 namespace {
 
-const QString Enable = QStringLiteral("ENABLE");
-const QString Disable = QStringLiteral("DISABLE");
-const QString TcpServerText = QStringLiteral("TCP Server");
-const QString TcpClientText = QStringLiteral("TCP Client");
-const QString Udp = QStringLiteral("UDP");
+QString Text(std::string_view choice)
+{
+    return QString::fromUtf8(choice.data(), static_cast<qsizetype>(choice.size()));
+}
+
+const QString Enable = Text(fields::DhcpEnabledText);
+const QString Disable = Text(fields::DhcpDisabledText);
+const QString TcpServerText = Text(fields::WorkModeText(WorkModeTcpServer));
+const QString TcpClientText = Text(fields::WorkModeText(WorkModeTcpClient));
+const QString Udp = Text(fields::WorkModeText(WorkModeUdp));
 
 // Items always selected in the serial-format boxes, whose values the block lacks.
 constexpr int ParityNone = 0;
@@ -134,21 +140,9 @@ void CDevInf::OnInitDialog()
     ShowAddress(m_gateway, m_settings.gatewayText, sizeof m_settings.gatewayText);
     ShowAddress(m_subnetMask, m_settings.maskText, sizeof m_settings.maskText);
 
-    switch (m_settings.workMode) {
-    case WorkModeTcpClient:
-        m_workMode->setCurrentIndex(m_workMode->findText(TcpClientText));
-        break;
-    case WorkModeTcpServer:
-        m_workMode->setCurrentIndex(m_workMode->findText(TcpServerText));
-        break;
-    case WorkModeUdp:
-        m_workMode->setCurrentIndex(m_workMode->findText(Udp));
-        break;
-    default:
-        // An unknown mode selects nothing and leaves every port field as it is.
-        m_workMode->setCurrentIndex(-1);
-        break;
-    }
+    // An unknown mode selects nothing and leaves every port field as it is.
+    const std::string_view mode = fields::WorkModeText(m_settings.workMode);
+    m_workMode->setCurrentIndex(mode.empty() ? -1 : m_workMode->findText(Text(mode)));
     ApplyWorkModeRow(m_workMode->currentText());
 
     ShowAddress(m_remoteIp, m_settings.remoteIpText, sizeof m_settings.remoteIpText);
@@ -227,24 +221,14 @@ void CDevInf::OnSelchangeDhcp()
 
 void CDevInf::OnSet()
 {
-    if (m_dhcp->currentText() == Enable) {
-        m_settings.dhcpOff = 0;
-    } else if (m_dhcp->currentText() == Disable) {
-        m_settings.dhcpOff = 1;
-    }
+    // No selection leaves the field as it was.
+    fields::DhcpOffFromText(m_dhcp->currentText().toStdString(), &m_settings.dhcpOff);
     // A blank address field reads as the address 0.
     fields::WriteAddressField(m_settings.ipText, m_ipAddress->Address());
     fields::WriteAddressField(m_settings.gatewayText, m_gateway->Address());
     fields::WriteAddressField(m_settings.maskText, m_subnetMask->Address());
 
-    const QString mode = m_workMode->currentText();
-    if (mode == TcpServerText) {
-        m_settings.workMode = WorkModeTcpServer;
-    } else if (mode == TcpClientText) {
-        m_settings.workMode = WorkModeTcpClient;
-    } else if (mode == Udp) {
-        m_settings.workMode = WorkModeUdp;
-    }
+    fields::WorkModeFromText(m_workMode->currentText().toStdString(), &m_settings.workMode);
     fields::WriteAddressField(m_settings.remoteIpText, m_remoteIp->Address());
     m_settings.localPort = Integer(m_localPort);
     m_settings.remotePort = Integer(m_remotePort);

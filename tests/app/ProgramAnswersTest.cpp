@@ -77,6 +77,7 @@ TEST_P(ProgramAnswers, UnknownOptionIsAUsageError)
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramAnswers,
-                         testing::Values("pelrin", "vsbsetup", "convsim", "vspbusd", "com2tcp"));
+                         testing::Values("pelrin", "vsbsetup", "convsim", "vspbusd", "com2tcp",
+                                         "pelrinctl"));
 
 } // namespace

@@ -21,6 +21,20 @@ std::string BuiltProgram(const std::string& name)
     return std::string(dir ? dir : ".") + "/" + name;
 }
 
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& extraEnv)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        env.emplace_back(*e);
+    }
+    for (const auto& extra : extraEnv) {
+        const auto name = extra.substr(0, extra.find('=') + 1);
+        std::erase_if(env, [&](const std::string& s) { return s.rfind(name, 0) == 0; });
+        env.push_back(extra);
+    }
+    return env;
+}
+
 ChildProcess::~ChildProcess()
 {
     if (m_pid > 0 && Running()) {
@@ -39,15 +53,7 @@ bool ChildProcess::Start(const std::vector<std::string>& argv,
     if (pipe2(pipeFds, O_CLOEXEC) != 0) {
         return false;
     }
-    std::vector<std::string> envStrings;
-    for (char** e = environ; *e; ++e) {
-        envStrings.emplace_back(*e);
-    }
-    for (const auto& extra : extraEnv) {
-        const auto name = extra.substr(0, extra.find('=') + 1);
-        std::erase_if(envStrings, [&](const std::string& s) { return s.rfind(name, 0) == 0; });
-        envStrings.push_back(extra);
-    }
+    std::vector<std::string> envStrings = EnvironmentWith(extraEnv);
     std::vector<char*> envp;
     for (auto& s : envStrings) {
         envp.push_back(s.data());

@@ -9,6 +9,10 @@
 // Full path of one of the project's built programs ($PELRIN_BIN_DIR, set by ctest).
 std::string BuiltProgram(const std::string& name);
 
+// The test's own environment with extraEnv's "NAME=value" entries put in place of (or
+// beside) the variables of the same names.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& extraEnv);
+
 // A helper process for integration tests (an emulator, a daemon, a bridge). Its
 // standard output is a pipe the test reads to learn when the helper is ready; its
 // standard error goes to the test's own, so helper diagnostics land in the test log.

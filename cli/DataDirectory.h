@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+// The folder of the data files the window and pelrinctl share (namecom.inf, VCom.inf):
+// $XDG_DATA_HOME/pelrin, or ~/.local/share/pelrin when XDG_DATA_HOME is unset or not
+// an absolute path.
+[[nodiscard]] std::string DefaultDataDirectory();
+
+// A file of the data directory.
+[[nodiscard]] std::string DataFile(const std::string& dataDir, const char* name);

@@ -1,0 +1,68 @@
+#include "cli/DeviceLookup.h"
+
+#include "core/ErrorText.h"
+#include "core/GbkText.h"
+#include "devices/DeviceRecords.h"
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+
+namespace lookup {
+namespace {
+
+// A MAC text with the byte separators and letter case that do not matter made alike.
+std::string MacKey(std::string_view mac)
+{
+    std::string key(mac);
+    for (char& c : key) {
+        c = c == ':' ? '-' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return key;
+}
+
+} // namespace
+
+std::string MacOf(const DeviceEntry& entry)
+{
+    return std::string(gbk::FieldText(entry.macText, sizeof entry.macText));
+}
+
+std::string IpOf(const DeviceEntry& entry)
+{
+    return std::string(gbk::FieldText(entry.ipText, sizeof entry.ipText));
+}
+
+std::vector<DeviceEntry> Search(std::int32_t timeoutMs)
+{
+    auto table = std::make_unique<DeviceTable>();
+    const std::int32_t found = FindConverter(table->entries, DeviceTableCapacity, 1, timeoutMs);
+    const auto count = static_cast<std::size_t>(std::clamp(found, 0, DeviceTableCapacity));
+    return {table->entries, table->entries + count};
+}
+
+const DeviceEntry* Match(const std::vector<DeviceEntry>& devices, std::string_view device)
+{
+    const std::string key = MacKey(device);
+    for (const DeviceEntry& entry : devices) {
+        if (IpOf(entry) == device || MacKey(MacOf(entry)) == key) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+bool FindDevice(std::string_view device, std::int32_t timeoutMs, DeviceEntry* found,
+                std::string* error)
+{
+    const std::vector<DeviceEntry> devices = Search(timeoutMs);
+    if (const DeviceEntry* entry = Match(devices, device)) {
+        *found = *entry;
+        return true;
+    }
+    return Fail(error, "no device " + std::string(device) + " answered a search of " +
+                           std::to_string(timeoutMs) + " ms (" + std::to_string(devices.size()) +
+                           " devices answered)");
+}
+
+} // namespace lookup

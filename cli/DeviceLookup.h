@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/setting/setting.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Searches the network the way the window's search does and finds a device in what
+// answered.
+namespace lookup {
+
+// Every device that answered within timeoutMs, at most as many as the window's table
+// holds, in the order of their first answers.
+[[nodiscard]] std::vector<DeviceEntry> Search(std::int32_t timeoutMs);
+
+// The device whose MAC text (letters in either case, ':' or '-' between the bytes) or
+// IP address is device. False with *error naming the device when none is.
+[[nodiscard]] bool FindDevice(std::string_view device, std::int32_t timeoutMs, DeviceEntry* found,
+                              std::string* error);
+
+// The same within an earlier search's result.
+[[nodiscard]] const DeviceEntry* Match(const std::vector<DeviceEntry>& devices,
+                                       std::string_view device);
+
+// The texts of an entry, each up to its NUL or its width.
+[[nodiscard]] std::string MacOf(const DeviceEntry& entry);
+[[nodiscard]] std::string IpOf(const DeviceEntry& entry);
+
+} // namespace lookup

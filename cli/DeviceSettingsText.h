@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/setting/setting.h"
+
+#include <string>
+
+class DeviceNameTable;
+
+// One device's settings as show and export print them: the device's MAC text, the
+// address it answered from, the model and local name the dialog shows, and every
+// setting by its key.
+namespace settingstext {
+
+// {"mac": ..., "answered-from": ..., "model": ..., "name": ..., "settings": {...}},
+// with a number for each numeric setting and a string for the others.
+[[nodiscard]] std::string Json(const DeviceEntry& entry, const ConverterSettings& block,
+                               const DeviceNameTable& names);
+
+// The same as two aligned columns, one line per field.
+[[nodiscard]] std::string Text(const DeviceEntry& entry, const ConverterSettings& block,
+                               const DeviceNameTable& names);
+
+// The local name of the device as UTF-8, empty without a record.
+[[nodiscard]] std::string NameOf(const DeviceEntry& entry, const DeviceNameTable& names);
+
+} // namespace settingstext

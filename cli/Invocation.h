@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What a subcommand was asked to do: the options every subcommand shares (each takes
+// those its table names) and its operands.
+struct Invocation
+{
+    std::string name; // "pelrinctl show", for error lines
+    std::vector<std::string> operands;
+    bool json = false;
+    std::int32_t timeoutMs = 1000; // how long a search listens
+    std::string dataDir;           // where namecom.inf and VCom.inf live
+    std::string passwordFile;
+    bool withAddress = false;
+};
+
+// Exit statuses of every subcommand.
+enum ExitStatus : int
+{
+    ExitSuccess = 0,
+    ExitFailure = 1,
+    ExitUsage = 2,
+};
+
+// "<name>: <what>" on standard error; returns ExitFailure.
+int Failed(const Invocation& call, const std::string& what);
+// A usage error: the same line, a pointer to --help, and ExitUsage.
+int Misused(const Invocation& call, const std::string& what);

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "cli/Invocation.h"
+
+#include <span>
+#include <string_view>
+
+// The options a subcommand takes, from the set all subcommands share.
+enum OptionFlag : unsigned
+{
+    JsonOption = 1u << 0,
+    TimeoutOption = 1u << 1,
+    DataDirOption = 1u << 2,
+    PasswordFileOption = 1u << 3,
+    WithAddressOption = 1u << 4,
+};
+
+struct Subcommand
+{
+    std::string_view name;
+    const char* usage; // the --help text
+    unsigned options;  // OptionFlag bits
+    int (*run)(const Invocation& call);
+};
+
+// The device subcommands (search, show, set, ...).
+std::span<const Subcommand> DeviceSubcommands();

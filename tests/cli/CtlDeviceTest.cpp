@@ -1,0 +1,177 @@
+// pelrinctl's device subcommands, run as a user runs them, against emulated devices.
+#include "core/Version.h"
+#include "devices/DeviceNameTable.h"
+#include "devices/SettingKeys.h"
+#include "platform/setting/setting.h"
+#include "tests/cli/CtlRun.h"
+#include "tests/platform/convsim/ConvsimProcess.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+
+namespace {
+
+ConverterSettings ReadBlock(const DeviceEntry& entry)
+{
+    ConverterSettings block{};
+    EXPECT_NE(GetConvSetting(&entry, &block, 1, 2000), 0);
+    return block;
+}
+
+std::string Shown(const ConverterSettings& block, std::string_view key)
+{
+    std::string text;
+    EXPECT_TRUE(fields::SettingText(block, key, &text));
+    return text;
+}
+
+// Each "mac" of a search's JSON, in order.
+std::vector<std::string> Macs(const std::string& json)
+{
+    std::vector<std::string> macs;
+    const std::string field = "\"mac\": \"";
+    for (std::size_t at = json.find(field); at != std::string::npos; at = json.find(field, at)) {
+        at += field.size();
+        macs.push_back(json.substr(at, json.find('"', at) - at));
+    }
+    return macs;
+}
+
+TEST(CtlSearch, ListsAThousandDevicesInJson)
+{
+    ConvsimProcess convsim;
+    ASSERT_TRUE(convsim.Start(1000));
+    const CtlResult result = RunCtl({"search", "--json", "--timeout", "5000"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::vector<std::string> macs = Macs(result.out);
+    ASSERT_EQ(macs.size(), 1000u);
+    const std::set<std::string> distinct(macs.begin(), macs.end());
+    EXPECT_EQ(distinct.size(), 1000u);
+    EXPECT_TRUE(distinct.contains(ConvsimProcess::MacText(999)));
+    EXPECT_NE(result.out.find("\"number\": 1000,"), std::string::npos);
+}
+
+TEST(CtlSearch, TableShowsTheLocalName)
+{
+    ConvsimProcess convsim;
+    ASSERT_TRUE(convsim.Start(2));
+    TempDir data;
+    DeviceNameTable names;
+    names.StoreDeviceName(ConvsimProcess::MacText(1), "\xB2\xE2\xCA\xD4"); // 测试 in GBK
+    ASSERT_TRUE(names.SaveDeviceNames(data.File(DeviceNameFileName)));
+    const CtlResult result = RunCtl({"search", "--data-dir", data.Path()});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("NO.  MODEL     IP"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find(ConvsimProcess::MacText(1) + "  测试"), std::string::npos)
+        << result.out;
+}
+
+TEST(CtlSet, SetThenShowAndTheLibraryAgree)
+{
+    ConvsimProcess convsim;
+    ASSERT_TRUE(convsim.Start(3));
+    const DeviceEntry device = convsim.Entry(1);
+    const ConverterSettings before = ReadBlock(device);
+    const CtlResult set =
+        RunCtl({"set", ConvsimProcess::MacText(1), "mode=TCP Client", "remote-ip=127.0.0.9",
+                "remote-port=6001", "baud=57600", "byte-timeout=25", "max-packet=256",
+                "tarvik-mode=on", "dhcp=DISABLE", "mask=255.255.0.0"});
+    ASSERT_EQ(set.exitCode, 0) << set.err;
+
+    const ConverterSettings after = ReadBlock(device);
+    EXPECT_EQ(after.workMode, WorkModeTcpClient);
+    EXPECT_STREQ(after.remoteIpText, "127.0.0.9");
+    EXPECT_EQ(after.remotePort, 6001);
+    EXPECT_EQ(after.baudRate, 57600);
+    EXPECT_EQ(after.byteTimeoutMs, 25);
+    EXPECT_EQ(after.maxPacketLength, 256);
+    EXPECT_EQ(after.tarvikMode, 1);
+    EXPECT_EQ(after.dhcpOff, 1);
+    EXPECT_STREQ(after.maskText, "255.255.0.0");
+    // What was not named stays as the device had it.
+    EXPECT_STREQ(after.ipText, before.ipText);
+    EXPECT_EQ(after.localPort, before.localPort);
+    EXPECT_EQ(std::memcmp(after.untouched120, before.untouched120, sizeof after.untouched120), 0);
+
+    // show, by the device's IP address this time, prints what the library reads.
+    const CtlResult show = RunCtl({"show", convsim.IpText(1), "--json"});
+    ASSERT_EQ(show.exitCode, 0) << show.err;
+    for (std::string_view key : fields::SettingKeys()) {
+        const std::string value = Shown(after, key);
+        const std::string expected = "\"" + std::string(key) + "\": " +
+                                     (fields::IsNumericSetting(key) ? value : "\"" + value + "\"");
+        EXPECT_NE(show.out.find(expected), std::string::npos) << expected << "\n" << show.out;
+    }
+    const CtlResult text = RunCtl({"show", convsim.IpText(1)});
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_NE(text.out.find("mode           TCP Client\n"), std::string::npos) << text.out;
+}
+
+TEST(CtlSet, AnInvalidValueChangesNothing)
+{
+    ConvsimProcess convsim;
+    ASSERT_TRUE(convsim.Start(1));
+    const DeviceEntry device = convsim.Entry(0);
+    const ConverterSettings before = ReadBlock(device);
+    const CtlResult result =
+        RunCtl({"set", convsim.IpText(0), "local-port=5000", "baud=12345", "ip=1.2.3.400"});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_NE(result.err.find("baud=12345"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("ip=1.2.3.400"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("nothing was changed"), std::string::npos) << result.err;
+    const ConverterSettings after = ReadBlock(device);
+    EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+}
+
+struct ExitCase
+{
+    std::vector<std::string> args;
+    int exitCode;
+    const char* errorText; // a part of the standard error, or null for none expected
+};
+
+class CtlExit : public testing::TestWithParam<ExitCase>
+{
+};
+
+TEST_P(CtlExit, EndsWithItsStatusAndSaysWhatFailed)
+{
+    ConvsimProcess convsim;
+    ASSERT_TRUE(convsim.Start(1));
+    const CtlResult result = RunCtl(GetParam().args);
+    EXPECT_EQ(result.exitCode, GetParam().exitCode) << result.out << result.err;
+    if (GetParam().errorText) {
+        EXPECT_NE(result.err.find(GetParam().errorText), std::string::npos) << result.err;
+    } else {
+        EXPECT_EQ(result.err, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CtlExit,
+    testing::Values(
+        ExitCase{{}, 2, "give a subcommand"},
+        ExitCase{{"frobnicate"}, 2, "unknown subcommand 'frobnicate'"},
+        ExitCase{{"search", "--bogus"}, 2, "unknown option '--bogus'"},
+        ExitCase{{"search", "--timeout", "soon"}, 2, "--timeout"},
+        ExitCase{{"show"}, 2, "give one DEVICE"}, ExitCase{{"show", "--help"}, 0, nullptr},
+        ExitCase{{"set", "--help"}, 0, nullptr}, ExitCase{{"--help"}, 0, nullptr},
+        ExitCase{{"set", "02-50-4C-00-00-01", "speed=9600"}, 2, "unknown setting 'speed'"},
+        ExitCase{{"set", "02-50-4C-00-00-01"}, 2, "KEY=VALUE"},
+        ExitCase{{"show", "02-50-4C-FF-FF-FF", "--timeout", "300"},
+                 1,
+                 "no device 02-50-4C-FF-FF-FF answered"},
+        ExitCase{{"show", "02:50:4c:00:00:01", "--timeout", "300"}, 0, nullptr},
+        ExitCase{{"set", "127.0.0.3", "baud=9600", "--timeout", "300"}, 1, "no device 127.0.0.3"}));
+
+TEST(CtlVersion, IsTheProjectsOne)
+{
+    const CtlResult result = RunCtl({"--version"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, std::string("pelrinctl ") + pelrin::Version + "\n");
+}
+
+} // namespace

@@ -133,6 +133,15 @@ struct ExitCase
     const char* errorText; // a part of the standard error, or null for none expected
 };
 
+// The case's command line, for the test's name in reports.
+void PrintTo(const ExitCase& exitCase, std::ostream* out)
+{
+    *out << "pelrinctl";
+    for (const std::string& arg : exitCase.args) {
+        *out << " " << arg;
+    }
+}
+
 class CtlExit : public testing::TestWithParam<ExitCase>
 {
 };

@@ -38,6 +38,11 @@ struct Accepted
     const char* shown; // what show prints afterwards
 };
 
+void PrintTo(const Accepted& accepted, std::ostream* out)
+{
+    *out << accepted.key << "=" << accepted.value;
+}
+
 class AcceptedValue : public testing::TestWithParam<Accepted>
 {
 };
@@ -72,6 +77,11 @@ struct Refused
     const char* key;
     const char* value;
 };
+
+void PrintTo(const Refused& refused, std::ostream* out)
+{
+    *out << refused.key << "=" << refused.value;
+}
 
 class RefusedValue : public testing::TestWithParam<Refused>
 {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <poll.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 BusSession::BusSession() : m_vcomDir(m_dir.File("vcom")), m_stateDir(m_dir.File("state"))
@@ -94,6 +95,34 @@ bool LogPipe::WaitForLine(const std::string& needle, int timeoutMs)
             }
         }
     }
+}
+
+std::string InChild(const std::function<std::string()>& body)
+{
+    int result[2];
+    if (pipe2(result, O_CLOEXEC) != 0) {
+        return "pipe failed";
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(result[0]);
+        const std::string answer = body();
+        (void)!write(result[1], answer.data(), answer.size());
+        _exit(0);
+    }
+    close(result[1]);
+    std::string answer;
+    char buffer[512];
+    ssize_t n;
+    while ((n = read(result[0], buffer, sizeof buffer)) > 0) {
+        answer.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(result[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0
+               ? answer
+               : "child exited with status " + std::to_string(status);
 }
 
 bool ProcessGone(pid_t pid)

@@ -3,6 +3,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/types.h>
@@ -70,6 +71,10 @@ private:
     std::string m_text;
     std::size_t m_searched = 0;
 };
+
+// Runs body in a forked child (which may drop privileges first) and returns what body
+// returned, or "child exited with status N" when it did not get that far.
+std::string InChild(const std::function<std::string()>& body);
 
 // True when pid has exited (a zombie not yet reaped by its new parent counts as gone).
 [[nodiscard]] bool ProcessGone(pid_t pid);

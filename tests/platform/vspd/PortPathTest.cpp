@@ -14,7 +14,6 @@
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -33,35 +32,14 @@ std::string AsOrdinaryUser(const BusSession& bus, const std::function<std::strin
     if (chown(bus.Root().c_str(), OrdinaryUser, OrdinaryUser) != 0) {
         return std::string("chown: ") + std::strerror(errno);
     }
-    int verdict[2];
-    if (pipe2(verdict, O_CLOEXEC) != 0) {
-        return "pipe";
-    }
-    const pid_t child = fork();
-    if (child == 0) {
-        close(verdict[0]);
-        std::string result;
+    return InChild([&]() -> std::string {
         if (setgroups(0, nullptr) != 0 ||
             setresgid(OrdinaryUser, OrdinaryUser, OrdinaryUser) != 0 ||
             setresuid(OrdinaryUser, OrdinaryUser, OrdinaryUser) != 0) {
-            result = "cannot become an ordinary user";
-        } else {
-            result = body();
+            return "cannot become an ordinary user";
         }
-        (void)!write(verdict[1], result.data(), result.size());
-        _exit(0);
-    }
-    close(verdict[1]);
-    std::string result;
-    char buffer[512];
-    ssize_t n;
-    while ((n = read(verdict[0], buffer, sizeof buffer)) > 0) {
-        result.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(verdict[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? result : "the child died";
+        return body();
+    });
 }
 
 // Opens path until it works or timeoutMs pass; -1 with errno set when it never did.

@@ -417,37 +417,20 @@ TEST_F(VspbusdTest, AClientOfAnotherUserIsRefused)
     if (geteuid() != 0) {
         GTEST_SKIP() << "needs root to act as another user";
     }
-    int result[2];
-    ASSERT_EQ(pipe2(result, O_CLOEXEC), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const std::string reply = InChild([&]() -> std::string {
         prctl(PR_SET_KEEPCAPS, 1);
         if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) {
-            _exit(2);
+            return "cannot become another user";
         }
         __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
         __user_cap_data_struct data[2] = {};
         const unsigned caps = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
         data[0].effective = data[0].permitted = caps;
         if (syscall(SYS_capset, &header, data) != 0) {
-            _exit(3);
+            return "cannot keep the right to pass the folder";
         }
-        const std::string reply = RawRequest(m_bus.SocketPath(), "list\n");
-        (void)!write(result[1], reply.data(), reply.size());
-        _exit(0);
-    }
-    close(result[1]);
-    std::string reply;
-    char buffer[256];
-    ssize_t n;
-    while ((n = read(result[0], buffer, sizeof buffer)) > 0) {
-        reply.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(result[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        return RawRequest(m_bus.SocketPath(), "list\n");
+    });
     EXPECT_EQ(reply.substr(0, 6), "err 5 ");
 }
 

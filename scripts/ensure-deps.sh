@@ -14,9 +14,11 @@ packages=(
 
 missing=()
 for p in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$p")
-    fi
+    # A package whose triggers are still pending (another install is running) is there.
+    case "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" in
+    "install ok installed" | "install ok triggers-"*) ;;
+    *) missing+=("$p") ;;
+    esac
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 

@@ -1,10 +1,13 @@
 // Figures of the device library against 1000 emulated devices: how long one search
 // takes and how many devices it finds, the receive buffer it gets, and the round trip
-// of one GetConvSetting. Prints its figures; run it by hand from build/bin.
+// of one GetConvSetting, and the paced sweeps of a /24 and a /16 range. Prints its
+// figures; run it by hand from build/bin.
 #include "devices/DeviceRecords.h"
 #include "platform/setting/DeviceSearch.h"
+#include "platform/setting/RangeSweep.h"
 #include "platform/setting/UdpSocket.h"
 #include "platform/setting/protocol/DeviceProtocol.h"
+#include "platform/setting/protocol/Ipv4Text.h"
 #include "platform/setting/setting.h"
 #include "tests/platform/convsim/ConvsimProcess.h"
 
@@ -74,6 +77,19 @@ int RepliesHeld(std::uint16_t port, int bufferBytes)
     return held;
 }
 
+// One search over a range that holds the emulator's first device, no broadcast target.
+void Sweep(const char* label, const std::string& range)
+{
+    setenv("PELRIN_DISCOVERY_ADDRS", range.c_str(), 1);
+    // Room for more than the emulator holds: the search runs the whole sweep.
+    std::vector<DeviceEntry> table(1024);
+    const auto start = Clock::now();
+    const int found = FindConverter(table.data(), 1024, 1, 1000);
+    std::printf("%-44s %s: found %d in %.0f ms (at most %d datagrams a second)\n", label,
+                range.c_str(), found, MsSince(start), setting::RangeSweep::RatePerSecond);
+    setenv("PELRIN_DISCOVERY_ADDRS", "127.255.255.255", 1);
+}
+
 } // namespace
 
 int main()
@@ -115,5 +131,10 @@ int main()
     std::printf("GetConvSetting round trip over 2000 calls: median %.0f us, p99 %.0f us, max "
                 "%.0f us\n",
                 times[times.size() / 2], times[times.size() * 99 / 100], times.back());
+
+    const std::uint32_t first = sim.FirstIp();
+    Sweep("range sweep of a /24 (254 addresses):", netaddr::FormatIpv4(first & 0xFFFFFF00) + "/24");
+    Sweep("range sweep of a /16 (65534 addresses):",
+          netaddr::FormatIpv4(first & 0xFFFF0000) + "/16");
     return 0;
 }

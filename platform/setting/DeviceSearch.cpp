@@ -1,6 +1,7 @@
 #include "platform/setting/DeviceSearch.h"
 
 #include "core/MonotonicClock.h"
+#include "platform/setting/RangeSweep.h"
 #include "platform/setting/Trace.h"
 #include "platform/setting/UdpSocket.h"
 #include "platform/setting/protocol/DeviceProtocol.h"
@@ -58,7 +59,17 @@ bool DeviceSearch::Accept(std::string_view datagram, std::uint32_t fromAddress,
     return true;
 }
 
-bool DeviceSearch::Run(const std::vector<std::uint32_t>& targets, int timeoutMs, std::string* error)
+std::int64_t DeviceSearch::SearchTimeMs(const SearchTargets& targets, int timeoutMs)
+{
+    if (targets.ranges.empty()) {
+        return timeoutMs;
+    }
+    // The last addresses of the sweep get half the timeout to answer.
+    return std::max<std::int64_t>(timeoutMs,
+                                  RangeSweep::DurationMs(targets.SweepSize()) + timeoutMs / 2);
+}
+
+bool DeviceSearch::Run(const SearchTargets& targets, int timeoutMs, std::string* error)
 {
     UdpSocket socket;
     if (!socket.Open(error) || !socket.EnableBroadcast(error)) {
@@ -68,24 +79,37 @@ bool DeviceSearch::Run(const std::vector<std::uint32_t>& targets, int timeoutMs,
     return Run(socket, targets, timeoutMs, error);
 }
 
-bool DeviceSearch::Run(DatagramPort& socket, const std::vector<std::uint32_t>& targets,
-                       int timeoutMs, std::string* error)
+bool DeviceSearch::Run(DatagramPort& socket, const SearchTargets& targets, int timeoutMs,
+                       std::string* error)
 {
     const std::int64_t start = MonotonicMs();
-    const std::int64_t deadline = start + timeoutMs;
+    const std::int64_t searchMs = SearchTimeMs(targets, timeoutMs);
+    std::int64_t deadline = start + searchMs;
     devproto::Message request;
     request.opcode = devproto::Opcode::Discover;
     request.transactionId = m_transactionId;
     const std::string datagram = devproto::Encode(request);
+    settingtrace::Print(
+        "FindConverter: search of %zu address(es) and %zu swept at %d a second, "
+        "timeout %d ms%s",
+        targets.addresses.size(), targets.SweepSize(), RangeSweep::RatePerSecond, timeoutMs,
+        searchMs > timeoutMs
+            ? (" extended to " + std::to_string(searchMs) + " ms for the sweep").c_str()
+            : "");
 
     const int roundInterval = timeoutMs / (2 * (Rounds - 1));
-    const int rounds = roundInterval > 0 ? Rounds : 1;
+    const int rounds = targets.addresses.empty() ? 0 : roundInterval > 0 ? Rounds : 1;
     int roundsSent = 0;
     std::int64_t nextRound = start;
+    RangeSweep sweep(targets.ranges, start);
+    const auto send = [&](std::uint32_t target) {
+        return socket.SendTo(target, m_port, datagram, error);
+    };
     while (!Full()) {
-        if (roundsSent < rounds && MonotonicMs() >= nextRound) {
-            for (const std::uint32_t target : targets) {
-                if (!socket.SendTo(target, m_port, datagram, error)) {
+        const std::int64_t now = MonotonicMs();
+        if (roundsSent < rounds && now >= nextRound) {
+            for (const std::uint32_t target : targets.addresses) {
+                if (!send(target)) {
                     return false;
                 }
             }
@@ -93,10 +117,16 @@ bool DeviceSearch::Run(DatagramPort& socket, const std::vector<std::uint32_t>& t
             nextRound += roundInterval;
             settingtrace::Print("FindConverter: round %d sent to %zu address(es), port %u, "
                                 "txid %08x, receive buffer %d bytes",
-                                roundsSent, targets.size(), m_port, m_transactionId,
+                                roundsSent, targets.addresses.size(), m_port, m_transactionId,
                                 m_receiveBuffer);
         }
-        const std::int64_t wakeUp = roundsSent < rounds ? std::min(nextRound, deadline) : deadline;
+        if (!sweep.SendDue(now, send)) {
+            return false;
+        }
+        std::int64_t wakeUp = roundsSent < rounds ? std::min(nextRound, deadline) : deadline;
+        if (!sweep.Done()) {
+            wakeUp = std::min(wakeUp, sweep.NextDueMs());
+        }
         if (socket.WaitReadable(wakeUp)) {
             DrainUntil(socket, wakeUp,
                        [this](std::string_view received, std::uint32_t from, std::uint16_t port) {
@@ -104,7 +134,11 @@ bool DeviceSearch::Run(DatagramPort& socket, const std::vector<std::uint32_t>& t
                            return !Full();
                        });
         }
-        if (MonotonicMs() >= deadline) {
+        // A sweep slowed by a busy machine still ends, and its last addresses still get
+        // half the timeout to answer.
+        if (!sweep.Done()) {
+            deadline = std::max(deadline, MonotonicMs() + timeoutMs / 2);
+        } else if (MonotonicMs() >= deadline) {
             break;
         }
     }

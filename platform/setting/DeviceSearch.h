@@ -11,6 +11,7 @@ struct DeviceEntry;
 namespace setting {
 
 class DatagramPort;
+struct SearchTargets;
 
 // One search: broadcasts the discovery request and turns the replies into entries of
 // the caller's table, one per MAC text, until the timeout or the capacity is reached.
@@ -20,13 +21,17 @@ public:
     DeviceSearch(DeviceEntry* entries, int capacity, std::uint32_t transactionId,
                  std::uint16_t port);
 
-    // Sends to the targets now and twice more in the first half of the timeout (a lost
-    // request or reply gets another chance), and collects until the timeout, whatever
-    // arrives meanwhile. The first form opens its own broadcast socket.
-    [[nodiscard]] bool Run(const std::vector<std::uint32_t>& targets, int timeoutMs,
+    // Sends to the target addresses now and twice more in the first half of the timeout
+    // (a lost request or reply gets another chance), sweeps the ranges once at the
+    // sweep's pace, and collects until the search time (SearchTimeMs), whatever arrives
+    // meanwhile. The first form opens its own broadcast socket.
+    [[nodiscard]] bool Run(const SearchTargets& targets, int timeoutMs, std::string* error);
+    [[nodiscard]] bool Run(DatagramPort& socket, const SearchTargets& targets, int timeoutMs,
                            std::string* error);
-    [[nodiscard]] bool Run(DatagramPort& socket, const std::vector<std::uint32_t>& targets,
-                           int timeoutMs, std::string* error);
+
+    // The timeout, or, when the sweep does not fit in it, the sweep's duration plus half
+    // the timeout for the last addresses to answer.
+    [[nodiscard]] static std::int64_t SearchTimeMs(const SearchTargets& targets, int timeoutMs);
 
     // Takes one datagram. True when it is a valid reply to this search from a device not
     // seen yet: it then fills the next entry. Anything else is dropped.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -7,15 +8,51 @@
 
 namespace setting {
 
-// The addresses a search sends to: those of PELRIN_DISCOVERY_ADDRS when it is set,
-// else 255.255.255.255 and the broadcast address of every IPv4 interface. Duplicates
-// are dropped; an entry that is not a strict IPv4 address is skipped and reported in
-// *skipped.
-[[nodiscard]] std::vector<std::uint32_t> DiscoveryTargets(std::vector<std::string>* skipped);
+// Host addresses first to last, both included.
+struct AddressRange
+{
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+};
 
-// The comma-separated list form of PELRIN_DISCOVERY_ADDRS; white space around an entry
-// is ignored, empty entries are skipped.
-[[nodiscard]] std::vector<std::uint32_t> ParseDiscoveryList(std::string_view list,
-                                                            std::vector<std::string>* skipped);
+// Where a search sends: addresses (unicast or directed broadcast) get every round of
+// the request; the addresses of ranges get it once, one by one, paced (DeviceSearch).
+struct SearchTargets
+{
+    std::vector<std::uint32_t> addresses;
+    std::vector<AddressRange> ranges;
+
+    [[nodiscard]] std::size_t SweepSize() const;
+    [[nodiscard]] bool Empty() const { return addresses.empty() && ranges.empty(); }
+};
+
+// An entry that was left out, and why.
+struct TargetError
+{
+    std::string entry;
+    std::string reason;
+};
+
+// The largest range: a /16.
+constexpr std::size_t MaxRangeAddresses = 65536;
+
+// The targets of a search: those of PELRIN_DISCOVERY_ADDRS when it is set, else
+// 255.255.255.255 and the broadcast address of every IPv4 interface; then those of the
+// search file. Duplicate addresses are sent to once. Every entry that is left out is
+// reported in *errors; nothing else of the configuration is lost.
+[[nodiscard]] SearchTargets DiscoveryTargets(std::vector<TargetError>* errors);
+
+// Adds the entries of a list separated by commas, white space or line ends; "#" starts
+// a comment to the end of its line. An entry is a strict IPv4 address ("10.1.2.255"),
+// a prefix ("10.1.2.0/24": its host addresses, without the network and broadcast
+// addresses below /31) or a span ("10.1.2.10-10.1.2.40"). A range may cover at most a
+// /16 and no multicast (224.0.0.0/4) or limited broadcast address.
+void ParseTargets(std::string_view list, SearchTargets* targets, std::vector<TargetError>* errors);
+
+// $XDG_CONFIG_HOME/pelrin/search, else ~/.config/pelrin/search.
+[[nodiscard]] std::string SearchFilePath();
+
+// The search file's size bound.
+constexpr std::size_t SearchFileMaxBytes = 64 * 1024;
 
 } // namespace setting

@@ -92,13 +92,14 @@ int32_t FindConverter(struct DeviceEntry* entries, int32_t capacity, int32_t cou
         if (!devproto::ProtocolPort(&port, &error)) {
             return Refuse("FindConverter", error.c_str());
         }
-        std::vector<std::string> skipped;
-        const std::vector<std::uint32_t> targets = setting::DiscoveryTargets(&skipped);
-        for (const std::string& entry : skipped) {
-            settingtrace::Print("FindConverter: skipped discovery address '%s'", entry.c_str());
+        std::vector<setting::TargetError> skipped;
+        const setting::SearchTargets targets = setting::DiscoveryTargets(&skipped);
+        for (const setting::TargetError& e : skipped) {
+            settingtrace::Print("FindConverter: skipped search target '%s': %s", e.entry.c_str(),
+                                e.reason.c_str());
         }
-        if (targets.empty()) {
-            return Refuse("FindConverter", "no discovery address");
+        if (targets.Empty()) {
+            return Refuse("FindConverter", "no search target");
         }
         setting::DeviceSearch search(entries, capacity, devproto::NewTransactionId(), port);
         if (!search.Run(targets, timeoutMs, &error)) {

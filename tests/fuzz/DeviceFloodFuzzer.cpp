@@ -6,6 +6,7 @@
 #include "platform/setting/DatagramPort.h"
 #include "platform/setting/DeviceCall.h"
 #include "platform/setting/DeviceSearch.h"
+#include "platform/setting/DiscoveryTargets.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -70,7 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     EndlessPort searchPort(input, TransactionId);
     std::string error;
     std::int64_t start = MonotonicMs();
-    (void)search.Run(searchPort, {0x7F0000FF}, TimeoutMs, &error);
+    setting::SearchTargets targets;
+    targets.addresses = {0x7F0000FF};
+    (void)search.Run(searchPort, targets, TimeoutMs, &error);
     CheckReturnedInTime(start);
     const auto* beyond = reinterpret_cast<const unsigned char*>(&entries[2]);
     for (std::size_t i = 0; i < sizeof(DeviceEntry); ++i) {

@@ -1,25 +1,135 @@
 #include "platform/setting/DiscoveryTargets.h"
 
+#include "core/AtomicFile.h"
+#include "tests/support/TempDir.h"
+
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(DiscoveryTargets, ListIsCommaSeparatedStrictAndDeduplicated)
+using setting::AddressRange;
+using setting::SearchTargets;
+using setting::TargetError;
+
+struct Parsed
 {
-    std::vector<std::string> skipped;
-    const auto targets = setting::ParseDiscoveryList(
-        " 127.255.255.255 ,,127.0.0.1,127.1,127.255.255.255, bogus ,10.0.0.255", &skipped);
-    EXPECT_EQ(targets, (std::vector<std::uint32_t>{0x7FFFFFFF, 0x7F000001, 0x0A0000FF}));
-    EXPECT_EQ(skipped, (std::vector<std::string>{"127.1", "bogus"}));
+    SearchTargets targets;
+    std::vector<TargetError> errors;
+};
+
+Parsed Parse(std::string_view list)
+{
+    Parsed p;
+    setting::ParseTargets(list, &p.targets, &p.errors);
+    return p;
 }
 
-TEST(DiscoveryTargets, EnvironmentWinsOverTheDefault)
+TEST(DiscoveryTargets, AddressesAreStrictAndSentToOnce)
 {
+    const Parsed p = Parse(" 127.255.255.255 ,,127.0.0.1,127.1,127.255.255.255, bogus ,10.0.0.255");
+    EXPECT_EQ(p.targets.addresses,
+              (std::vector<std::uint32_t>{0x7FFFFFFF, 0x7F000001, 0x0A0000FF}));
+    ASSERT_EQ(p.errors.size(), 2u);
+    EXPECT_EQ(p.errors[0].entry, "127.1");
+    EXPECT_EQ(p.errors[1].entry, "bogus");
+}
+
+struct RangeCase
+{
+    const char* entry;
+    std::uint32_t first;
+    std::uint32_t last;
+};
+
+class DiscoveryRange : public testing::TestWithParam<RangeCase>
+{
+};
+
+TEST_P(DiscoveryRange, CoversTheHostAddresses)
+{
+    const Parsed p = Parse(GetParam().entry);
+    ASSERT_TRUE(p.errors.empty()) << p.errors[0].reason;
+    ASSERT_EQ(p.targets.ranges.size(), 1u);
+    EXPECT_EQ(p.targets.ranges[0].first, GetParam().first);
+    EXPECT_EQ(p.targets.ranges[0].last, GetParam().last);
+    EXPECT_TRUE(p.targets.addresses.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, DiscoveryRange,
+                         testing::Values(RangeCase{"127.0.1.0/24", 0x7F000101, 0x7F0001FE},
+                                         RangeCase{"127.0.1.77/24", 0x7F000101, 0x7F0001FE},
+                                         RangeCase{"127.0.0.0/16", 0x7F000001, 0x7F00FFFE},
+                                         RangeCase{"127.0.0.8/31", 0x7F000008, 0x7F000009},
+                                         RangeCase{"127.0.0.8/32", 0x7F000008, 0x7F000008},
+                                         RangeCase{"127.0.9.10-127.0.9.40", 0x7F00090A, 0x7F000928},
+                                         RangeCase{"127.0.0.0-127.0.255.255", 0x7F000000,
+                                                   0x7F00FFFF}));
+
+TEST(DiscoveryTargets, MalformedEntriesAreNamedAndTheRestKept)
+{
+    const Parsed p = Parse("127.0.1.0/24,127.0.0.0/15,10.0.0.0/33,10.0.0.0/,10.0.0/24,"
+                           "10.0.0.9-10.0.0.1,10.0.0.0-10.1.0.0,224.0.0.0/24,"
+                           "223.255.255.0-224.0.0.3,255.255.0.0/16,::1,fe80::/64,127.0.0.1");
+    EXPECT_EQ(p.targets.ranges.size(), 1u);
+    EXPECT_EQ(p.targets.addresses, std::vector<std::uint32_t>{0x7F000001});
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"127.0.0.0/15", "covers more than a /16"},
+        {"10.0.0.0/33", "the prefix length is not a number from 0 to 32"},
+        {"10.0.0.0/", "the prefix length is not a number from 0 to 32"},
+        {"10.0.0/24", "not an IPv4 address before the '/'"},
+        {"10.0.0.9-10.0.0.1", "the last address comes before the first"},
+        {"10.0.0.0-10.1.0.0", "covers more than a /16"},
+        {"224.0.0.0/24", "holds multicast addresses"},
+        {"223.255.255.0-224.0.0.3", "holds multicast addresses"},
+        {"255.255.0.0/16", "holds the broadcast address 255.255.255.255"},
+        {"::1", "not an IPv4 address, prefix or range"},
+        {"fe80::/64", "not an IPv4 address before the '/'"},
+    };
+    ASSERT_EQ(p.errors.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(p.errors[i].entry, expected[i].first);
+        EXPECT_EQ(p.errors[i].reason, expected[i].second) << expected[i].first;
+    }
+}
+
+TEST(DiscoveryTargets, EnvironmentWinsOverTheDefaultAndTheSearchFileAdds)
+{
+    TempDir config;
+    setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
     // The test environment sets the loopback broadcast address only.
-    std::vector<std::string> skipped;
-    EXPECT_EQ(setting::DiscoveryTargets(&skipped), (std::vector<std::uint32_t>{0x7FFFFFFF}));
+    std::vector<TargetError> errors;
+    EXPECT_EQ(setting::DiscoveryTargets(&errors).addresses, std::vector<std::uint32_t>{0x7FFFFFFF});
+
+    std::filesystem::create_directories(config.File("pelrin"));
+    ASSERT_TRUE(WriteFileAtomically(config.File("pelrin/search"),
+                                    "# plant network\n127.0.9.0/24   # line 2\n"
+                                    "127.0.1.5-127.0.1.9, 127.0.0.1\nnonsense\n"));
+    const SearchTargets targets = setting::DiscoveryTargets(&errors);
+    EXPECT_EQ(targets.addresses, (std::vector<std::uint32_t>{0x7FFFFFFF, 0x7F000001}));
+    EXPECT_EQ(targets.SweepSize(), 254u + 5u);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].entry, "nonsense");
+
     setenv("PELRIN_DISCOVERY_ADDRS", "nothing valid", 1);
-    EXPECT_TRUE(setting::DiscoveryTargets(&skipped).empty());
+    errors.clear();
+    EXPECT_EQ(setting::DiscoveryTargets(&errors).addresses, std::vector<std::uint32_t>{0x7F000001});
+    EXPECT_EQ(errors.size(), 3u);
+    setenv("PELRIN_DISCOVERY_ADDRS", "127.255.255.255", 1);
+    unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST(DiscoveryTargets, ASearchFileThatIsNoRegularFileIsReported)
+{
+    TempDir config;
+    setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+    std::filesystem::create_directories(config.File("pelrin/search"));
+    std::vector<TargetError> errors;
+    const SearchTargets targets = setting::DiscoveryTargets(&errors);
+    EXPECT_EQ(targets.addresses, std::vector<std::uint32_t>{0x7FFFFFFF});
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].reason, config.File("pelrin/search") + ": not a regular file");
+    unsetenv("XDG_CONFIG_HOME");
 }
 
 } // namespace

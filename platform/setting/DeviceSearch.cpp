@@ -102,6 +102,15 @@ bool DeviceSearch::Run(DatagramPort& socket, const SearchTargets& targets, int t
     int roundsSent = 0;
     std::int64_t nextRound = start;
     RangeSweep sweep(targets.ranges, start);
+    // A sweep that fits in the timeout goes out again with the rounds, while it still ends
+    // in time; one that does not fit goes out once.
+    const std::int64_t sweepMs = RangeSweep::DurationMs(targets.SweepSize());
+    int sweeps = 1;
+    const auto nextSweep = [&] { return start + std::int64_t{sweeps} * roundInterval; };
+    const auto sweepAgain = [&] {
+        return sweep.Done() && !targets.ranges.empty() && sweeps < Rounds && roundInterval > 0 &&
+               nextSweep() + sweepMs + timeoutMs / 2 <= start + timeoutMs;
+    };
     const auto send = [&](std::uint32_t target) {
         return socket.SendTo(target, m_port, datagram, error);
     };
@@ -120,12 +129,20 @@ bool DeviceSearch::Run(DatagramPort& socket, const SearchTargets& targets, int t
                                 roundsSent, targets.addresses.size(), m_port, m_transactionId,
                                 m_receiveBuffer);
         }
+        if (sweepAgain() && now >= nextSweep()) {
+            sweep.Restart();
+            ++sweeps;
+            settingtrace::Print("FindConverter: sweep %d of %zu address(es)", sweeps,
+                                targets.SweepSize());
+        }
         if (!sweep.SendDue(now, send)) {
             return false;
         }
         std::int64_t wakeUp = roundsSent < rounds ? std::min(nextRound, deadline) : deadline;
         if (!sweep.Done()) {
             wakeUp = std::min(wakeUp, sweep.NextDueMs());
+        } else if (sweepAgain()) {
+            wakeUp = std::min(wakeUp, nextSweep());
         }
         if (socket.WaitReadable(wakeUp)) {
             DrainUntil(socket, wakeUp,

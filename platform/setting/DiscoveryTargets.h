@@ -16,7 +16,8 @@ struct AddressRange
 };
 
 // Where a search sends: addresses (unicast or directed broadcast) get every round of
-// the request; the addresses of ranges get it once, one by one, paced (DeviceSearch).
+// the request; the addresses of ranges get it one by one in a paced sweep, repeated with
+// the rounds while a sweep still fits in the search (DeviceSearch).
 struct SearchTargets
 {
     std::vector<std::uint32_t> addresses;

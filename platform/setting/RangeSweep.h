@@ -24,6 +24,12 @@ public:
     [[nodiscard]] static std::int64_t DurationMs(std::size_t addresses);
 
     [[nodiscard]] bool Done() const { return m_range == m_ranges.size(); }
+    // Starts again from the first address, at the same pace.
+    void Restart()
+    {
+        m_range = 0;
+        m_offset = 0;
+    }
     // When the next address has its turn (only while not Done).
     [[nodiscard]] std::int64_t NextDueMs() const;
 

@@ -60,3 +60,23 @@ private:
 // A loopback port that was free a moment ago (bound to port 0 and read back).
 int FreeUdpPort();
 int FreeTcpPort();
+
+// A loopback TCP port kept for as long as the object lives: bound with SO_REUSEADDR and
+// never listening, so the system gives it to no other socket (a port that was only free a
+// moment ago may be taken by then), while a server of ours, which sets SO_REUSEADDR too,
+// can still listen on it. For a server whose port the test must name before it starts.
+class HeldTcpPort
+{
+public:
+    HeldTcpPort();
+    ~HeldTcpPort();
+    HeldTcpPort(const HeldTcpPort&) = delete;
+    HeldTcpPort& operator=(const HeldTcpPort&) = delete;
+
+    // The port, -1 when none could be had.
+    int Port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_port = -1;
+};

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -208,7 +209,10 @@ void BridgeEndToEndTest::stopEndsTheBridge()
 
 void BridgeEndToEndTest::serverPortListensOnItsLocalPort()
 {
-    const int port = FreeTcpPort();
+    // Held until the bridge listens: a port only free a moment ago may be taken by then.
+    const HeldTcpPort held;
+    const int port = held.Port();
+    QVERIFY(port > 0);
     m_window.AddPort("COM12", "", std::to_string(port));
     m_window.Frame()->View()->ShowPortList();
     StartFromMenu(RowOf("COM12"));
@@ -220,12 +224,11 @@ void BridgeEndToEndTest::serverPortListensOnItsLocalPort()
 
     const int com12 = OpenPort(m_bus->PortPath("COM12"));
     QVERIFY(com12 >= 0);
+    // Until the bridge listens; a sanitized bridge on a loaded machine takes its time.
+    const QDeadlineTimer deadline(30000);
     int peer = -1;
-    for (int attempt = 0; attempt < 500 && peer < 0; ++attempt) {
-        peer = ConnectLoopback(port);
-        if (peer < 0) {
-            QTest::qWait(10); // until the bridge listens
-        }
+    while ((peer = ConnectLoopback(port)) < 0 && !deadline.hasExpired()) {
+        QTest::qWait(10);
     }
     QVERIFY(peer >= 0);
     const std::string sent = "hello COM12";

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <poll.h>
@@ -24,18 +23,6 @@ constexpr int FirstBackoffMs = 100;
 constexpr int MaxBackoffMs = 2000;
 constexpr int ConnectTimeoutMs = 5000;
 
-void Say(const std::string& line)
-{
-    // Whoever started us may not read standard output: a failed write is no concern.
-    std::fprintf(stdout, "com2tcp: %s\n", line.c_str());
-    std::fflush(stdout);
-}
-
-void Complain(const std::string& line)
-{
-    std::fprintf(stderr, "com2tcp: %s\n", line.c_str());
-}
-
 bool Retryable(int err)
 {
     return err == EAGAIN || err == EWOULDBLOCK || err == EINTR;
@@ -45,22 +32,28 @@ bool Retryable(int err)
 
 Bridge::Bridge(BridgeOptions options)
     : m_options(std::move(options)), m_toNetwork(RingSize), m_toSerial(RingSize),
-      m_comPort(Say, Complain), m_received(m_options.telnet ? RingSize : 0),
+      m_comPort(LinkReport::Tell, LinkReport::Tell), m_received(m_options.telnet ? RingSize : 0),
       m_backoffMs(FirstBackoffMs)
 {
+    m_report.SendTo(m_options.reportFd);
     if (m_options.telnet && m_options.rfc2217) {
         m_codec.AcceptLocal(TelnetCodec::OptionComPort, &m_comPort);
     }
 }
 
-bool Bridge::Run(std::string* error)
+bool Bridge::Run()
 {
-    if (!Start(error)) {
-        return false;
+    std::string error;
+    if (Start(&error)) {
+        while (Step(&error)) {
+            m_report.Tick();
+        }
+        if (m_finished) {
+            return true;
+        }
     }
-    while (Step(error)) {
-    }
-    return m_finished;
+    m_report.Error(error);
+    return false;
 }
 
 bool Bridge::Start(std::string* error)
@@ -68,7 +61,7 @@ bool Bridge::Start(std::string* error)
     if (!m_signals.Watch(error) || !m_serial.Open(m_options.devicePath, error)) {
         return false;
     }
-    Say("device " + m_options.devicePath + " open");
+    m_report.DeviceOpen(m_options.devicePath);
     if (m_options.telnet && m_options.rfc2217) {
         m_lineWatch.Start(m_options.devicePath);
         m_notice = m_lineWatch.Read();
@@ -78,7 +71,7 @@ bool Bridge::Start(std::string* error)
             return false;
         }
         m_network = Network::Listening;
-        Say("listening on port " + std::to_string(m_listener.Port()));
+        m_report.Listening(m_listener.Port());
     } else {
         BeginConnect();
     }
@@ -195,10 +188,12 @@ short Bridge::NetworkEvents() const
 
 int Bridge::PollTimeoutMs() const
 {
+    const int counters = m_report.MsUntilCounters();
     if (m_network != Network::Waiting && m_network != Network::Connecting) {
-        return -1;
+        return counters;
     }
-    return std::min(MsUntil(m_deadlineMs), MaxBackoffMs);
+    const int network = std::min(MsUntil(m_deadlineMs), MaxBackoffMs);
+    return counters < 0 ? network : std::min(network, counters);
 }
 
 bool Bridge::ReadSerial(std::string* error)
@@ -212,6 +207,7 @@ bool Bridge::ReadSerial(std::string* error)
         const std::size_t want = std::min((m_toNetwork.Free() - ReplyReserve) / 2, sizeof scratch);
         n = read(m_serial.Fd(), scratch, want);
         if (n > 0) {
+            m_report.FromDevice(static_cast<std::size_t>(n));
             (void)m_codec.Encode({scratch, static_cast<std::size_t>(n)}, m_toNetwork);
         }
     } else {
@@ -219,6 +215,7 @@ bool Bridge::ReadSerial(std::string* error)
         const int count = m_toNetwork.Writable(parts);
         n = readv(m_serial.Fd(), parts, count);
         if (n > 0) {
+            m_report.FromDevice(static_cast<std::size_t>(n));
             m_toNetwork.Commit(static_cast<std::size_t>(n));
         }
     }
@@ -240,6 +237,7 @@ bool Bridge::WriteSerial(std::string* error)
     const int count = m_toSerial.Readable(parts);
     const ssize_t n = writev(m_serial.Fd(), parts, count);
     if (n >= 0) {
+        m_report.ToDevice(static_cast<std::size_t>(n));
         m_toSerial.Consume(static_cast<std::size_t>(n));
         return true;
     }
@@ -261,9 +259,10 @@ void Bridge::HandleNetwork(short revents)
             std::string peer;
             std::string failure;
             if (m_listener.Accept(connection, peer, &failure)) {
-                Connected(std::move(connection), "connection from " + peer);
+                m_report.Accepted(peer);
+                Connected(std::move(connection));
             } else if (!failure.empty()) {
-                Complain("accept: " + failure);
+                m_report.Failed("", "accept: " + failure);
             }
         }
         break;
@@ -277,8 +276,8 @@ void Bridge::HandleNetwork(short revents)
             std::string failure;
             switch (m_connector.Continue(&failure)) {
             case TcpConnector::Status::Connected:
-                Connected(m_connector.Take(),
-                          "connected to " + m_options.host + ":" + std::to_string(m_options.port));
+                m_report.Connected(PeerText());
+                Connected(m_connector.Take());
                 break;
             case TcpConnector::Status::Failed:
                 RetryLater(failure);
@@ -368,7 +367,7 @@ void Bridge::PumpComPort()
     }
     if (!m_comPortAgreed) {
         m_comPortAgreed = true;
-        Say("peer agreed to serial port control (RFC 2217)");
+        LinkReport::Tell("peer agreed to serial port control (RFC 2217)");
         m_comPort.Want(CurrentSettings());
     }
     (void)m_comPort.Send(m_toNetwork); // what does not fit goes after the next write
@@ -408,18 +407,27 @@ LineSettings Bridge::CurrentSettings() const
     LineSettings settings;
     std::string error;
     if (!ReadLineSettings(m_serial.Fd(), settings, &error)) {
-        Complain(m_options.devicePath + ": " + error);
+        LinkReport::Tell(m_options.devicePath + ": " + error);
     }
     return settings;
 }
 
+std::string Bridge::PeerText() const
+{
+    // An IPv6 literal goes in brackets, so the port after the last colon stays clear.
+    const bool v6 = m_options.host.find(':') != std::string::npos;
+    return (v6 ? "[" + m_options.host + "]" : m_options.host) + ":" +
+           std::to_string(m_options.port);
+}
+
 void Bridge::BeginConnect()
 {
+    m_report.Connecting(PeerText());
     std::string failure;
     switch (m_connector.Begin(m_options.host, m_options.port, &failure)) {
     case TcpConnector::Status::Connected:
-        Connected(m_connector.Take(),
-                  "connected to " + m_options.host + ":" + std::to_string(m_options.port));
+        m_report.Connected(PeerText());
+        Connected(m_connector.Take());
         break;
     case TcpConnector::Status::InProgress:
         m_network = Network::Connecting;
@@ -431,7 +439,7 @@ void Bridge::BeginConnect()
     }
 }
 
-void Bridge::Connected(UniqueFd connection, const std::string& peer)
+void Bridge::Connected(UniqueFd connection)
 {
     TuneConnection(connection.Get());
     m_connection = std::move(connection);
@@ -444,8 +452,6 @@ void Bridge::Connected(UniqueFd connection, const std::string& peer)
         (void)m_codec.Offer(TelnetCodec::OptionComPort, m_toNetwork);
     }
     m_backoffMs = FirstBackoffMs;
-    m_lastFailure.clear();
-    Say(peer);
 }
 
 void Bridge::Drop(const std::string& reason)
@@ -459,7 +465,7 @@ void Bridge::Drop(const std::string& reason)
     DecodePending();
     m_receivedPos = m_receivedEnd = 0;
     m_toNetwork.Clear();
-    Say("connection closed: " + reason);
+    m_report.Lost(reason);
     if (!m_options.ServerMode()) {
         m_deadlineMs = MonotonicMs() + m_backoffMs;
     }
@@ -467,11 +473,7 @@ void Bridge::Drop(const std::string& reason)
 
 void Bridge::RetryLater(const std::string& reason)
 {
-    if (reason != m_lastFailure) {
-        Complain("cannot connect to " + m_options.host + ":" + std::to_string(m_options.port) +
-                 ": " + reason + " (retrying)");
-        m_lastFailure = reason;
-    }
+    m_report.Failed(PeerText(), reason);
     m_network = Network::Waiting;
     m_deadlineMs = MonotonicMs() + m_backoffMs;
     m_backoffMs = std::min(m_backoffMs * 2, MaxBackoffMs);

@@ -5,6 +5,7 @@
 #include "platform/com2tcp/BridgeOptions.h"
 #include "platform/com2tcp/ComPortClient.h"
 #include "platform/com2tcp/LineWatch.h"
+#include "platform/com2tcp/LinkReport.h"
 #include "platform/com2tcp/SerialDevice.h"
 #include "platform/com2tcp/TcpConnector.h"
 #include "platform/com2tcp/TcpListener.h"
@@ -21,17 +22,16 @@
 // its bytes go to has room, and written only while its ring has bytes, so a slow side
 // holds back its own source (nothing is dropped) and never the other direction.
 //
-// Status lines ("device ... open", "listening on port N", "connected to ...",
-// "connection closed: ...", what the RFC 2217 peer said) go to standard output, problems
-// to standard error.
+// What happens to the link is told through LinkReport: report lines for the starter,
+// readable lines on standard error (what the RFC 2217 peer said goes to standard error).
 class Bridge
 {
 public:
     explicit Bridge(BridgeOptions options);
 
     // Runs until SIGTERM, SIGINT or SIGHUP (true) or until the device cannot be opened
-    // or goes away, or the port cannot be listened on (false, with the reason).
-    [[nodiscard]] bool Run(std::string* error = nullptr);
+    // or goes away, or the port cannot be listened on (false, the reason reported).
+    [[nodiscard]] bool Run();
 
 private:
     enum class Network
@@ -65,7 +65,9 @@ private:
     void LineChanged();
     LineSettings CurrentSettings() const;
     void BeginConnect();
-    void Connected(UniqueFd connection, const std::string& peer);
+    void Connected(UniqueFd connection);
+    // host:port of the client's peer.
+    std::string PeerText() const;
     void Drop(const std::string& reason);
     void RetryLater(const std::string& reason);
 
@@ -92,5 +94,5 @@ private:
 
     std::int64_t m_deadlineMs = 0; // next attempt (Waiting) or give-up time (Connecting)
     int m_backoffMs;
-    std::string m_lastFailure;
+    LinkReport m_report;
 };

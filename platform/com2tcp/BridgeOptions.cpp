@@ -22,15 +22,29 @@ bool ParsePort(std::string_view text, bool allowZero, std::uint16_t& port)
     return true;
 }
 
+bool ParseDescriptor(std::string_view text, int& fd)
+{
+    int value = -1;
+    const auto* end = text.data() + text.size();
+    const auto [last, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || last != end || value < 0) {
+        return false;
+    }
+    fd = value;
+    return true;
+}
+
 enum OptionKey : int
 {
     TelnetKey = 1,
     NoRfc2217Key,
+    ReportFdKey,
 };
 
 constexpr option Options[] = {
     {"telnet", no_argument, nullptr, TelnetKey},
     {"no-rfc2217", no_argument, nullptr, NoRfc2217Key},
+    {"report-fd", required_argument, nullptr, ReportFdKey},
 };
 
 } // namespace
@@ -40,7 +54,10 @@ bool BridgeOptions::Parse(int argc, const char* const* argv, BridgeOptions& opti
 {
     options = BridgeOptions{};
     std::vector<std::string> operands;
-    const auto take = [&](int key, const char*, std::string*) {
+    const auto take = [&](int key, const char* value, std::string* problem) {
+        if (key == ReportFdKey && !ParseDescriptor(value, options.reportFd)) {
+            return Fail(problem, "invalid report descriptor '" + std::string(value) + "'");
+        }
         options.telnet = options.telnet || key == TelnetKey;
         options.rfc2217 = options.rfc2217 && key != NoRfc2217Key;
         return true;
@@ -83,7 +100,8 @@ bool BridgeOptions::Parse(int argc, const char* const* argv, BridgeOptions& opti
 
 const char* BridgeOptions::Usage()
 {
-    return "Usage: com2tcp [--telnet [--no-rfc2217]] <device path> [<host>] <port>\n"
+    return "Usage: com2tcp [--telnet [--no-rfc2217]] [--report-fd N] <device path> [<host>] "
+           "<port>\n"
            "Bridges a serial device to TCP.\n"
            "  with <host>     connect to <host>:<port>, reconnecting whenever the\n"
            "                  connection is down\n"
@@ -93,6 +111,8 @@ const char* BridgeOptions::Usage()
            "  --telnet        speak the telnet protocol (RFC 854) on the connection and\n"
            "                  offer the peer the device's line settings (RFC 2217)\n"
            "  --no-rfc2217    with --telnet: do not offer the line settings\n"
+           "  --report-fd N   write the link reports to descriptor N (default: standard\n"
+           "                  output, unless it is a terminal)\n"
            "  --help          show this text\n"
            "  --version       show the version\n";
 }

@@ -6,6 +6,7 @@
 // What the command line asks for:
 //   com2tcp [--telnet [--no-rfc2217]] <device path> <host> <port>   connect (client)
 //   com2tcp [--telnet [--no-rfc2217]] <device path> <port>          listen (server)
+// --report-fd N sends the link reports to descriptor N instead of standard output.
 struct BridgeOptions
 {
     bool telnet = false;
@@ -13,6 +14,7 @@ struct BridgeOptions
     bool rfc2217 = true;
     bool help = false;
     bool version = false;
+    int reportFd = -1; // -1: standard output, unless that is a terminal
     std::string devicePath;
     std::string host; // empty in server mode
     // 1 to 65535; in server mode 0 asks for any free port (the bridge prints the one it got).

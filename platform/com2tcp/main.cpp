@@ -3,8 +3,9 @@
 #include "platform/com2tcp/Bridge.h"
 #include "platform/com2tcp/BridgeOptions.h"
 
-#include <cstdio>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 
 int main(int argc, char** argv)
 {
@@ -17,10 +18,14 @@ int main(int argc, char** argv)
         return cmdline::Answer(options.help ? cmdline::Outcome::Help : cmdline::Outcome::Version,
                                "com2tcp", BridgeOptions::Usage(), error);
     }
-    Bridge bridge(std::move(options));
-    if (!bridge.Run(&error)) {
-        std::fprintf(stderr, "com2tcp: %s\n", error.c_str());
-        return 1;
+    if (options.reportFd < 0) {
+        // A person at a terminal reads the readable lines on standard error instead.
+        options.reportFd = isatty(STDOUT_FILENO) ? -1 : STDOUT_FILENO;
+    } else if (fcntl(options.reportFd, F_GETFD) < 0) {
+        return cmdline::Answer(cmdline::Outcome::Error, "com2tcp", BridgeOptions::Usage(),
+                               "report descriptor " + std::to_string(options.reportFd) +
+                                   " is not open");
     }
-    return 0;
+    Bridge bridge(std::move(options));
+    return bridge.Run() ? 0 : 1;
 }

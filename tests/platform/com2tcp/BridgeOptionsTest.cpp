@@ -78,4 +78,34 @@ TEST(BridgeOptions, HelpWinsOverEverythingElse)
     EXPECT_TRUE(options.help);
 }
 
+TEST(BridgeOptions, ReportDescriptorInBothSpellings)
+{
+    struct
+    {
+        std::vector<const char*> args;
+        bool valid;
+        int fd;
+    } cases[] = {
+        {{"--report-fd", "3", "/dev/pts/3", "5000"}, true, 3},
+        {{"--report-fd=7", "/dev/pts/3", "5000"}, true, 7},
+        {{"/dev/pts/3", "5000"}, true, -1},
+        {{"--report-fd", "/dev/pts/3", "5000"}, false, 0},
+        {{"--report-fd=-1", "/dev/pts/3", "5000"}, false, 0},
+        {{"--report-fd=", "/dev/pts/3", "5000"}, false, 0},
+        {{"/dev/pts/3", "5000", "--report-fd"}, false, 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> argv{"com2tcp"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        BridgeOptions options;
+        ASSERT_EQ(BridgeOptions::Parse(static_cast<int>(argv.size()), argv.data(), options),
+                  c.valid)
+            << c.args[0];
+        if (c.valid) {
+            EXPECT_EQ(options.reportFd, c.fd);
+            EXPECT_EQ(options.devicePath, "/dev/pts/3");
+        }
+    }
+}
+
 } // namespace

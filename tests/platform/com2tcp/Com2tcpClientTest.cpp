@@ -48,7 +48,7 @@ TEST_P(Com2tcpClient, EchoesThroughASymlinkedDevice)
     EchoServer echo;
     ChildProcess bridge;
     ASSERT_TRUE(StartCom2tcp(bridge, ClientArgs(GetParam(), dir.File("CON5"), echo.Port()),
-                             "connected to"));
+                             "connected peer="));
     // Bytes a terminal would act on: CR, LF, ^C, ^S, ^Q, DEL, 0xFF, NUL.
     const std::vector<std::uint8_t> bytes{'\r', '\n', 3, 19, 17, 127, 0xFF, 0, 0xFF, 0xFF, 'A'};
     EXPECT_EQ(Exchange(pty.Master(), bytes, bytes.size(), IoTimeoutMs), bytes);
@@ -61,8 +61,8 @@ TEST_P(Com2tcpClient, FullDuplexTwentyMegabytesArriveIntact)
     TestPty pty;
     EchoServer echo;
     ChildProcess bridge;
-    ASSERT_TRUE(
-        StartCom2tcp(bridge, ClientArgs(GetParam(), pty.SlavePath(), echo.Port()), "connected to"));
+    ASSERT_TRUE(StartCom2tcp(bridge, ClientArgs(GetParam(), pty.SlavePath(), echo.Port()),
+                             "connected peer="));
     const auto bytes = RandomBytes(20 * 1024 * 1024, 20);
     const auto back = Exchange(pty.Master(), bytes, bytes.size(), 240000);
     ASSERT_EQ(back.size(), bytes.size());
@@ -95,7 +95,7 @@ TEST(Com2tcpClientReconnect, PeerKilledAndRestarted)
     for (int round = 0; round < 3; ++round) {
         ChildProcess peer;
         ASSERT_TRUE(peer.Start(socat));
-        ASSERT_TRUE(bridge.WaitForLine("connected to", 20000)) << "round " << round;
+        ASSERT_TRUE(bridge.WaitForLine("connected peer=", 20000)) << "round " << round;
         const auto bytes = RandomBytes(100000, static_cast<std::uint32_t>(round));
         EXPECT_EQ(Exchange(pty.Master(), bytes, bytes.size(), IoTimeoutMs), bytes);
         if (round == 0) {
@@ -104,7 +104,7 @@ TEST(Com2tcpClientReconnect, PeerKilledAndRestarted)
             EXPECT_EQ(OpenDescriptors(bridge.Pid()), descriptors) << "round " << round;
         }
         peer.Stop(SIGKILL);
-        ASSERT_TRUE(bridge.WaitForLine("connection closed", 20000));
+        ASSERT_TRUE(bridge.WaitForLine("lost peer=", 20000));
     }
     // While it waits for the peer, SIGTERM still ends it at once.
     const int status = bridge.Stop(SIGTERM, 1000);
@@ -119,14 +119,14 @@ TEST(Com2tcpClientReconnect, DeviceStaysOpenWhileThePeerIsDown)
     TestPty pty;
     ChildProcess bridge;
     ASSERT_TRUE(
-        StartCom2tcp(bridge, {pty.SlavePath(), "127.0.0.1", std::to_string(port)}, "device"));
+        StartCom2tcp(bridge, {pty.SlavePath(), "127.0.0.1", std::to_string(port)}, "open device="));
     const std::vector<std::uint8_t> early{'e', 'a', 'r', 'l', 'y'};
     ASSERT_TRUE(WriteAll(pty.Master(), early, IoTimeoutMs));
     ChildProcess peer;
     ASSERT_TRUE(
         peer.Start({"/usr/bin/socat",
                     "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr", "PIPE"}));
-    ASSERT_TRUE(bridge.WaitForLine("connected to", 20000));
+    ASSERT_TRUE(bridge.WaitForLine("connected peer=", 20000));
     EXPECT_EQ(ReadFor(pty.Master(), early.size(), IoTimeoutMs), early);
 }
 
@@ -136,7 +136,7 @@ TEST(Com2tcpClientDevice, HangupOfTheDeviceEndsTheBridgeWithAnError)
     auto pty = std::make_unique<TestPty>();
     ChildProcess bridge;
     ASSERT_TRUE(StartCom2tcp(bridge, ClientArgs(Mode::Telnet, pty->SlavePath(), echo.Port()),
-                             "connected to"));
+                             "connected peer="));
     pty->CloseMaster();
     EXPECT_EQ(ExitCode(bridge, 10000), 1);
 }

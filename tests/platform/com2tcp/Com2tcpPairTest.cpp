@@ -21,7 +21,7 @@ TEST(Com2tcpPair, FullDuplexTwentyMegabytesThroughARealPair)
     ChildProcess bridge;
     ASSERT_TRUE(StartCom2tcp(
         bridge, {"--telnet", bus.PortPath("CON5"), "127.0.0.1", std::to_string(echo.Port())},
-        "connected to"));
+        "connected peer="));
     const int application =
         open(bus.PortPath("COM5").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(application, 0);

@@ -125,7 +125,7 @@ TEST_P(Com2tcpRfc2217, TheServersLineFollowsTheApplicationsPort)
     ChildProcess bridge;
     ASSERT_TRUE(StartCom2tcp(bridge,
                              {"--telnet", bus.PortPath("CON5"), "127.0.0.1", std::to_string(port)},
-                             "connected to"));
+                             "connected peer="));
 
     ChildProcess application;
     const std::string script =

@@ -19,7 +19,7 @@ bool StartCom2tcp(ChildProcess& bridge, const std::vector<std::string>& args,
 
 int PortFromLine(const std::string& line)
 {
-    const auto at = line.rfind(' ');
+    const auto at = line.find_last_of(" =");
     return at == std::string::npos ? -1 : std::atoi(line.c_str() + at + 1);
 }
 

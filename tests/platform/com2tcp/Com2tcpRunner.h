@@ -6,11 +6,11 @@
 #include <string_view>
 #include <vector>
 
-// Starts the built com2tcp with args and waits for its status line containing readyText.
+// Starts the built com2tcp with args and waits for its report line containing readyText.
 [[nodiscard]] bool StartCom2tcp(ChildProcess& bridge, const std::vector<std::string>& args,
                                 std::string_view readyText, std::string* readyLine = nullptr);
 
-// The port of a "listening on port N" line, or -1.
+// The port at the end of a "listening on port N" or "listening port=N" line, or -1.
 int PortFromLine(const std::string& line);
 
 // A blocking TCP connection to 127.0.0.1:port (made non-blocking), or -1.

@@ -27,7 +27,7 @@ protected:
         }
         args.insert(args.end(), {m_pty.SlavePath(), "0"});
         std::string line;
-        ASSERT_TRUE(StartCom2tcp(m_bridge, args, "listening on port", &line));
+        ASSERT_TRUE(StartCom2tcp(m_bridge, args, "listening port=", &line));
         m_port = PortFromLine(line);
         ASSERT_GT(m_port, 0) << line;
     }
@@ -56,7 +56,7 @@ TEST_P(Com2tcpServer, CarriesBothDirections)
 {
     const int client = ConnectLoopback(m_port);
     ASSERT_GE(client, 0);
-    ASSERT_TRUE(m_bridge.WaitForLine("connection from 127.0.0.1", 20000));
+    ASSERT_TRUE(m_bridge.WaitForLine("accepted peer=127.0.0.1", 20000));
     const Bytes toDevice{'p', 'i', 'n', 'g', 0xFF, 0};
     ASSERT_TRUE(WriteAll(client, OnWire(toDevice), IoTimeoutMs));
     EXPECT_EQ(ReadFor(m_pty.Master(), toDevice.size(), IoTimeoutMs), toDevice);
@@ -70,7 +70,7 @@ TEST_P(Com2tcpServer, SecondClientIsServedWhenTheFirstLeaves)
 {
     const int first = ConnectLoopback(m_port);
     ASSERT_GE(first, 0);
-    ASSERT_TRUE(m_bridge.WaitForLine("connection from", 20000));
+    ASSERT_TRUE(m_bridge.WaitForLine("accepted peer=", 20000));
     const int second = ConnectLoopback(m_port); // waits in the listen queue
     ASSERT_GE(second, 0);
     ASSERT_TRUE(WriteAll(second, {'b', '1'}, IoTimeoutMs));
@@ -80,8 +80,8 @@ TEST_P(Com2tcpServer, SecondClientIsServedWhenTheFirstLeaves)
     EXPECT_EQ(ReadFor(first, 3, IoTimeoutMs), (Bytes{'t', 'o', 'a'}));
 
     close(first);
-    ASSERT_TRUE(m_bridge.WaitForLine("connection closed", 20000));
-    ASSERT_TRUE(m_bridge.WaitForLine("connection from", 20000));
+    ASSERT_TRUE(m_bridge.WaitForLine("lost peer=", 20000));
+    ASSERT_TRUE(m_bridge.WaitForLine("accepted peer=", 20000));
     // What the second client sent while it waited was kept for it.
     EXPECT_EQ(ReadFor(m_pty.Master(), 2, IoTimeoutMs), (Bytes{'b', '1'}));
     ASSERT_TRUE(WriteAll(m_pty.Master(), {'t', 'o', 'b'}, IoTimeoutMs));
@@ -94,7 +94,7 @@ TEST_P(Com2tcpServer, StalledDirectionDoesNotStopTheOther)
 {
     const int client = ConnectLoopback(m_port);
     ASSERT_GE(client, 0);
-    ASSERT_TRUE(m_bridge.WaitForLine("connection from", 20000));
+    ASSERT_TRUE(m_bridge.WaitForLine("accepted peer=", 20000));
     auto withoutIac = [](Bytes bytes) {
         std::replace(bytes.begin(), bytes.end(), std::uint8_t{0xFF}, std::uint8_t{0x7F});
         return bytes;
@@ -123,7 +123,7 @@ TEST_P(Com2tcpServer, SigtermEndsItWithinASecond)
 {
     const int client = ConnectLoopback(m_port);
     ASSERT_GE(client, 0);
-    ASSERT_TRUE(m_bridge.WaitForLine("connection from", 20000));
+    ASSERT_TRUE(m_bridge.WaitForLine("accepted peer=", 20000));
     const int status = m_bridge.Stop(SIGTERM, 1000);
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);

@@ -45,8 +45,9 @@ TEST(Com2tcpTelnet, AnswersANegotiatingPeerAndKeepsDataApart)
     ASSERT_GE(listener, 0);
     TestPty pty;
     ChildProcess bridge;
-    ASSERT_TRUE(StartCom2tcp(
-        bridge, {"--telnet", pty.SlavePath(), "127.0.0.1", std::to_string(port)}, "connected to"));
+    ASSERT_TRUE(StartCom2tcp(bridge,
+                             {"--telnet", pty.SlavePath(), "127.0.0.1", std::to_string(port)},
+                             "connected peer="));
     const int peer = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     ASSERT_GE(peer, 0);
     // The offer comes first and alone; the refusal of it is not answered.
@@ -83,7 +84,7 @@ TEST(Com2tcpTelnet, BridgesToPyserialRfc2217Server)
     ASSERT_TRUE(StartCom2tcp(
         bridge,
         {"--telnet", bridgeSide.SlavePath(), "127.0.0.1", std::to_string(PortFromLine(line))},
-        "connected to"));
+        "connected peer="));
     ASSERT_TRUE(server.WaitForLine("connected", 30000));
 
     const Bytes out = RandomBytes(256 * 1024, 7);

@@ -51,8 +51,9 @@ std::vector<ListColumn> PortListColumns(int w)
 }
 
 CPELRINView::CPELRINView(CPELRINDoc* document, PortHost& host, QWidget* parent)
-    : QScrollArea(parent), m_document(document), m_host(host), m_portListCommands(host),
-      m_bridgeCommands(host), m_statusMonitor(host)
+    : QScrollArea(parent), m_document(document), m_host(host), m_links(host),
+      m_portListCommands(host, m_links), m_bridgeCommands(host, m_links),
+      m_statusMonitor(host, m_links)
 {
     setObjectName(QStringLiteral("view"));
     setWidgetResizable(false);
@@ -61,6 +62,7 @@ CPELRINView::CPELRINView(CPELRINDoc* document, PortHost& host, QWidget* parent)
     m_list = static_cast<ListCtrl*>(controls.value(res::IDC_MAIN_LIST));
     setWidget(form);
     connect(m_list, &QWidget::customContextMenuRequested, this, &CPELRINView::OnListContextMenu);
+    connect(&m_links, &BridgeLinks::LinkChanged, this, &CPELRINView::OnLinkChanged);
     m_statusTimer = new QTimer(this);
     m_statusTimer->setObjectName(QStringLiteral("statusTimer%1").arg(StatusTimerId));
     m_statusTimer->setInterval(StatusTimerPeriodMs);
@@ -140,6 +142,29 @@ void CPELRINView::ShowPortList()
                                                  : QStringLiteral("TCP server"));
         m_list->SetItemText(row, 7,
                             e->running == 1 ? QStringLiteral("已开启") : QStringLiteral("未开启"));
+        ShowLinkToolTip(row, FieldString(e->portName, sizeof e->portName));
+    }
+}
+
+void CPELRINView::ShowLinkToolTip(int row, const QString& port)
+{
+    const QString tip = m_links.ToolTip(gbk::FromUtf8(port.toStdString()));
+    for (int column = 0; column < m_list->columnCount(); ++column) {
+        if (QTableWidgetItem* item = m_list->item(row, column)) {
+            item->setToolTip(tip);
+        }
+    }
+}
+
+void CPELRINView::OnLinkChanged(const QString& port)
+{
+    if (ListMode != PortListMode) {
+        return;
+    }
+    for (int row = 0; row < m_list->rowCount(); ++row) {
+        if (m_list->GetItemText(row, 1) == port) {
+            ShowLinkToolTip(row, port);
+        }
     }
 }
 

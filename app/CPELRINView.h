@@ -2,6 +2,7 @@
 
 #include "app/CommandTarget.h"
 #include "vports/ui/BridgeCommands.h"
+#include "vports/ui/BridgeLinks.h"
 #include "vports/ui/PortListCommands.h"
 #include "vports/ui/StatusMonitor.h"
 
@@ -34,6 +35,7 @@ public:
     [[nodiscard]] int SelectedRow() const;
 
     ListCtrl* List() const { return m_list; }
+    BridgeLinks& Links() { return m_links; }
     QTimer* StatusTimer() const { return m_statusTimer; }
 
     // Command handlers.
@@ -45,12 +47,16 @@ public:
 private:
     void ClearList();
     void OnListContextMenu(const QPoint& position);
+    // Every cell of the port's row carries its link's tooltip.
+    void ShowLinkToolTip(int row, const QString& port);
+    void OnLinkChanged(const QString& port);
 
     CPELRINDoc* m_document;
     PortHost& m_host;
     ListCtrl* m_list = nullptr;
     QTimer* m_statusTimer = nullptr;
     bool m_initialUpdateDone = false;
+    BridgeLinks m_links;
     PortListCommands m_portListCommands;
     BridgeCommands m_bridgeCommands;
     StatusMonitor m_statusMonitor;

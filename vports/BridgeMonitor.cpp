@@ -1,5 +1,6 @@
 #include "vports/BridgeMonitor.h"
 
+#include "core/GbkText.h"
 #include "vports/BridgeProcess.h"
 #include "vports/PortTable.h"
 
@@ -20,6 +21,7 @@ BridgeCheck CheckStartedBridges(PortTable& table, const std::string& procRoot)
         // Reaps an ended bridge at once; ends one that can no longer be watched.
         TerminateBridge(*e);
         ++check.ended;
+        check.endedPorts.emplace_back(gbk::FieldText(e->portName, sizeof e->portName));
     }
     return check;
 }

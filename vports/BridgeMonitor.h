@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class PortTable;
 
@@ -9,6 +10,7 @@ struct BridgeCheck
 {
     int ended = 0;           // ports marked not started in this look
     bool unreadable = false; // the process directory could not be read
+    std::vector<std::string> endedPorts; // their names
 };
 
 // The status monitor's work: every started port whose bridge has ended, become a zombie

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,19 +54,29 @@ bool BridgeArguments(std::string_view peerName, std::string_view host, std::stri
 }
 
 bool LaunchBridge(const std::vector<std::string>& argv, int& process, pid_t& processId,
-                  std::string* error)
+                  int& reports, std::string* error)
 {
     const std::string path = locate::Program(BridgeProgramName);
     if (path.empty()) {
         return Fail(error,
                     std::string(BridgeProgramName) + " not found beside the program or on PATH");
     }
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        return Fail(error, std::string("pipe: ") + std::strerror(errno));
+    }
     SpawnedProcess spawned;
-    if (!SpawnProgram(path, argv, SpawnLifetime::EndsWithParent, spawned, error)) {
+    const bool started =
+        SpawnProgram(path, argv, SpawnLifetime::EndsWithParent, spawned, error, pipeEnds[1]);
+    // Only the bridge writes: the pipe ends when it does.
+    close(pipeEnds[1]);
+    if (!started) {
+        close(pipeEnds[0]);
         return false;
     }
     process = spawned.pidfd;
     processId = spawned.pid;
+    reports = pipeEnds[0];
     return true;
 }
 

@@ -21,10 +21,11 @@ inline constexpr char BridgeProgramName[] = "com2tcp";
                                    std::string* error = nullptr);
 
 // Starts the bridge (found beside our program or on PATH, never in the working
-// directory) and does not wait for it. On success process is its pidfd and processId
-// its PID; the bridge ends with us even if we crash.
+// directory) and does not wait for it. On success process is its pidfd, processId its
+// PID and reports the read end of a pipe that carries its link reports (its standard
+// output; see ReportReader); the bridge ends with us even if we crash.
 [[nodiscard]] bool LaunchBridge(const std::vector<std::string>& argv, int& process,
-                                pid_t& processId, std::string* error = nullptr);
+                                pid_t& processId, int& reports, std::string* error = nullptr);
 
 enum class BridgeLiveness
 {

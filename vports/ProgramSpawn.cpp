@@ -63,19 +63,26 @@ int DescriptorLimit()
 }
 
 // After fork in a threaded program only async-signal-safe calls are allowed here.
-[[noreturn]] void RunChild(const char* path, char* const* argv, int statusPipe, pid_t parent,
-                           SpawnLifetime lifetime, int descriptorLimit)
+// Moves a descriptor that landed on 0-2 (we were started with those closed) above them,
+// before they are replaced.
+int AboveStandardStreams(int fd)
+{
+    if (fd < 0 || fd > STDERR_FILENO) {
+        return fd;
+    }
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    if (moved < 0) {
+        _exit(127);
+    }
+    return moved;
+}
+
+[[noreturn]] void RunChild(const char* path, char* const* argv, int statusPipe, int output,
+                           pid_t parent, SpawnLifetime lifetime, int descriptorLimit)
 {
     ChildFailure failure{StageExec, 0};
-    // The pipe may have landed on 0-2 when we were started with those closed; move it
-    // above them before they are replaced.
-    if (statusPipe <= STDERR_FILENO) {
-        const int moved = fcntl(statusPipe, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-        if (moved < 0) {
-            _exit(127);
-        }
-        statusPipe = moved;
-    }
+    statusPipe = AboveStandardStreams(statusPipe);
+    output = AboveStandardStreams(output);
 
     sigset_t none;
     sigemptyset(&none);
@@ -102,7 +109,7 @@ int DescriptorLimit()
             failure = {StageDevNull, errno};
         } else {
             dup2(null, STDIN_FILENO);
-            dup2(null, STDOUT_FILENO);
+            dup2(output >= 0 ? output : null, STDOUT_FILENO);
             dup2(null, STDERR_FILENO);
             if (null > STDERR_FILENO) {
                 close(null);
@@ -143,7 +150,8 @@ bool ReadChildFailure(int statusPipe, ChildFailure* failure)
 } // namespace
 
 bool SpawnProgram(const std::string& path, const std::vector<std::string>& argv,
-                  SpawnLifetime lifetime, SpawnedProcess& process, std::string* error)
+                  SpawnLifetime lifetime, SpawnedProcess& process, std::string* error,
+                  int standardOutput)
 {
     if (path.empty() || path.front() != '/') {
         return Fail(error, "not an absolute program path: '" + path + "'");
@@ -175,7 +183,8 @@ bool SpawnProgram(const std::string& path, const std::vector<std::string>& argv,
     }
     if (pid == 0) {
         close(statusPipe[0]);
-        RunChild(path.c_str(), args.data(), statusPipe[1], parent, lifetime, descriptorLimit);
+        RunChild(path.c_str(), args.data(), statusPipe[1], standardOutput, parent, lifetime,
+                 descriptorLimit);
     }
     close(statusPipe[1]);
     // Our unreaped child's PID cannot be reused, so this pidfd names the right process.

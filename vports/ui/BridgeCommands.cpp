@@ -4,6 +4,7 @@
 #include "vports/BridgeProcess.h"
 #include "vports/PortTable.h"
 #include "vports/VirtualPairDriver.h"
+#include "vports/ui/BridgeLinks.h"
 #include "vports/ui/PortHost.h"
 
 namespace {
@@ -49,13 +50,16 @@ void BridgeCommands::StartBridge()
     }
     std::vector<std::string> argv;
     std::string error;
+    int reports = -1;
     if (!BridgeArguments(peerName(name), host, portText, argv, &error) ||
-        !LaunchBridge(argv, entry->process, entry->processId, &error)) {
-        // Not started, and the row says so; the reason goes to the developer's console.
-        qWarning("%s: %s", name.c_str(), error.c_str());
+        !LaunchBridge(argv, entry->process, entry->processId, reports, &error)) {
+        // Not started: the row says so, the port log says why.
+        m_links.StartFailed(name, error);
+        m_host.ShowPortList();
         return;
     }
     entry->running = 1;
+    m_links.Started(name, reports);
     m_host.ShowPortList();
 }
 
@@ -68,6 +72,7 @@ void BridgeCommands::StopBridge()
             if (gbk::FieldText(e->portName, sizeof e->portName) == name && e->running != 0) {
                 e->running = 0;
                 TerminateBridge(*e);
+                m_links.Stopped(name);
                 break;
             }
         }

@@ -10,6 +10,7 @@
 #include "vports/PortTable.h"
 #include "vports/VComFile.h"
 #include "vports/VirtualPairDriver.h"
+#include "vports/ui/BridgeLinks.h"
 #include "vports/ui/PortHost.h"
 
 #include <QCursor>
@@ -56,6 +57,7 @@ void PortListCommands::DeleteSelectedPort()
             entry->running = 0;
             TerminateBridge(*entry);
         }
+        m_links.Removed(name);
         g_portTable.RemovePortEntry(entry);
     }
     std::string error;

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+class BridgeLinks;
 class PortHost;
 class QWidget;
 
@@ -9,7 +10,7 @@ class QWidget;
 class PortListCommands
 {
 public:
-    explicit PortListCommands(PortHost& host) : m_host(host) {}
+    PortListCommands(PortHost& host, BridgeLinks& links) : m_host(host), m_links(links) {}
 
     // The menu of the selected row ("开启服务", "关闭服务", "删除"), with the command that
     // does not fit the row's state greyed; each chosen command goes to sendCommand.
@@ -19,4 +20,5 @@ public:
 
 private:
     PortHost& m_host;
+    BridgeLinks& m_links;
 };

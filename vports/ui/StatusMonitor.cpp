@@ -2,6 +2,7 @@
 
 #include "vports/BridgeMonitor.h"
 #include "vports/PortTable.h"
+#include "vports/ui/BridgeLinks.h"
 #include "vports/ui/PortHost.h"
 
 namespace {
@@ -25,6 +26,9 @@ void StatusMonitor::OnTick()
         return;
     }
     const BridgeCheck check = CheckStartedBridges(g_portTable, ProcessDirectory());
+    for (const std::string& port : check.endedPorts) {
+        m_links.Ended(port);
+    }
     if (check.ended > 0) {
         m_host.ShowPortList();
     }

@@ -2,19 +2,22 @@
 
 #include <string>
 
+class BridgeLinks;
 class PortHost;
 
 // The bridge status monitor: on every tick of the view's timer 1, each started port's
-// bridge is tested, and a port whose bridge has gone is shown as not started.
+// bridge is tested, and a port whose bridge has gone is shown as not started; its link
+// tells the port log why it went.
 class StatusMonitor
 {
 public:
-    explicit StatusMonitor(PortHost& host) : m_host(host) {}
+    StatusMonitor(PortHost& host, BridgeLinks& links) : m_host(host), m_links(links) {}
 
     void OnTick();
 
 private:
     PortHost& m_host;
+    BridgeLinks& m_links;
     // While the failure box is open the timer keeps firing; those ticks are skipped, so
     // boxes never pile up.
     bool m_failureBoxOpen = false;

@@ -8,6 +8,11 @@
 #include "vports/BridgeMonitor.h"
 #include "vports/PortTable.h"
 #include "vports/ProgramSpawn.h"
+#include "vports/ReportReader.h"
+
+#include <algorithm>
+#include <fcntl.h>
+#include <poll.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -49,7 +54,10 @@ protected:
                                                m_ptys.back()->SlavePath(), "127.0.0.1",
                                                std::to_string(FreeTcpPort())};
         std::string error;
-        EXPECT_TRUE(LaunchBridge(argv, entry->process, entry->processId, &error)) << error;
+        int reports = -1;
+        EXPECT_TRUE(LaunchBridge(argv, entry->process, entry->processId, reports, &error))
+            << error;
+        m_reports.emplace_back(reports);
         entry->running = 1;
         VirtualPortEntry* raw = entry.get();
         g_portTable.InsertPortEntry(std::move(entry));
@@ -58,6 +66,7 @@ protected:
 
     TempDir m_dir;
     std::vector<std::unique_ptr<TestPtyDevice>> m_ptys;
+    std::vector<UniqueFd> m_reports; // the started bridges' report pipes
 };
 
 } // namespace
@@ -93,6 +102,32 @@ TEST_F(BridgeProcessTest, LaunchedBridgeRunsWithTheGivenArgvAndIsAlive)
     EXPECT_EQ(argv[2], m_ptys.back()->SlavePath());
     EXPECT_EQ(BridgeAlive(port->process, port->processId, BridgeProgramName),
               BridgeLiveness::Alive);
+}
+
+TEST_F(BridgeProcessTest, ReportsArriveOnThePipeAndItEndsWithTheBridge)
+{
+    VirtualPortEntry* port = StartPort("COM5");
+    ReportReader reader(fcntl(m_reports.back().Get(), F_DUPFD_CLOEXEC, 0));
+    std::vector<std::string> events;
+    pollfd watch{reader.Fd(), POLLIN, 0};
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::find(events.begin(), events.end(), "failed") == events.end() &&
+           std::chrono::steady_clock::now() < deadline) {
+        (void)poll(&watch, 1, 1000);
+        ASSERT_TRUE(reader.ReadAvailable(
+            [&](const ReportLine& line) { events.push_back(line.event); }));
+    }
+    EXPECT_EQ(events.front(), "open");
+    EXPECT_NE(std::find(events.begin(), events.end(), "failed"), events.end());
+
+    TerminateBridge(*port);
+    port->running = 0;
+    // The bridge held the only write end: the pipe ends with it.
+    while (reader.ReadAvailable([](const ReportLine&) {})) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+        (void)poll(&watch, 1, 1000);
+    }
+    EXPECT_FALSE(reader.Open());
 }
 
 TEST_F(BridgeProcessTest, ZombieIsNotAliveAndTerminatingReapsIt)
@@ -141,6 +176,7 @@ TEST_F(BridgeProcessTest, MonitorMarksOnlyTheEndedBridgeAndReapsIt)
 
     const BridgeCheck check = CheckStartedBridges(g_portTable);
     EXPECT_EQ(check.ended, 1);
+    EXPECT_EQ(check.endedPorts, std::vector<std::string>{"COM5"});
     EXPECT_FALSE(check.unreadable);
     EXPECT_EQ(first->running, 0);
     EXPECT_EQ(first->process, -1);

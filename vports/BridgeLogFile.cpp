@@ -1,0 +1,126 @@
+#include "vports/BridgeLogFile.h"
+
+#include "core/AtomicFile.h"
+#include "core/UniqueFd.h"
+#include "platform/vspd/PortName.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+bool Fail(std::string* error, const std::string& text)
+{
+    if (error) {
+        *error = text + ": " + std::strerror(errno);
+    }
+    return false;
+}
+
+std::string StateHome()
+{
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state && state[0] == '/') {
+        return state;
+    }
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') {
+        return std::string(home) + "/.local/state";
+    }
+    return {};
+}
+
+// mkdir -p, the new folders for the user alone.
+bool MakeDirectories(const std::string& path)
+{
+    for (std::size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {
+        const std::string part = path.substr(0, at);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+            return false;
+        }
+        if (at == std::string::npos) {
+            return true;
+        }
+    }
+}
+
+std::string Stamp(std::time_t when)
+{
+    std::tm local{};
+    localtime_r(&when, &local);
+    char text[32];
+    const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S ", &local);
+    return std::string(text, n);
+}
+
+} // namespace
+
+std::string BridgeLogFile::PathFor(std::string_view portName)
+{
+    const std::string home = StateHome();
+    if (home.empty() || !vspd::IsValidPortName(portName)) {
+        return {};
+    }
+    return home + "/pelrin/" + std::string(portName) + ".log";
+}
+
+bool BridgeLogFile::Append(std::string_view text, std::time_t when, std::string* error)
+{
+    const std::string line = Stamp(when) + std::string(text) + "\n";
+    const std::string directory = m_path.substr(0, m_path.rfind('/'));
+    if (!directory.empty() && !MakeDirectories(directory)) {
+        return Fail(error, directory);
+    }
+    UniqueFd fd(open(m_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600));
+    struct stat st
+    {
+    };
+    if (!fd.Valid() || fstat(fd.Get(), &st) != 0) {
+        return Fail(error, m_path);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+        return Fail(error, m_path + " is not a regular file");
+    }
+    const auto size = static_cast<std::size_t>(st.st_size);
+    if (size + line.size() > MaxBytes) {
+        if (!DropOlderHalf(fd.Get(), size, error)) {
+            return false;
+        }
+        fd.Reset(open(m_path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY));
+        if (!fd.Valid()) {
+            return Fail(error, m_path);
+        }
+    }
+    const ssize_t n = write(fd.Get(), line.data(), line.size());
+    if (n != static_cast<ssize_t>(line.size())) {
+        return Fail(error, m_path);
+    }
+    return true;
+}
+
+bool BridgeLogFile::DropOlderHalf(int fd, std::size_t size, std::string* error)
+{
+    // The newer half, from its first whole line on.
+    const std::size_t from = size / 2;
+    std::string kept(size - from, '\0');
+    std::size_t got = 0;
+    while (got < kept.size()) {
+        const ssize_t n = pread(fd, kept.data() + got, kept.size() - got,
+                                static_cast<off_t>(from + got));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    kept.resize(got);
+    const std::size_t lineStart = kept.find('\n');
+    kept.erase(0, lineStart == std::string::npos ? kept.size() : lineStart + 1);
+    return WritePrivateFileAtomically(m_path, kept, error);
+}

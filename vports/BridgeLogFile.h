@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+// The log file of one port's bridge, so what happened can be read after the window is
+// gone: $XDG_STATE_HOME/pelrin/<port>.log (~/.local/state/pelrin/ by default), one line
+// per notice, each with its local date and time. It never grows past MaxBytes: before
+// that, its older half is dropped.
+class BridgeLogFile
+{
+public:
+    static constexpr std::size_t MaxBytes = 256 * 1024;
+
+    // The file of the port, or "" when the name is no port name or no state directory
+    // can be named (neither XDG_STATE_HOME nor HOME is an absolute path).
+    [[nodiscard]] static std::string PathFor(std::string_view portName);
+
+    explicit BridgeLogFile(std::string path) : m_path(std::move(path)) {}
+
+    const std::string& Path() const { return m_path; }
+
+    // Adds "YYYY-MM-DD HH:MM:SS text" and a newline, making the directory (mode 0700)
+    // when it is missing. The file is opened for each line, so a moved or deleted file
+    // starts anew.
+    [[nodiscard]] bool Append(std::string_view text, std::time_t when,
+                              std::string* error = nullptr);
+
+private:
+    bool DropOlderHalf(int fd, std::size_t size, std::string* error);
+
+    std::string m_path;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QString>
+
+class BridgeLink;
+struct LinkNotice;
+
+// What the port log and the port list's tooltips say about a bridge's link, in the
+// program's language (the texts go through tr()).
+class LinkTexts
+{
+    Q_DECLARE_TR_FUNCTIONS(LinkTexts)
+
+public:
+    // The log line of a notice, naming the port (no time, no line end).
+    [[nodiscard]] static QString Notice(const QString& port, const LinkNotice& notice);
+    // The bridge cannot be started, and why.
+    [[nodiscard]] static QString StartFailed(const QString& port, const QString& reason);
+    // The bridge ended on its own without saying why.
+    [[nodiscard]] static QString Exited(const QString& port);
+    // The user stopped the bridge.
+    [[nodiscard]] static QString Stopped(const QString& port);
+    // The tooltip of a port's row: state, peer, since, bytes each way, reconnects, last
+    // error.
+    [[nodiscard]] static QString ToolTip(const BridgeLink& link);
+
+private:
+    static QString State(const BridgeLink& link);
+    static QString NoticeBody(const LinkNotice& notice);
+};

@@ -94,8 +94,11 @@ std::optional<LinkNotice> BridgeLink::Apply(const ReportLine& line, std::time_t 
     return std::nullopt;
 }
 
-void BridgeLink::MarkEnded(std::time_t now)
+void BridgeLink::MarkEnded(std::time_t now, const std::string& why)
 {
+    if (!why.empty()) {
+        m_lastError = why;
+    }
     Enter(LinkState::Ended, now);
 }
 
@@ -112,8 +115,8 @@ std::optional<LinkNotice> BridgeLink::Limit(LinkNotice notice, std::int64_t nowM
     if (m_allowance < 0) {
         m_allowance = NoticeBurst;
     } else {
-        m_allowance = std::min(NoticeBurst, m_allowance + static_cast<double>(nowMs - m_allowanceMs) /
-                                                              NoticePeriodMs);
+        m_allowance = std::min(
+            NoticeBurst, m_allowance + static_cast<double>(nowMs - m_allowanceMs) / NoticePeriodMs);
     }
     m_allowanceMs = nowMs;
     if (m_allowance < 1) {

@@ -49,8 +49,8 @@ public:
     // Takes one report line at wall time now, monotonic time nowMs.
     [[nodiscard]] std::optional<LinkNotice> Apply(const ReportLine& line, std::time_t now,
                                                   std::int64_t nowMs);
-    // The bridge is gone (ended by us, or found ended).
-    void MarkEnded(std::time_t now);
+    // The bridge is gone (ended by us, or found ended), or never ran because of why.
+    void MarkEnded(std::time_t now, const std::string& why = {});
 
     LinkState State() const { return m_state; }
     const std::string& Peer() const { return m_peer; }

@@ -109,8 +109,8 @@ bool BridgeLogFile::DropOlderHalf(int fd, std::size_t size, std::string* error)
     std::string kept(size - from, '\0');
     std::size_t got = 0;
     while (got < kept.size()) {
-        const ssize_t n = pread(fd, kept.data() + got, kept.size() - got,
-                                static_cast<off_t>(from + got));
+        const ssize_t n =
+            pread(fd, kept.data() + got, kept.size() - got, static_cast<off_t>(from + got));
         if (n < 0 && errno == EINTR) {
             continue;
         }

@@ -8,8 +8,8 @@ class PortTable;
 // What one look at the started bridges found.
 struct BridgeCheck
 {
-    int ended = 0;           // ports marked not started in this look
-    bool unreadable = false; // the process directory could not be read
+    int ended = 0;                       // ports marked not started in this look
+    bool unreadable = false;             // the process directory could not be read
     std::vector<std::string> endedPorts; // their names
 };
 

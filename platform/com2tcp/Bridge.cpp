@@ -49,6 +49,7 @@ bool Bridge::Run()
             m_report.Tick();
         }
         if (m_finished) {
+            m_report.Finished();
             return true;
         }
     }

@@ -111,6 +111,13 @@ void LinkReport::Error(const std::string& reason)
     Tell(reason);
 }
 
+void LinkReport::Finished()
+{
+    if (m_countersChanged) {
+        SendCounters();
+    }
+}
+
 void LinkReport::Tick()
 {
     if (m_countersChanged && MsUntilCounters() == 0) {

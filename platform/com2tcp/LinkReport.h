@@ -34,6 +34,8 @@ public:
     void Lost(const std::string& reason);
     // The bridge ends because of this.
     void Error(const std::string& reason);
+    // The bridge ends because it was asked to: the last figures go out.
+    void Finished();
 
     void FromDevice(std::size_t count)
     {

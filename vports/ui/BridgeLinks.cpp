@@ -47,7 +47,7 @@ void BridgeLinks::StartFailed(const std::string& port, const std::string& reason
     auto link = std::make_unique<Link>(port, -1);
     Link& failed = *link;
     m_links[port] = std::move(link);
-    failed.link.MarkEnded(std::time(nullptr));
+    failed.link.MarkEnded(std::time(nullptr), reason);
     Tell(failed, LinkTexts::StartFailed(failed.port, QString::fromLocal8Bit(reason)));
     emit LinkChanged(failed.port);
 }

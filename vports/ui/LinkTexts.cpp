@@ -86,8 +86,8 @@ QString LinkTexts::ToolTip(const BridgeLink& link)
         lines << tr("对端：%1").arg(Utf8(link.Peer()));
     }
     if (link.Since() != 0) {
-        const QString since =
-            QDateTime::fromSecsSinceEpoch(link.Since()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        const QString since = QDateTime::fromSecsSinceEpoch(link.Since())
+                                  .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         lines << tr("状态开始于：%1").arg(since);
     }
     lines << tr("发往设备：%1 字节").arg(link.ToDevice())

@@ -55,8 +55,7 @@ protected:
                                                std::to_string(FreeTcpPort())};
         std::string error;
         int reports = -1;
-        EXPECT_TRUE(LaunchBridge(argv, entry->process, entry->processId, reports, &error))
-            << error;
+        EXPECT_TRUE(LaunchBridge(argv, entry->process, entry->processId, reports, &error)) << error;
         m_reports.emplace_back(reports);
         entry->running = 1;
         VirtualPortEntry* raw = entry.get();
@@ -114,8 +113,8 @@ TEST_F(BridgeProcessTest, ReportsArriveOnThePipeAndItEndsWithTheBridge)
     while (std::find(events.begin(), events.end(), "failed") == events.end() &&
            std::chrono::steady_clock::now() < deadline) {
         (void)poll(&watch, 1, 1000);
-        ASSERT_TRUE(reader.ReadAvailable(
-            [&](const ReportLine& line) { events.push_back(line.event); }));
+        ASSERT_TRUE(
+            reader.ReadAvailable([&](const ReportLine& line) { events.push_back(line.event); }));
     }
     EXPECT_EQ(events.front(), "open");
     EXPECT_NE(std::find(events.begin(), events.end(), "failed"), events.end());

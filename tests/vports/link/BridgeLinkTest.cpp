@@ -33,13 +33,12 @@ TEST(BridgeLink, AFailingSeriesIsToldOnceThenTheConnectionWithItsRetries)
 {
     BridgeLink link;
     std::int64_t clock = 0;
-    auto notices =
-        Feed(link,
-             {"open device=/x/CON5", "connecting peer=127.0.0.1:4001",
-              "failed peer=127.0.0.1:4001 retries=1 reason=Connection%20refused",
-              "failed peer=127.0.0.1:4001 retries=2 reason=Connection%20refused",
-              "failed peer=127.0.0.1:4001 retries=3 reason=Connection%20refused"},
-             clock);
+    auto notices = Feed(link,
+                        {"open device=/x/CON5", "connecting peer=127.0.0.1:4001",
+                         "failed peer=127.0.0.1:4001 retries=1 reason=Connection%20refused",
+                         "failed peer=127.0.0.1:4001 retries=2 reason=Connection%20refused",
+                         "failed peer=127.0.0.1:4001 retries=3 reason=Connection%20refused"},
+                        clock);
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].kind, Kind::Failed);
     EXPECT_EQ(notices[0].peer, "127.0.0.1:4001");
@@ -120,7 +119,8 @@ TEST(BridgeLink, ALinkThatFlapsIsHeldToAFewNoticesAndTheRestAreCounted)
 TEST(BridgeLink, TheBridgesLastWordIsAlwaysToldAndNothingAfterItsEnd)
 {
     BridgeLink link;
-    const auto error = link.Apply(Line("error reason=cannot%20open%20/x:%20No%20such%20file"), 0, 0);
+    const auto error =
+        link.Apply(Line("error reason=cannot%20open%20/x:%20No%20such%20file"), 0, 0);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind, Kind::Exited);
     EXPECT_EQ(error->reason, "cannot open /x: No such file");

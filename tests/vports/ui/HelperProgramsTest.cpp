@@ -42,7 +42,7 @@ private slots:
     void cleanupTestCase();
 
     void installerThatCannotStartIsReported();
-    void bridgeThatCannotStartLeavesThePortNotStartedSilently();
+    void bridgeThatCannotStartLeavesThePortNotStartedWithItsReason();
     void eachInstallCommandStartsAnInstallerThatIsReaped();
 
 private:
@@ -83,7 +83,7 @@ void HelperProgramsTest::installerThatCannotStartIsReported()
     QVERIFY(m_window.Frame()->PortLog().Buffer().isEmpty());
 }
 
-void HelperProgramsTest::bridgeThatCannotStartLeavesThePortNotStartedSilently()
+void HelperProgramsTest::bridgeThatCannotStartLeavesThePortNotStartedWithItsReason()
 {
     auto entry = std::make_unique<VirtualPortEntry>();
     std::strcpy(entry->portName, "COM5");
@@ -99,7 +99,10 @@ void HelperProgramsTest::bridgeThatCannotStartLeavesThePortNotStartedSilently()
     QCOMPARE(g_portTable.Head()->running, 0);
     QCOMPARE(g_portTable.Head()->process, -1);
     QVERIFY(m_window.boxes.isEmpty());
-    QVERIFY(m_window.Frame()->PortLog().Buffer().isEmpty());
+    const QString log = m_window.Frame()->PortLog().Buffer();
+    QVERIFY2(log.contains(QStringLiteral("COM5：桥接程序无法启动：com2tcp not found")),
+             qPrintable(log));
+    QVERIFY(m_window.List()->item(0, 7)->toolTip().contains(QStringLiteral("com2tcp not found")));
     g_portTable.Clear();
 }
 

@@ -11,6 +11,7 @@
 #include "vports/VirtualPairDriver.h"
 
 #include <QTest>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <unistd.h>
@@ -22,6 +23,8 @@ bool PortWindowFixture::Start()
     if (chdir(m_dir->Path().c_str()) != 0) {
         return false;
     }
+    // The bridges' log files go to the test's directory, never to the user's.
+    setenv("XDG_STATE_HOME", m_dir->File("state").c_str(), 1);
     SetMessageBoxHandler([this](const MessageBoxRequest& r) { boxes << r; });
     m_app = new CPELRINApp;
     return m_app->InitInstance();

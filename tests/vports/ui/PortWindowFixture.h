@@ -17,7 +17,8 @@ struct VirtualPortEntry;
 class PortWindowFixture
 {
 public:
-    // Builds the window; chdir into a fresh data directory first.
+    // Builds the window; chdir into a fresh data directory first, which also holds the
+    // state directory (XDG_STATE_HOME: the bridges' log files).
     [[nodiscard]] bool Start();
     // Ends every bridge, deletes every pair of the table, empties it, forgets the boxes.
     void Reset();
@@ -26,6 +27,7 @@ public:
     CMainFrame* Frame() const;
     ListCtrl* List() const;
     CPELRINApp* App() const { return m_app; }
+    const TempDir& Dir() const { return *m_dir; }
 
     // A port at the head of the table, with its pair; server mode when host is empty.
     VirtualPortEntry* AddPort(const std::string& name, const std::string& host,

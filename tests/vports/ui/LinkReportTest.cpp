@@ -1,0 +1,233 @@
+// What the window tells about the ports' links, with the real pair daemon, bridge and an
+// echo peer that comes, goes and comes back: the port log's lines, the rows' tooltips,
+// the ports' log files.
+#include "app/CMainFrame.h"
+#include "app/CPELRINView.h"
+#include "controls/CCoolTabCtrl.h"
+#include "controls/ListCtrl.h"
+#include "core/AtomicFile.h"
+#include "resources/ResourceIds.h"
+#include "tests/platform/vspd/BusSession.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempDir.h"
+#include "tests/vports/ui/PortWindowFixture.h"
+#include "vports/PortTable.h"
+
+#include <QRegularExpression>
+#include <QTest>
+#include <arpa/inet.h>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int TimeoutMs = 60000;
+
+int ConnectLoopback(int port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// An echo peer that serves one connection on the port.
+bool StartPeer(ChildProcess& peer, int port)
+{
+    return peer.Start({"/usr/bin/socat",
+                       "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr", "PIPE"});
+}
+
+} // namespace
+
+class LinkReportTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void clientLinkIsToldDownUpLostAndBack();
+    void serverLinkTellsItsPortTheClientAndItsClose();
+    void bridgeThatCannotOpenItsDeviceLeavesItsReason();
+
+private:
+    void Start(const char* name);
+    int RowOf(const char* name) const;
+    QString ToolTip(const char* name) const;
+    QString Log() const;
+    // How many log lines hold the text.
+    int LogLines(const QString& text) const;
+
+    BusSession* m_bus = nullptr;
+    PortWindowFixture m_window;
+};
+
+void LinkReportTest::initTestCase()
+{
+    m_bus = new BusSession;
+    QVERIFY(m_bus->StartDaemon());
+    QVERIFY(m_window.Start());
+}
+
+void LinkReportTest::cleanupTestCase()
+{
+    m_window.Finish();
+    delete m_bus;
+}
+
+void LinkReportTest::Start(const char* name)
+{
+    m_window.Frame()->View()->ShowPortList();
+    m_window.SelectRow(RowOf(name));
+    m_window.Frame()->View()->OnCmdMsg(res::ID_START_BRIDGE);
+    QCOMPARE(m_window.List()->GetItemText(RowOf(name), 7), QStringLiteral("已开启"));
+}
+
+int LinkReportTest::RowOf(const char* name) const
+{
+    return m_window.Column(1).indexOf(QString::fromLatin1(name));
+}
+
+QString LinkReportTest::ToolTip(const char* name) const
+{
+    const int row = RowOf(name);
+    return row < 0 ? QString() : m_window.List()->item(row, 7)->toolTip();
+}
+
+QString LinkReportTest::Log() const
+{
+    return m_window.Frame()->PortLog().Buffer();
+}
+
+int LinkReportTest::LogLines(const QString& text) const
+{
+    return static_cast<int>(Log().split(QStringLiteral("\r\n")).filter(text).size());
+}
+
+void LinkReportTest::clientLinkIsToldDownUpLostAndBack()
+{
+    const int port = FreeTcpPort();
+    const QString peer = QStringLiteral("127.0.0.1:%1").arg(port);
+    QVERIFY(m_window.AddPort("COM5", "127.0.0.1", std::to_string(port)));
+    Start("COM5");
+
+    // Nobody listens: one failure line, then quiet while the bridge retries for 10 s
+    // (its back-off reaches 2 s, so nine retries take longer than that).
+    const QString failed = QStringLiteral("COM5：连接失败 %1：Connection refused").arg(peer);
+    QTRY_COMPARE_WITH_TIMEOUT(LogLines(failed), 1, TimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(ToolTip("COM5").contains(QStringLiteral("已重试 9 次")), TimeoutMs);
+    QCOMPARE(LogLines(QStringLiteral("连接失败")), 1);
+    QVERIFY(ToolTip("COM5").contains(QStringLiteral("最近错误：Connection refused")));
+
+    auto echo = std::make_unique<ChildProcess>();
+    QVERIFY(StartPeer(*echo, port));
+    const QRegularExpression connected(QStringLiteral("COM5：已连接 %1（重试 (\\d+) 次后）")
+                                           .arg(QRegularExpression::escape(peer)));
+    QTRY_VERIFY_WITH_TIMEOUT(Log().contains(connected), TimeoutMs);
+    QVERIFY(connected.match(Log()).captured(1).toInt() >= 9);
+    QTRY_VERIFY(ToolTip("COM5").contains(QStringLiteral("连接状态：已连接")));
+    QVERIFY(ToolTip("COM5").contains(QStringLiteral("对端：%1").arg(peer)));
+
+    // Every byte the application sends comes back; both ways are counted exactly.
+    const int com5 = OpenPort(m_bus->PortPath("COM5"));
+    QVERIFY(com5 >= 0);
+    std::string sent(30000, '\0');
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        sent[i] = static_cast<char>(i * 7 + 1); // 0xFF among them, doubled on the wire
+    }
+    QCOMPARE(WriteAndRead(com5, sent, com5, sent.size()), sent);
+    QTRY_VERIFY_WITH_TIMEOUT(ToolTip("COM5").contains(QStringLiteral("来自设备：30000 字节")),
+                             TimeoutMs);
+    QVERIFY(ToolTip("COM5").contains(QStringLiteral("发往设备：30000 字节")));
+    QVERIFY(ToolTip("COM5").contains(QStringLiteral("重连次数：0")));
+
+    echo.reset(); // the peer goes away
+    QTRY_COMPARE_WITH_TIMEOUT(LogLines(QStringLiteral("COM5：断开 %1：").arg(peer)), 1, TimeoutMs);
+
+    echo = std::make_unique<ChildProcess>();
+    QVERIFY(StartPeer(*echo, port));
+    QTRY_COMPARE_WITH_TIMEOUT(LogLines(QStringLiteral("COM5：已连接 %1").arg(peer)), 2, TimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(ToolTip("COM5").contains(QStringLiteral("重连次数：1")), TimeoutMs);
+    QCOMPARE(WriteAndRead(com5, "again", com5, 5), std::string("again"));
+    close(com5);
+
+    // The port's own file holds the same lines, stamped.
+    std::string file;
+    QVERIFY(ReadWholeFile(m_window.Dir().File("state/pelrin/COM5.log"), file));
+    const QString text = QString::fromStdString(file);
+    QVERIFY2(text.contains(failed) && text.contains(QStringLiteral("COM5：断开")),
+             qPrintable(text));
+    QCOMPARE(text.count(QStringLiteral("COM5：已连接")), 2);
+
+    // Stopped by the user: told once, and the tooltip keeps the last figures.
+    m_window.SelectRow(RowOf("COM5"));
+    m_window.Frame()->View()->OnCmdMsg(res::ID_STOP_BRIDGE);
+    QCOMPARE(LogLines(QStringLiteral("COM5：服务已关闭")), 1);
+    QVERIFY(ToolTip("COM5").contains(QStringLiteral("连接状态：未开启")));
+    QVERIFY(ToolTip("COM5").contains(QStringLiteral("发往设备：30005 字节")));
+
+    if (const char* shots = std::getenv("PELRIN_SCREENSHOT_DIR")) {
+        m_window.Frame()->LogTabs()->ActivatePage(1);
+        m_window.Frame()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.Frame()));
+        QVERIFY(
+            m_window.Frame()->grab().save(QString::fromLocal8Bit(shots) + "/port-link-log.png"));
+    }
+}
+
+void LinkReportTest::serverLinkTellsItsPortTheClientAndItsClose()
+{
+    const int port = FreeTcpPort();
+    QVERIFY(m_window.AddPort("COM12", "", std::to_string(port)));
+    Start("COM12");
+    QTRY_COMPARE_WITH_TIMEOUT(LogLines(QStringLiteral("COM12：正在监听端口 %1").arg(port)), 1,
+                              TimeoutMs);
+    QTRY_VERIFY(ToolTip("COM12").contains(QStringLiteral("等待客户端连接")));
+
+    const int client = ConnectLoopback(port);
+    QVERIFY(client >= 0);
+    QTRY_COMPARE_WITH_TIMEOUT(LogLines(QStringLiteral("（客户端）")), 1, TimeoutMs);
+    QVERIFY(
+        Log().contains(QRegularExpression(QStringLiteral("COM12：已连接 127\\.0\\.0\\.1:\\d+"))));
+    close(client);
+    QTRY_COMPARE_WITH_TIMEOUT(LogLines(QStringLiteral("COM12：断开 127.0.0.1:")), 1, TimeoutMs);
+    QVERIFY(Log().contains(QStringLiteral("closed by peer")));
+    QTRY_VERIFY(ToolTip("COM12").contains(QStringLiteral("等待客户端连接")));
+}
+
+void LinkReportTest::bridgeThatCannotOpenItsDeviceLeavesItsReason()
+{
+    // A port whose pair is gone: the bridge cannot open CON9 and ends at once.
+    auto entry = std::make_unique<VirtualPortEntry>();
+    std::strcpy(entry->portName, "COM9");
+    std::strcpy(entry->localAddress, "NULL");
+    std::strcpy(entry->localPortText, "NULL");
+    std::strcpy(entry->remoteAddress, "127.0.0.1");
+    std::strcpy(entry->remotePortText, "4001");
+    g_portTable.InsertPortEntry(std::move(entry));
+    Start("COM9");
+    // The monitor finds it ended; the log says why, from what the bridge said.
+    QTRY_COMPARE_WITH_TIMEOUT(m_window.List()->GetItemText(RowOf("COM9"), 7),
+                              QStringLiteral("未开启"), TimeoutMs);
+    const QString why =
+        QStringLiteral("COM9：桥接程序已退出：cannot open %1: No such file or directory")
+            .arg(QString::fromStdString(m_bus->PortPath("CON9")));
+    QTRY_COMPARE_WITH_TIMEOUT(LogLines(why), 1, TimeoutMs);
+    QCOMPARE(LogLines(QStringLiteral("COM9：")), 1);
+    QVERIFY(ToolTip("COM9").contains(QStringLiteral("最近错误：cannot open")));
+}
+
+QTEST_MAIN(LinkReportTest)
+#include "LinkReportTest.moc"

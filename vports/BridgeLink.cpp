@@ -57,8 +57,10 @@ std::optional<LinkNotice> BridgeLink::Apply(const ReportLine& line, std::time_t 
         const unsigned retries = Small(line.Field("retries"));
         m_retries = 0;
         Enter(LinkState::Connected, now);
-        return Limit({event == "connected" ? Kind::Connected : Kind::Accepted, m_peer, {}, retries},
-                     nowMs);
+        const bool again = std::exchange(m_wasConnected, true);
+        return Limit(
+            {event == "connected" ? Kind::Connected : Kind::Accepted, m_peer, {}, retries, again},
+            nowMs);
     }
     if (event == "failed") {
         const std::string reason(line.Field("reason"));

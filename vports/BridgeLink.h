@@ -34,6 +34,7 @@ struct LinkNotice
     std::string peer;
     std::string reason;
     unsigned number = 0; // the port (Listening) or the retries (Connected)
+    bool again = false;  // Connected: the link had been up before
     // Notices left out just before this one because too many came too fast.
     unsigned skipped = 0;
 };
@@ -78,6 +79,7 @@ private:
     std::string m_lastError;
     std::string m_seriesReason; // the failure last told in this series
     bool m_exitExplained = false;
+    bool m_wasConnected = false;
 
     // Notices allowed now (up to a burst), refilled over time.
     double m_allowance = -1; // full at the first notice

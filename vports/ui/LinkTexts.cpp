@@ -40,8 +40,10 @@ QString LinkTexts::NoticeBody(const LinkNotice& notice)
     case LinkNotice::Kind::Listening:
         return tr("正在监听端口 %1").arg(notice.number);
     case LinkNotice::Kind::Connected:
-        return notice.number == 0 ? tr("已连接 %1").arg(peer)
-                                  : tr("已连接 %1（重试 %2 次后）").arg(peer).arg(notice.number);
+        // A first connection at the first try needs no count; a link that came back does.
+        return notice.number == 0 && !notice.again
+                   ? tr("已连接 %1").arg(peer)
+                   : tr("已连接 %1（重试 %2 次）").arg(peer).arg(notice.number);
     case LinkNotice::Kind::Accepted:
         return tr("已连接 %1（客户端）").arg(peer);
     case LinkNotice::Kind::Failed:

@@ -56,6 +56,7 @@ TEST(BridgeLink, AFailingSeriesIsToldOnceThenTheConnectionWithItsRetries)
     EXPECT_EQ(notices[0].reason, "timed out");
     EXPECT_EQ(notices[1].kind, Kind::Connected);
     EXPECT_EQ(notices[1].number, 4u);
+    EXPECT_FALSE(notices[1].again);
     EXPECT_EQ(link.State(), LinkState::Connected);
     EXPECT_EQ(link.Since(), 1000 + clock / 1000 - 1);
     EXPECT_EQ(link.FromDevice(), 10u);
@@ -73,6 +74,12 @@ TEST(BridgeLink, AFailingSeriesIsToldOnceThenTheConnectionWithItsRetries)
     EXPECT_EQ(notices[0].kind, Kind::Lost);
     EXPECT_EQ(notices[0].reason, "closed by peer");
     EXPECT_EQ(notices[1].kind, Kind::Failed);
+
+    // Back at once: still told as a link that came back.
+    notices = Feed(link, {"connected peer=127.0.0.1:4001 retries=0"}, clock);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].number, 0u);
+    EXPECT_TRUE(notices[0].again);
 }
 
 TEST(BridgeLink, ServerTellsItsPortItsClientsAndWaitsAgainAfterALoss)

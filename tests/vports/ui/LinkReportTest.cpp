@@ -133,8 +133,8 @@ void LinkReportTest::clientLinkIsToldDownUpLostAndBack()
 
     auto echo = std::make_unique<ChildProcess>();
     QVERIFY(StartPeer(*echo, port));
-    const QRegularExpression connected(QStringLiteral("COM5：已连接 %1（重试 (\\d+) 次后）")
-                                           .arg(QRegularExpression::escape(peer)));
+    const QRegularExpression connected(
+        QStringLiteral("COM5：已连接 %1（重试 (\\d+) 次）").arg(QRegularExpression::escape(peer)));
     QTRY_VERIFY_WITH_TIMEOUT(Log().contains(connected), TimeoutMs);
     QVERIFY(connected.match(Log()).captured(1).toInt() >= 9);
     QTRY_VERIFY(ToolTip("COM5").contains(QStringLiteral("连接状态：已连接")));
@@ -158,7 +158,8 @@ void LinkReportTest::clientLinkIsToldDownUpLostAndBack()
 
     echo = std::make_unique<ChildProcess>();
     QVERIFY(StartPeer(*echo, port));
-    QTRY_COMPARE_WITH_TIMEOUT(LogLines(QStringLiteral("COM5：已连接 %1").arg(peer)), 2, TimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(LogLines(QStringLiteral("COM5：已连接 %1（重试 ").arg(peer)), 2,
+                              TimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(ToolTip("COM5").contains(QStringLiteral("重连次数：1")), TimeoutMs);
     QCOMPARE(WriteAndRead(com5, "again", com5, 5), std::string("again"));
     close(com5);

@@ -7,6 +7,7 @@
 #include "controls/ListCtrl.h"
 #include "core/AtomicFile.h"
 #include "resources/ResourceIds.h"
+#include "tests/platform/com2tcp/Com2tcpRunner.h"
 #include "tests/platform/vspd/BusSession.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
@@ -15,31 +16,14 @@
 
 #include <QRegularExpression>
 #include <QTest>
-#include <arpa/inet.h>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int TimeoutMs = 60000;
-
-int ConnectLoopback(int port)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 // An echo peer that serves one connection on the port.
 bool StartPeer(ChildProcess& peer, int port)

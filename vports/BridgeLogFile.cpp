@@ -2,7 +2,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/UniqueFd.h"
-#include "platform/vspd/PortName.h"
+#include "platform/vspd/vspdport.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -61,7 +61,7 @@ std::string Stamp(std::time_t when)
 std::string BridgeLogFile::PathFor(std::string_view portName)
 {
     const std::string home = StateHome();
-    if (home.empty() || !vspd::IsValidPortName(portName)) {
+    if (home.empty() || !VspdIsValidPortName(portName.data(), portName.size())) {
         return {};
     }
     return home + "/pelrin/" + std::string(portName) + ".log";

@@ -15,7 +15,9 @@
 #include "vports/PortTable.h"
 
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
+#include <QToolTip>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -167,8 +169,20 @@ void LinkReportTest::clientLinkIsToldDownUpLostAndBack()
         m_window.Frame()->LogTabs()->ActivatePage(1);
         m_window.Frame()->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.Frame()));
-        QVERIFY(
-            m_window.Frame()->grab().save(QString::fromLocal8Bit(shots) + "/port-link-log.png"));
+        const QString folder = QString::fromLocal8Bit(shots);
+        QVERIFY(m_window.Frame()->grab().save(folder + "/port-link-log.png"));
+        // The row's tooltip, as the mouse shows it.
+        ListCtrl* list = m_window.List();
+        const QRect cell = list->visualItemRect(list->item(RowOf("COM5"), 1));
+        QToolTip::showText(list->viewport()->mapToGlobal(cell.center()), ToolTip("COM5"),
+                           list->viewport());
+        QTRY_VERIFY(QToolTip::isVisible());
+        QTest::qWait(300); // a picture for people: let the tooltip finish fading in
+        const QRect frame = m_window.Frame()->frameGeometry();
+        QVERIFY(m_window.Frame()
+                    ->screen()
+                    ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                    .save(folder + "/port-link-tooltip.png"));
     }
 }
 

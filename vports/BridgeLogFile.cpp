@@ -1,6 +1,7 @@
 #include "vports/BridgeLogFile.h"
 
 #include "core/AtomicFile.h"
+#include "core/ErrorText.h"
 #include "core/UniqueFd.h"
 #include "platform/vspd/vspdport.h"
 
@@ -11,14 +12,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-bool Fail(std::string* error, const std::string& text)
-{
-    if (error) {
-        *error = text + ": " + std::strerror(errno);
-    }
-    return false;
-}
 
 std::string StateHome()
 {
@@ -72,17 +65,16 @@ bool BridgeLogFile::Append(std::string_view text, std::time_t when, std::string*
     const std::string line = Stamp(when) + std::string(text) + "\n";
     const std::string directory = m_path.substr(0, m_path.rfind('/'));
     if (!directory.empty() && !MakeDirectories(directory)) {
-        return Fail(error, directory);
+        return FailErrno(error, directory);
     }
     UniqueFd fd(open(m_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600));
     struct stat st
     {
     };
     if (!fd.Valid() || fstat(fd.Get(), &st) != 0) {
-        return Fail(error, m_path);
+        return FailErrno(error, m_path);
     }
     if (!S_ISREG(st.st_mode)) {
-        errno = EINVAL;
         return Fail(error, m_path + " is not a regular file");
     }
     const auto size = static_cast<std::size_t>(st.st_size);
@@ -92,12 +84,12 @@ bool BridgeLogFile::Append(std::string_view text, std::time_t when, std::string*
         }
         fd.Reset(open(m_path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY));
         if (!fd.Valid()) {
-            return Fail(error, m_path);
+            return FailErrno(error, m_path);
         }
     }
     const ssize_t n = write(fd.Get(), line.data(), line.size());
     if (n != static_cast<ssize_t>(line.size())) {
-        return Fail(error, m_path);
+        return FailErrno(error, m_path);
     }
     return true;
 }

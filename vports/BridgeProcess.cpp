@@ -63,7 +63,7 @@ bool LaunchBridge(const std::vector<std::string>& argv, int& process, pid_t& pro
     }
     int pipeEnds[2];
     if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
-        return Fail(error, std::string("pipe: ") + std::strerror(errno));
+        return FailErrno(error, "pipe");
     }
     SpawnedProcess spawned;
     const bool started =

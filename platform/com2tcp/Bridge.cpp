@@ -368,7 +368,7 @@ void Bridge::PumpComPort()
     }
     if (!m_comPortAgreed) {
         m_comPortAgreed = true;
-        LinkReport::Tell("peer agreed to serial port control (RFC 2217)");
+        m_report.ComPortAgreed();
         m_comPort.Want(CurrentSettings());
     }
     (void)m_comPort.Send(m_toNetwork); // what does not fit goes after the next write

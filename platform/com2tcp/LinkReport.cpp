@@ -102,6 +102,12 @@ void LinkReport::Lost(const std::string& reason)
     Tell("connection closed: " + reason);
 }
 
+void LinkReport::ComPortAgreed()
+{
+    Send(FormatReportLine("rfc2217", {{"state", "agreed"}}));
+    Tell("peer agreed to serial port control (RFC 2217)");
+}
+
 void LinkReport::Error(const std::string& reason)
 {
     if (m_countersChanged) {

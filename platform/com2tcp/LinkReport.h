@@ -32,6 +32,8 @@ public:
     // A failed attempt; the series' count grows, the person hears of it once per reason.
     void Failed(const std::string& peer, const std::string& reason);
     void Lost(const std::string& reason);
+    // The peer agreed to the Com Port Control Option (RFC 2217) on this connection.
+    void ComPortAgreed();
     // The bridge ends because of this.
     void Error(const std::string& reason);
     // The bridge ends because it was asked to: the last figures go out.

@@ -440,7 +440,7 @@ TEST(ConvsimBridge, TheApplicationsSettingsReachTheDevicesLine)
     ASSERT_TRUE(StartCom2tcp(
         bridge,
         {"--telnet", bus.PortPath("CON5"), sim.IpText(0), std::to_string(settings.localPort)},
-        "peer agreed"));
+        "rfc2217 state=agreed"));
     const int com = open(bus.PortPath("COM5").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(com, 0);
     termios tio{};

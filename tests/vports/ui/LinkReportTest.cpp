@@ -188,11 +188,13 @@ void LinkReportTest::clientLinkIsToldDownUpLostAndBack()
 
 void LinkReportTest::serverLinkTellsItsPortTheClientAndItsClose()
 {
-    const int port = FreeTcpPort();
-    QVERIFY(m_window.AddPort("COM12", "", std::to_string(port)));
+    // Port 0: the bridge takes a free port and the log says which.
+    QVERIFY(m_window.AddPort("COM12", "", "0"));
     Start("COM12");
-    QTRY_COMPARE_WITH_TIMEOUT(LogLines(QStringLiteral("COM12：正在监听端口 %1").arg(port)), 1,
-                              TimeoutMs);
+    const QRegularExpression listening(QStringLiteral("COM12：正在监听端口 (\\d+)"));
+    QTRY_VERIFY_WITH_TIMEOUT(Log().contains(listening), TimeoutMs);
+    const int port = listening.match(Log()).captured(1).toInt();
+    QVERIFY(port > 0);
     QTRY_VERIFY(ToolTip("COM12").contains(QStringLiteral("等待客户端连接")));
 
     const int client = ConnectLoopback(port);

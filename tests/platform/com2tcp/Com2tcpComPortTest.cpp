@@ -89,7 +89,7 @@ TEST(Com2tcpTelnet, AnAgreeingPeerGetsSettingsChangesAndPurges)
     ChildProcess bridge;
     ASSERT_TRUE(StartCom2tcp(bridge,
                              {"--telnet", bus.PortPath("CON5"), "127.0.0.1", std::to_string(port)},
-                             "connected to"));
+                             "connected peer="));
     const int peer = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     ASSERT_GE(peer, 0);
     EXPECT_EQ(ReadFor(peer, 3, IoTimeoutMs), (Bytes{IAC, WILL, COM_PORT}));

@@ -25,3 +25,5 @@ struct Subcommand
 
 // The device subcommands (search, show, set, ...).
 std::span<const Subcommand> DeviceSubcommands();
+// The maintenance subcommands (name, restart, passwd).
+std::span<const Subcommand> MaintenanceSubcommands();

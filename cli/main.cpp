@@ -40,7 +40,7 @@ const SharedOption SharedOptions[] = {
 std::vector<Subcommand> AllSubcommands()
 {
     std::vector<Subcommand> all;
-    for (const auto& group : {DeviceSubcommands()}) {
+    for (const auto& group : {DeviceSubcommands(), MaintenanceSubcommands()}) {
         all.insert(all.end(), group.begin(), group.end());
     }
     return all;

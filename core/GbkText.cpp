@@ -18,6 +18,11 @@ std::string FromUtf8(std::string_view utf8)
     return converter.Convert(utf8);
 }
 
+bool FitsGbk(std::string_view utf8)
+{
+    return ToUtf8(FromUtf8(utf8)) == utf8;
+}
+
 std::string_view FitPrefix(std::string_view gbkBytes, std::size_t maxBytes)
 {
     std::size_t end = 0;

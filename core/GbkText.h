@@ -12,6 +12,10 @@ namespace gbk {
 [[nodiscard]] std::string ToUtf8(std::string_view gbkBytes);
 [[nodiscard]] std::string FromUtf8(std::string_view utf8);
 
+// Whether every character of a UTF-8 text has a GBK form (what GBK lacks would come back
+// from the round trip as '?').
+[[nodiscard]] bool FitsGbk(std::string_view utf8);
+
 // The longest prefix of a GBK text that fits in maxBytes without splitting a
 // double-byte character.
 [[nodiscard]] std::string_view FitPrefix(std::string_view gbkBytes, std::size_t maxBytes);

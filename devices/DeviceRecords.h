@@ -13,6 +13,9 @@ constexpr int DeviceTableCapacity = 1000;
 // The list fill stamps this into every entry it shows.
 constexpr std::uint16_t ListedDeviceTypeWord = ConverterTypeRqn2000;
 
+// A device's login password: at most 16 bytes of GBK text, sent in a 17-byte buffer.
+constexpr std::size_t DevicePasswordMaxBytes = 16;
+
 struct DeviceTable
 {
     DeviceEntry entries[DeviceTableCapacity];

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "devices/DeviceRecords.h"
+
 #include <QDialog>
 #include <string>
 
@@ -15,7 +17,7 @@ public:
     static constexpr int IdOldPassword = 1027;
     static constexpr int IdNewPassword = 1028;
     static constexpr int IdConfirmPassword = 1029;
-    static constexpr std::size_t MaxPasswordBytes = 16;
+    static constexpr std::size_t MaxPasswordBytes = DevicePasswordMaxBytes;
 
     explicit CPasswordDlg(QWidget* parent = nullptr);
 

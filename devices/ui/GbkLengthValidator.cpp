@@ -13,9 +13,7 @@ std::size_t GbkLengthValidator::GbkLength(const QString& text)
 
 bool GbkLengthValidator::FitsCodePage(const QString& text)
 {
-    // What GBK lacks comes back from the round trip as '?'.
-    const std::string utf8 = text.toStdString();
-    return gbk::ToUtf8(gbk::FromUtf8(utf8)) == utf8;
+    return gbk::FitsGbk(text.toStdString());
 }
 
 QValidator::State GbkLengthValidator::validate(QString& input, int& pos) const

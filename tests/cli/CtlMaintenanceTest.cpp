@@ -1,0 +1,121 @@
+// pelrinctl's maintenance subcommands against emulated devices: names, restarts and the
+// password change, whose passwords never travel on the command line.
+#include "core/GbkText.h"
+#include "devices/DeviceNameTable.h"
+#include "platform/setting/setting.h"
+#include "tests/cli/CtlRun.h"
+#include "tests/platform/convsim/ConvsimProcess.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+std::string DevicePassword(const DeviceEntry& entry)
+{
+    char buffer[17] = {};
+    EXPECT_NE(GetConvPassword(&entry, buffer, sizeof buffer, 1, 2000), 0);
+    return std::string(gbk::FieldText(buffer, sizeof buffer));
+}
+
+std::string WriteFile(const TempDir& dir, const std::string& text)
+{
+    const std::string path = dir.File("passwords");
+    std::ofstream(path) << text;
+    return path;
+}
+
+TEST(CtlName, IsKeptInTheDataDirectoryAndShownBySearch)
+{
+    ConvsimProcess convsim;
+    ASSERT_TRUE(convsim.Start(2));
+    TempDir data;
+    const CtlResult named =
+        RunCtl({"name", convsim.IpText(1), "车间一号", "--data-dir", data.Path()});
+    ASSERT_EQ(named.exitCode, 0) << named.err;
+    DeviceNameTable names;
+    names.LoadDeviceNames(data.File(DeviceNameFileName));
+    const DeviceNameEntry* entry = names.FindDeviceName(ConvsimProcess::MacText(1));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(gbk::ToUtf8(gbk::FieldText(entry->name, sizeof entry->name)), "车间一号");
+
+    // Too long for the record (16 bytes in GBK): refused, the file keeps the old name.
+    const CtlResult tooLong =
+        RunCtl({"name", convsim.IpText(1), "一二三四五六七八", "--data-dir", data.Path()});
+    EXPECT_EQ(tooLong.exitCode, 2);
+    EXPECT_NE(tooLong.err.find("longer than the 15 bytes"), std::string::npos) << tooLong.err;
+    const CtlResult search = RunCtl({"search", "--json", "--data-dir", data.Path()});
+    EXPECT_NE(search.out.find("\"name\": \"车间一号\""), std::string::npos) << search.out;
+}
+
+TEST(CtlRestart, RestartsTheDeviceOrSaysWhichDidNotAnswer)
+{
+    ConvsimProcess convsim;
+    ASSERT_TRUE(convsim.Start(1));
+    const CtlResult restarted = RunCtl({"restart", ConvsimProcess::MacText(0)});
+    EXPECT_EQ(restarted.exitCode, 0) << restarted.err;
+    const CtlResult missing = RunCtl({"restart", "127.0.0.3", "--timeout", "300"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.err.find("no device 127.0.0.3"), std::string::npos) << missing.err;
+}
+
+struct PasswdCase
+{
+    const char* file;
+    int exitCode;
+    const char* errorText;
+    const char* passwordAfter;
+};
+
+void PrintTo(const PasswdCase& passwdCase, std::ostream* out)
+{
+    *out << (passwdCase.exitCode == 0 ? "changed to " : "refused, ")
+         << (passwdCase.exitCode == 0 ? passwdCase.passwordAfter : passwdCase.errorText);
+}
+
+class CtlPasswd : public testing::TestWithParam<PasswdCase>
+{
+};
+
+TEST_P(CtlPasswd, ChangesOnlyWithTheRightOldPasswordAndAMatchingConfirmation)
+{
+    ConvsimProcess convsim;
+    ASSERT_TRUE(convsim.Start(1));
+    TempDir dir;
+    const CtlResult result =
+        RunCtl({"passwd", convsim.IpText(0), "--password-file", WriteFile(dir, GetParam().file)});
+    EXPECT_EQ(result.exitCode, GetParam().exitCode) << result.err;
+    EXPECT_NE(result.err.find(GetParam().errorText), std::string::npos) << result.err;
+    EXPECT_EQ(DevicePassword(convsim.Entry(0)), GetParam().passwordAfter);
+    // The passwords show nowhere.
+    EXPECT_EQ(result.out.find("s3cret"), std::string::npos);
+    EXPECT_EQ(result.err.find("s3cret"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CtlPasswd,
+    testing::Values(PasswdCase{"admin\ns3cret\ns3cret\n", 0, "", "s3cret"},
+                    PasswdCase{"admin\r\n\r\n\r\n", 0, "", ""}, // an empty password is allowed
+                    PasswdCase{"wrong\ns3cret\ns3cret\n", 1, "old password is wrong", "admin"},
+                    PasswdCase{"admin\ns3cret\ns3cret2\n", 1, "confirmation differ", "admin"},
+                    PasswdCase{"admin\ns3cret\n", 1, "it needs 3", "admin"},
+                    PasswdCase{"admin\n12345678901234567\n12345678901234567\n", 2,
+                               "longer than the 16 bytes", "admin"}));
+
+TEST(CtlPasswdTerminal, WithoutATerminalPointsToThePasswordFile)
+{
+    ConvsimProcess convsim;
+    ASSERT_TRUE(convsim.Start(1));
+    // Under ctest there is no controlling terminal; by hand there may be one.
+    const CtlResult result = RunCtl({"passwd", convsim.IpText(0)}, {}, "admin\nx\nx\n");
+    if (result.err.find("no terminal") == std::string::npos) {
+        GTEST_SKIP() << "this test runs with a controlling terminal";
+    }
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("--password-file"), std::string::npos);
+    EXPECT_EQ(DevicePassword(convsim.Entry(0)), "admin");
+}
+
+} // namespace

@@ -108,12 +108,10 @@ TEST(CtlPasswdTerminal, WithoutATerminalPointsToThePasswordFile)
 {
     ConvsimProcess convsim;
     ASSERT_TRUE(convsim.Start(1));
-    // Under ctest there is no controlling terminal; by hand there may be one.
+    // Passwords on standard input are not read: only a terminal or a file gives them.
     const CtlResult result = RunCtl({"passwd", convsim.IpText(0)}, {}, "admin\nx\nx\n");
-    if (result.err.find("no terminal") == std::string::npos) {
-        GTEST_SKIP() << "this test runs with a controlling terminal";
-    }
     EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("no terminal"), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("--password-file"), std::string::npos);
     EXPECT_EQ(DevicePassword(convsim.Entry(0)), "admin");
 }

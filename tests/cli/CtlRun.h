@@ -12,6 +12,7 @@ struct CtlResult
 };
 
 // Runs pelrinctl with args, the test's environment plus extraEnv ("NAME=value"), and
-// input on its standard input (then closed), collecting both outputs until it exits.
+// input on its standard input (then closed), collecting both outputs until it exits. It
+// runs in a session of its own, without a controlling terminal.
 CtlResult RunCtl(const std::vector<std::string>& args,
                  const std::vector<std::string>& extraEnv = {}, const std::string& input = {});

@@ -372,6 +372,10 @@ void Bridge::PumpComPort()
         m_comPort.Want(CurrentSettings());
     }
     (void)m_comPort.Send(m_toNetwork); // what does not fit goes after the next write
+    if (m_comPort.Sent() && m_comPort.Sent() != m_reportedSettings) {
+        m_reportedSettings = m_comPort.Sent();
+        m_report.LineSettingsSent(*m_reportedSettings);
+    }
 }
 
 void Bridge::LineChanged()
@@ -448,6 +452,7 @@ void Bridge::Connected(UniqueFd connection)
     m_codec.Reset();
     m_comPort.Reset();
     m_comPortAgreed = false;
+    m_reportedSettings.reset();
     if (m_options.telnet && m_options.rfc2217) {
         // Offered once per connection, before any data; a refusal is not answered.
         (void)m_codec.Offer(TelnetCodec::OptionComPort, m_toNetwork);
@@ -460,6 +465,7 @@ void Bridge::Drop(const std::string& reason)
     m_connection.Reset();
     m_network = m_options.ServerMode() ? Network::Listening : Network::Waiting;
     m_comPortAgreed = false;
+    m_reportedSettings.reset();
     // What the peer sent still goes to the device; answers to it have nowhere to go.
     // What it had not yet been sent goes down with the connection, as does whatever
     // the kernel still held for it.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ByteRing.h"
+#include "core/TelnetCodec.h"
 #include "core/UniqueFd.h"
 #include "platform/com2tcp/BridgeOptions.h"
 #include "platform/com2tcp/ComPortClient.h"
@@ -9,7 +10,6 @@
 #include "platform/com2tcp/SerialDevice.h"
 #include "platform/com2tcp/TcpConnector.h"
 #include "platform/com2tcp/TcpListener.h"
-#include "core/TelnetCodec.h"
 #include "platform/com2tcp/TerminationSignals.h"
 
 #include <cstdint>
@@ -85,6 +85,7 @@ private:
     TelnetCodec m_codec;
     ComPortClient m_comPort;
     bool m_comPortAgreed = false;
+    std::optional<LineSettings> m_reportedSettings; // the last settings the report told
     LineWatch m_lineWatch;
     std::optional<LineNotice> m_notice; // the pair daemon's, as last read
     // Telnet only: bytes read from the peer that wait for room for their answers.

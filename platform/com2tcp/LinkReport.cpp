@@ -108,6 +108,11 @@ void LinkReport::ComPortAgreed()
     Tell("peer agreed to serial port control (RFC 2217)");
 }
 
+void LinkReport::LineSettingsSent(const LineSettings& settings)
+{
+    Send(FormatReportLine("rfc2217", {{"state", "settings"}, {"line", settings.Describe()}}));
+}
+
 void LinkReport::Error(const std::string& reason)
 {
     if (m_countersChanged) {

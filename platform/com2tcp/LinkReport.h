@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/LineSettings.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -34,6 +36,8 @@ public:
     void Lost(const std::string& reason);
     // The peer agreed to the Com Port Control Option (RFC 2217) on this connection.
     void ComPortAgreed();
+    // The line settings sent to a peer that agreed: at the agreement and after each change.
+    void LineSettingsSent(const LineSettings& settings);
     // The bridge ends because of this.
     void Error(const std::string& reason);
     // The bridge ends because it was asked to: the last figures go out.

@@ -96,6 +96,7 @@ TEST(Com2tcpTelnet, AnAgreeingPeerGetsSettingsChangesAndPurges)
     ASSERT_TRUE(WriteAll(peer, {IAC, DO, COM_PORT}, IoTimeoutMs));
     // The pair starts at 38400 8N1 without flow control.
     EXPECT_TRUE(ReadUntil(peer, ComPort({5, 1}), IoTimeoutMs));
+    EXPECT_TRUE(bridge.WaitForLine("rfc2217 state=settings line=38400%208N1", IoTimeoutMs));
 
     const int com = open(bus.PortPath("COM5").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(com, 0);
@@ -105,6 +106,9 @@ TEST(Com2tcpTelnet, AnAgreeingPeerGetsSettingsChangesAndPurges)
     tio.c_cflag |= CRTSCTS;
     ASSERT_EQ(tcsetattr(com, TCSANOW, &tio), 0);
     EXPECT_TRUE(ReadUntil(peer, ComPort({1, 0, 0, 0x25, 0x80}) + ComPort({5, 3}), IoTimeoutMs));
+    // Whoever started the bridge hears what the peer was asked to take.
+    EXPECT_TRUE(
+        bridge.WaitForLine("rfc2217 state=settings line=9600%208N1%20RTS/CTS", IoTimeoutMs));
     ASSERT_EQ(tcflush(com, TCOFLUSH), 0);
     EXPECT_TRUE(ReadUntil(peer, ComPort({12, 2}), IoTimeoutMs));
     ASSERT_EQ(tcflush(com, TCIFLUSH), 0);

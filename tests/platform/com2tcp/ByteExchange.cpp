@@ -1,9 +1,12 @@
 #include "tests/platform/com2tcp/ByteExchange.h"
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <netinet/in.h>
 #include <poll.h>
 #include <random>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -105,4 +108,20 @@ bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes, int timeoutMs)
         }
     }
     return true;
+}
+
+int ListenOnLoopback(int& port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd, 1) != 0) {
+        close(fd);
+        return -1;
+    }
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin_port);
+    return fd;
 }

@@ -19,5 +19,8 @@ std::vector<std::uint8_t> Exchange(int writeFd, int readFd, const std::vector<st
 // Reads from a non-blocking descriptor until count bytes have come or timeoutMs passes.
 std::vector<std::uint8_t> ReadFor(int fd, std::size_t count, int timeoutMs);
 
+// A listening TCP socket on 127.0.0.1 on a port the kernel chose (put in port); -1 on failure.
+int ListenOnLoopback(int& port);
+
 // Writes all bytes to a descriptor (blocking or not) within timeoutMs; false otherwise.
 bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes, int timeoutMs);

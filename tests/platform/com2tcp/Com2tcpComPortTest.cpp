@@ -22,23 +22,6 @@ constexpr int IoTimeoutMs = 60000;
 using Bytes = std::vector<std::uint8_t>;
 constexpr std::uint8_t IAC = 255, DO = 253, WILL = 251, SB = 250, SE = 240, COM_PORT = 44;
 
-// A listening socket on 127.0.0.1, port chosen by the kernel.
-int Listen(int& port)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd, 1) != 0) {
-        close(fd);
-        return -1;
-    }
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    port = ntohs(address.sin_port);
-    return fd;
-}
-
 // Reads from fd until what came ends with tail (true) or the deadline passes.
 bool ReadUntil(int fd, const Bytes& tail, int timeoutMs)
 {
@@ -84,7 +67,7 @@ TEST(Com2tcpTelnet, AnAgreeingPeerGetsSettingsChangesAndPurges)
     std::string error;
     ASSERT_TRUE(bus.StartWithPair("COM5", "CON5", &error)) << error;
     int port = 0;
-    const int listener = Listen(port);
+    const int listener = ListenOnLoopback(port);
     ASSERT_GE(listener, 0);
     ChildProcess bridge;
     ASSERT_TRUE(StartCom2tcp(bridge,

@@ -21,27 +21,10 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::uint8_t IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250, SE = 240;
 constexpr std::uint8_t BINARY = 0, ECHO = 1, SGA = 3, TTYPE = 24, COM_PORT = 44;
 
-// A listening socket on 127.0.0.1, port chosen by the kernel.
-int Listen(int& port)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd, 1) != 0) {
-        close(fd);
-        return -1;
-    }
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    port = ntohs(address.sin_port);
-    return fd;
-}
-
 TEST(Com2tcpTelnet, AnswersANegotiatingPeerAndKeepsDataApart)
 {
     int port = 0;
-    const int listener = Listen(port);
+    const int listener = ListenOnLoopback(port);
     ASSERT_GE(listener, 0);
     TestPty pty;
     ChildProcess bridge;

@@ -3,6 +3,7 @@
 #include "platform/com2tcp/ComPortClient.h"
 #include "core/ByteRing.h"
 #include "core/TelnetCodec.h"
+#include "tests/platform/com2tcp/RingBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -17,19 +18,6 @@ constexpr std::uint8_t IAC = TelnetCodec::Iac, WILL = TelnetCodec::Will, WONT = 
                        SE = TelnetCodec::Se;
 constexpr std::uint8_t COM_PORT = 44;
 constexpr std::uint8_t NOP = 241;
-
-Bytes Take(ByteRing& ring)
-{
-    iovec parts[2];
-    const int n = ring.Readable(parts);
-    Bytes out;
-    for (int i = 0; i < n; ++i) {
-        const auto* base = static_cast<const std::uint8_t*>(parts[i].iov_base);
-        out.insert(out.end(), base, base + parts[i].iov_len);
-    }
-    ring.Consume(out.size());
-    return out;
-}
 
 Bytes Sub(Bytes parameters)
 {

@@ -1,5 +1,6 @@
 #include "core/TelnetCodec.h"
 #include "core/ByteRing.h"
+#include "tests/platform/com2tcp/RingBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -20,19 +21,6 @@ constexpr std::uint8_t ECHO = 1;
 constexpr std::uint8_t SGA = 3;
 constexpr std::uint8_t TTYPE = 24;
 constexpr std::uint8_t COM_PORT = 44;
-
-Bytes Take(ByteRing& ring)
-{
-    iovec parts[2];
-    const int n = ring.Readable(parts);
-    Bytes out;
-    for (int i = 0; i < n; ++i) {
-        const auto* base = static_cast<const std::uint8_t*>(parts[i].iov_base);
-        out.insert(out.end(), base, base + parts[i].iov_len);
-    }
-    ring.Consume(out.size());
-    return out;
-}
 
 struct Decoded
 {

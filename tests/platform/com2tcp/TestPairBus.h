@@ -20,7 +20,11 @@ public:
     [[nodiscard]] bool StartWithPair(const std::string& port, const std::string& peer,
                                      std::string* error = nullptr);
 
+    // For the next start: the daemon's standard error goes to fd instead of ours.
+    void RedirectDaemonStderr(int fd) { m_daemon.RedirectStderr(fd); }
+
     std::string PortPath(const std::string& name) const { return m_vcomDir + "/" + name; }
+    pid_t DaemonPid() const { return m_daemon.Pid(); }
 
 private:
     TempDir m_dir;

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <sys/types.h>
+#include <vector>
+
+// What the benchmark's applications do on their ports' ends (non-blocking descriptors
+// with an echo behind them), and what the relays cost meanwhile.
+
+// utime + stime of the processes so far, in milliseconds (from /proc/<pid>/stat).
+double CpuMs(const std::vector<pid_t>& pids);
+
+// One byte out and the same byte back, count times or until the time given; the times in
+// microseconds, sorted. Empty when a byte came back wrong or not within 10 seconds.
+std::vector<double> RoundTrips(
+    int fd, int count,
+    std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max());
+
+struct StreamResult
+{
+    std::size_t bytes = 0; // echoed back within the timed run, all ports together
+    bool intact = true;    // every byte came back equal and in order
+    bool drained = true;   // every byte sent came back after the run
+};
+
+// Each port streams its own pattern with at most window bytes on the way, on a few
+// threads, while during() runs on the calling thread; then sending stops and every byte
+// still on the way is awaited.
+StreamResult Stream(const std::vector<int>& fds, std::size_t window,
+                    const std::function<void()>& during);
+
+// The median and 99th percentile of sorted samples (0 for none).
+double Median(const std::vector<double>& sorted);
+double P99(const std::vector<double>& sorted);

@@ -7,6 +7,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -91,8 +94,17 @@ std::unique_ptr<VirtualPortEntry> DecodePortRecord(const unsigned char* record, 
 
 DataFileLoad LoadPortTable(PortTable& table, const std::string& path)
 {
-    return LoadPortTable(table, path,
-                         [](const std::string& name) { return VirtualPortExists(name); });
+    // One listing for the whole file: a table of 200 ports costs one library load and
+    // one connection to the daemon, not 200 of each.
+    std::optional<std::unordered_set<std::string>> known;
+    return LoadPortTable(table, path, [&known](const std::string& name) {
+        if (!known) {
+            std::vector<std::string> names;
+            (void)QueryBusPorts(names, FullBusReplyBytes); // a failure leaves what was read
+            known.emplace(names.begin(), names.end());
+        }
+        return known->contains(name);
+    });
 }
 
 DataFileLoad LoadPortTable(PortTable& table, const std::string& path, const PortExistsCheck& exists)

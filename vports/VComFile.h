@@ -37,10 +37,11 @@ using PortExistsCheck = std::function<bool(const std::string& portName)>;
 
 // Reads the records of path into table, each inserted at the head (so the table holds
 // them in reverse file order), with running 0. Records whose port the driver does not
-// know are dropped silently. A record that breaks the format is left out, and so is a
-// trailing piece shorter than a record; both are faults of the result, and a file with
-// faults is kept aside before a save can replace it. A missing file leaves the table as
-// it is, silently; anything but a regular file is not read (the result says so).
+// know are dropped silently; without a check of its own, the driver is asked once, for
+// the listing of its whole bus, when the first record has been read. A record that breaks the
+// format is left out, and so is a trailing piece shorter than a record; both are faults of the
+// result, and a file with faults is kept aside before a save can replace it. A missing file leaves
+// the table as it is, silently; anything but a regular file is not read (the result says so).
 DataFileLoad LoadPortTable(PortTable& table, const std::string& path = PortTableFileName);
 DataFileLoad LoadPortTable(PortTable& table, const std::string& path,
                            const PortExistsCheck& exists);

@@ -7,6 +7,7 @@
 #include "platform/vspd/vspdctl.h"
 #include "vports/BusReplyWalk.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <dlfcn.h>
 #include <vector>
@@ -119,18 +120,27 @@ bool VirtualPortExists(const std::string& portName)
     return Query(request, 2048, reply);
 }
 
-bool ListBusPorts()
+bool QueryBusPorts(std::vector<std::string>& names, std::uint32_t firstReplyBytes)
 {
-    BusPortCount = 0;
+    names.clear();
     std::vector<unsigned char> request(ListRequestSize, 0);
     WriteLe32(request.data() + 0, ListRequestSize);
     WriteLe32(request.data() + 4, ListCode);
     std::vector<unsigned char> reply;
-    if (!Query(request, 1024, reply)) {
+    if (!Query(request, firstReplyBytes, reply)) {
         return false;
     }
-    return WalkBusReply(reply.data(), reply.size(), [](std::u16string_view name) {
-        BusPortNames[static_cast<std::size_t>(BusPortCount++)] = gbk::FromUtf8(utf16::ToUtf8(name));
-        return static_cast<std::size_t>(BusPortCount) < MaxBusPorts;
+    return WalkBusReply(reply.data(), reply.size(), [&names](std::u16string_view name) {
+        names.push_back(gbk::FromUtf8(utf16::ToUtf8(name)));
+        return names.size() < MaxBusPorts;
     });
+}
+
+bool ListBusPorts()
+{
+    std::vector<std::string> names;
+    const bool listed = QueryBusPorts(names, 1024);
+    std::copy(names.begin(), names.end(), BusPortNames.begin());
+    BusPortCount = static_cast<int>(names.size());
+    return listed;
 }

@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The system's wrappers of the pair driver's control library, libvspdctl.so. Each call
 // loads the library by name, looks its function up, calls it and unloads it again; a
@@ -31,8 +33,17 @@ extern int BusPortCount;
 // QueryBus code 2: true exactly when the driver knows the port.
 [[nodiscard]] bool VirtualPortExists(const std::string& portName);
 
-// QueryBus code 1 into BusPortNames and BusPortCount (set to 0 first). The reply
-// buffer starts at 1024 bytes and doubles while the driver says it is too small, up to
-// 1 MiB; a larger need, another failure or a damaged reply answer false (names read
-// before the damage are kept).
+// A reply buffer that takes the listing of a full bus in one call: 512 entries of at
+// most 28 bytes (two words and a name of up to 9 letters with its NUL in UTF-16LE) and
+// the closing entry.
+inline constexpr std::uint32_t FullBusReplyBytes = 16 * 1024;
+
+// QueryBus code 1 into names (cleared first), in the order of the driver's reply, at
+// most MaxBusPorts of them. The reply buffer starts at firstReplyBytes and doubles while
+// the driver says it is too small, up to 1 MiB; a larger need, another failure or a
+// damaged reply answer false (names read before the damage are kept).
+[[nodiscard]] bool QueryBusPorts(std::vector<std::string>& names, std::uint32_t firstReplyBytes);
+
+// QueryBusPorts from a 1024-byte buffer into BusPortNames and BusPortCount (set to 0
+// first).
 [[nodiscard]] bool ListBusPorts();

@@ -7,8 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
 #include <set>
+#include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -88,6 +94,65 @@ TEST_F(VirtualPairDriverTest, LoadingVComInfKeepsOnlyThePortsTheDriverKnows)
     ASSERT_EQ(table.Count(), 2);
     EXPECT_STREQ(table.Head()->portName, "COM5");
     EXPECT_STREQ(table.Head()->next->portName, "COM3");
+}
+
+// The library's trace of every request it sends while work runs (VSPDCTL_DEBUG on
+// standard error, which is a file for that time).
+std::string DriverRequestsDuring(const std::function<void()>& work)
+{
+    TempDir dir;
+    const std::string path = dir.File("trace");
+    const int saved = dup(STDERR_FILENO);
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    dup2(file, STDERR_FILENO);
+    close(file);
+    setenv("VSPDCTL_DEBUG", "1", 1);
+    work();
+    unsetenv("VSPDCTL_DEBUG");
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::ifstream in(path);
+    std::string requests;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("vspdctl: -> ", 0) == 0) {
+            requests += line.substr(12) + "\n";
+        }
+    }
+    return requests;
+}
+
+TEST_F(VirtualPairDriverTest, ATableOf200PortsIsCheckedWithOneListingOfTheBus)
+{
+    TempDir dir;
+    const std::string path = dir.File("VCom.inf");
+    PortTable written;
+    std::set<std::string> expected;
+    for (int n = 3; n < 205; ++n) {
+        const std::string port = "COM" + std::to_string(n);
+        // Two ports of the file are no longer on the bus, one of them the first record.
+        if (n != 3 && n != 100) {
+            ASSERT_TRUE(CreateVirtualPair(port, peerName(port))) << port;
+            expected.insert(port);
+        }
+        auto entry = std::make_unique<VirtualPortEntry>();
+        std::strcpy(entry->portName, port.c_str());
+        written.InsertPortEntry(std::move(entry));
+    }
+    ASSERT_TRUE(SavePortTable(written, path));
+    PortTable table;
+    EXPECT_EQ(DriverRequestsDuring([&] { LoadPortTable(table, path); }), "list\n");
+    std::set<std::string> loaded;
+    for (const VirtualPortEntry* e = table.Head(); e; e = e->next) {
+        loaded.insert(e->portName);
+    }
+    EXPECT_EQ(table.Count(), 200);
+    EXPECT_EQ(loaded, expected);
+
+    // A file without records asks nothing.
+    ASSERT_TRUE(SavePortTable(PortTable(), path));
+    PortTable none;
+    EXPECT_EQ(DriverRequestsDuring([&] { LoadPortTable(none, path); }), "");
+    EXPECT_EQ(none.Count(), 0);
 }
 
 TEST(VirtualPairDriverNoDaemonTest, TheDriverIsStartedOnDemandAndKeepsItsPairs)

@@ -4,6 +4,7 @@
 //   bench_floor_relay <tcp port>      (descriptor 3: the pty master)
 #include <arpa/inet.h>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
@@ -56,6 +57,8 @@ int main(int argc, char** argv)
     if (argc != 2) {
         return 2;
     }
+    // An echo that has gone shows as a failed write, which ends the relay.
+    std::signal(SIGPIPE, SIG_IGN);
     const int pty = 3;
     const int tcp = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -282,6 +283,8 @@ int main(int argc, char** argv)
     if (!ParseOptions(argc, argv, options, exitCode)) {
         return exitCode;
     }
+    // A peer that has gone shows as a failed write, not as the end of the benchmark.
+    std::signal(SIGPIPE, SIG_IGN);
     // Hundreds of ports, each with its application end, echo socket and helper pipe.
     rlimit files{};
     if (getrlimit(RLIMIT_NOFILE, &files) == 0) {

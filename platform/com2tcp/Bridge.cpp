@@ -59,7 +59,8 @@ bool Bridge::Run()
 
 bool Bridge::Start(std::string* error)
 {
-    if (!m_signals.Watch(error) || !m_serial.Open(m_options.devicePath, error)) {
+    if (!m_signals.Watch(error) || !TakeDeviceLock(m_options.devicePath, m_lock, error) ||
+        !m_serial.Open(m_options.devicePath, error)) {
         return false;
     }
     m_report.DeviceOpen(m_options.devicePath);

@@ -5,6 +5,7 @@
 #include "core/UniqueFd.h"
 #include "platform/com2tcp/BridgeOptions.h"
 #include "platform/com2tcp/ComPortClient.h"
+#include "platform/com2tcp/DeviceLock.h"
 #include "platform/com2tcp/LineWatch.h"
 #include "platform/com2tcp/LinkReport.h"
 #include "platform/com2tcp/SerialDevice.h"
@@ -72,6 +73,7 @@ private:
     void RetryLater(const std::string& reason);
 
     BridgeOptions m_options;
+    BridgeLock m_lock; // held for the bridge's whole life
     SerialDevice m_serial;
     TerminationSignals m_signals;
     TcpListener m_listener;

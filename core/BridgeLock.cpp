@@ -1,0 +1,213 @@
+#include "core/BridgeLock.h"
+
+#include "core/ErrorText.h"
+
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char LockFolder[] = "/.bridges";
+constexpr char LockSuffix[] = ".lock";
+// The holder's line is short; anything longer is not one.
+constexpr std::size_t MaxHolderLine = 256;
+
+bool LetterOrDigit(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+bool Alphanumeric(std::string_view text)
+{
+    if (text.empty()) {
+        return false;
+    }
+    for (const char c : text) {
+        if (!LetterOrDigit(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string RealPath(const std::string& path)
+{
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
+std::string Escaped(const std::string& path)
+{
+    std::string out;
+    for (const char c : path) {
+        if (LetterOrDigit(c) || c == '.' || c == '_' || c == '-') {
+            out += c;
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(c));
+            out += hex;
+        }
+    }
+    return out;
+}
+
+// The lock's folder is ours alone: a folder owned by us that nobody else may write.
+bool EnsureLockFolder(const std::string& folder, std::string* error)
+{
+    const std::string parent = folder.substr(0, folder.rfind('/'));
+    if (!parent.empty() && mkdir(parent.c_str(), 0700) != 0 && errno != EEXIST) {
+        return FailErrno(error, parent);
+    }
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        return FailErrno(error, folder);
+    }
+    struct stat st
+    {
+    };
+    if (lstat(folder.c_str(), &st) != 0) {
+        return FailErrno(error, folder);
+    }
+    if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 022) != 0) {
+        return Fail(error, folder + " is not a folder of this user's alone");
+    }
+    return true;
+}
+
+flock WholeFile(short type)
+{
+    flock range{};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    return range;
+}
+
+bool LockedByOther(int fd)
+{
+    flock range = WholeFile(F_WRLCK);
+    return fcntl(fd, F_OFD_GETLK, &range) == 0 && range.l_type != F_UNLCK;
+}
+
+BridgeHolder ReadHolder(int fd)
+{
+    char text[MaxHolderLine];
+    const ssize_t n = pread(fd, text, sizeof text - 1, 0);
+    BridgeHolder holder;
+    if (n <= 0) {
+        return holder;
+    }
+    std::string_view line(text, static_cast<std::size_t>(n));
+    line = line.substr(0, line.find('\n'));
+    if (line.rfind("pid ", 0) != 0) {
+        return holder;
+    }
+    line.remove_prefix(4);
+    const auto [rest, status] = std::from_chars(line.data(), line.data() + line.size(), holder.pid);
+    if (status != std::errc() || holder.pid < 0) {
+        holder.pid = 0;
+        return holder;
+    }
+    const std::string_view after(rest, static_cast<std::size_t>(line.data() + line.size() - rest));
+    if (after.rfind(" unit ", 0) == 0 && IsBridgeServiceUnit(std::string(after.substr(6)))) {
+        holder.unit = after.substr(6);
+    }
+    return holder;
+}
+
+} // namespace
+
+std::string DescribeHolder(const BridgeHolder& holder)
+{
+    if (holder.pid <= 0) {
+        return "another process";
+    }
+    std::string text = "process " + std::to_string(holder.pid);
+    return holder.unit.empty() ? text : text + " (" + holder.unit + ")";
+}
+
+std::string BridgeLockPath(const std::string& devicePath, const std::string& portDirectory)
+{
+    const std::size_t slash = devicePath.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : devicePath.substr(0, slash);
+    const std::string name = slash == std::string::npos ? devicePath : devicePath.substr(slash + 1);
+    const std::string lockFolder = portDirectory + LockFolder + "/";
+    if (Alphanumeric(name) && RealPath(folder.empty() ? "/" : folder) == RealPath(portDirectory)) {
+        return lockFolder + name + LockSuffix;
+    }
+    return lockFolder + Escaped(RealPath(devicePath)) + LockSuffix;
+}
+
+bool BridgeLock::Take(const std::string& lockPath, const BridgeHolder& self, BridgeHolder* holder,
+                      std::string* error)
+{
+    if (!EnsureLockFolder(lockPath.substr(0, lockPath.rfind('/')), error)) {
+        return false;
+    }
+    UniqueFd fd(open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600));
+    if (!fd.Valid()) {
+        return FailErrno(error, lockPath);
+    }
+    flock range = WholeFile(F_WRLCK);
+    if (fcntl(fd.Get(), F_OFD_SETLK, &range) != 0) {
+        if (errno != EAGAIN && errno != EACCES) {
+            return FailErrno(error, lockPath);
+        }
+        const BridgeHolder other = ReadHolder(fd.Get());
+        if (holder) {
+            *holder = other;
+        }
+        return Fail(error, "bridged already by " + DescribeHolder(other));
+    }
+    std::string line = "pid " + std::to_string(self.pid);
+    if (!self.unit.empty()) {
+        line += " unit " + self.unit;
+    }
+    line += "\n";
+    if (ftruncate(fd.Get(), 0) != 0 ||
+        pwrite(fd.Get(), line.data(), line.size(), 0) != static_cast<ssize_t>(line.size())) {
+        return FailErrno(error, lockPath);
+    }
+    m_fd = std::move(fd);
+    return true;
+}
+
+std::optional<BridgeHolder> BridgeLockHolder(const std::string& lockPath)
+{
+    const UniqueFd fd(open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+    if (!fd.Valid() || !LockedByOther(fd.Get())) {
+        return std::nullopt;
+    }
+    return ReadHolder(fd.Get());
+}
+
+std::string OwnBridgeService()
+{
+    // cgroup v2: "0::/user.slice/.../app.slice/pelrin-bridge@COM5.service".
+    std::ifstream in("/proc/self/cgroup");
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("0::", 0) != 0) {
+            continue;
+        }
+        const std::string unit = line.substr(line.rfind('/') + 1);
+        return IsBridgeServiceUnit(unit) ? unit : std::string();
+    }
+    return {};
+}
+
+bool IsBridgeServiceUnit(const std::string& unit)
+{
+    const std::string_view prefix = BridgeServicePrefix;
+    const std::string_view suffix = BridgeServiceSuffix;
+    if (unit.size() <= prefix.size() + suffix.size() || unit.rfind(prefix, 0) != 0 ||
+        unit.compare(unit.size() - suffix.size(), suffix.size(), suffix) != 0) {
+        return false;
+    }
+    return Alphanumeric(
+        std::string_view(unit).substr(prefix.size(), unit.size() - prefix.size() - suffix.size()));
+}

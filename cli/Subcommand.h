@@ -27,3 +27,5 @@ struct Subcommand
 std::span<const Subcommand> DeviceSubcommands();
 // The maintenance subcommands (name, restart, passwd).
 std::span<const Subcommand> MaintenanceSubcommands();
+// The bridge subcommands (bridge run, service).
+std::span<const Subcommand> BridgeSubcommands();

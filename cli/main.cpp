@@ -40,7 +40,7 @@ const SharedOption SharedOptions[] = {
 std::vector<Subcommand> AllSubcommands()
 {
     std::vector<Subcommand> all;
-    for (const auto& group : {DeviceSubcommands(), MaintenanceSubcommands()}) {
+    for (const auto& group : {DeviceSubcommands(), MaintenanceSubcommands(), BridgeSubcommands()}) {
         all.insert(all.end(), group.begin(), group.end());
     }
     return all;

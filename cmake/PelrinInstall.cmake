@@ -55,8 +55,11 @@ pelrin_install_configured(${CMAKE_SOURCE_DIR}/dist/pkgconfig/pelrin-setting.pc.i
 pelrin_install_configured(${CMAKE_SOURCE_DIR}/dist/pkgconfig/pelrin-vspdctl.pc.in
     ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
-# The pair daemon as a systemd user service of the installed program.
+# The pair daemon as a systemd user service of the installed program, and the template of
+# the bridge services (pelrin-bridge@COM5.service: pelrinctl bridge run COM5).
 pelrin_install_configured(${CMAKE_SOURCE_DIR}/dist/systemd/vspbusd.service.in
+    ${PELRIN_INSTALL_USERUNITDIR})
+pelrin_install_configured(${CMAKE_SOURCE_DIR}/dist/systemd/pelrin-bridge@.service.in
     ${PELRIN_INSTALL_USERUNITDIR})
 
 # Manual pages, compressed as Debian ships them.

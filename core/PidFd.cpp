@@ -56,7 +56,7 @@ bool WaitForEnd(int fd, std::chrono::milliseconds timeout)
     }
 }
 
-void Release(int& fd)
+void Release(int& fd, siginfo_t* ended)
 {
     if (fd < 0) {
         return;
@@ -72,6 +72,9 @@ void Release(int& fd)
     }
     close(fd);
     fd = -1;
+    if (ended) {
+        *ended = info;
+    }
 }
 
 void End(int& fd, std::chrono::milliseconds grace)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <csignal>
 #include <sys/types.h>
 
 // A pidfd names one process for its whole life: unlike a PID it can never come to mean
@@ -20,8 +21,10 @@ bool SendSignal(int fd, int signal);
 [[nodiscard]] bool WaitForEnd(int fd, std::chrono::milliseconds timeout);
 
 // Reaps an ended child of ours, closes the pidfd and sets fd to -1. A process that is not
-// our child, or has not ended, is only let go of, without waiting.
-void Release(int& fd);
+// our child, or has not ended, is only let go of, without waiting. *ended, when given,
+// gets how a reaped child ended (si_code CLD_EXITED with its status in si_status, or the
+// signal that ended it); si_pid stays 0 when nothing was reaped.
+void Release(int& fd, siginfo_t* ended = nullptr);
 
 // Ends a process: SIGTERM, up to grace for it to go, then SIGKILL; reaps and releases.
 void End(int& fd, std::chrono::milliseconds grace);

@@ -3,7 +3,7 @@
 #include "core/AtomicFile.h"
 #include "core/MonotonicClock.h"
 #include "core/ProgramLocator.h"
-#include "platform/vsbsetup/ProgramRunner.h"
+#include "core/ProgramRun.h"
 #include "platform/vsbsetup/UserUnit.h"
 #include "platform/vspd/BusPaths.h"
 #include "platform/vspd/ControlClient.h"

@@ -1,4 +1,4 @@
-#include "platform/vsbsetup/ProgramRunner.h"
+#include "core/ProgramRun.h"
 
 #include "core/MonotonicClock.h"
 #include "core/PidFd.h"
@@ -13,9 +13,7 @@
 
 extern char** environ;
 
-namespace vsbsetup {
-
-int RunProgram(const std::vector<std::string>& argv, int timeoutMs)
+int RunProgram(const std::vector<std::string>& argv, int timeoutMs, ProgramOutput output)
 {
     if (argv.empty()) {
         return -1;
@@ -29,8 +27,10 @@ int RunProgram(const std::vector<std::string>& argv, int timeoutMs)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    if (output == ProgramOutput::Discarded) {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    }
     pid_t pid = -1;
     const int rc = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, pointers.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -50,5 +50,3 @@ int RunProgram(const std::vector<std::string>& argv, int timeoutMs)
     }
     return WIFEXITED(status) && !deadline.Passed() ? WEXITSTATUS(status) : -1;
 }
-
-} // namespace vsbsetup

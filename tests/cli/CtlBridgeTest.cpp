@@ -1,0 +1,169 @@
+// pelrinctl bridge run and service, with the real pair daemon, com2tcp and an emulated
+// device server: a serial program talks to the device through the port, a bridge that dies
+// is started again, a port bridged elsewhere is left alone, SIGTERM ends everything.
+#include "core/BridgeLock.h"
+#include "platform/setting/setting.h"
+#include "tests/cli/CtlRun.h"
+#include "tests/platform/com2tcp/TestPairBus.h"
+#include "tests/platform/convsim/ConvsimProcess.h"
+#include "tests/support/TempDir.h"
+#include "vports/BridgeOwner.h"
+#include "vports/PortTable.h"
+#include "vports/VComFile.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <sys/wait.h>
+
+namespace {
+
+constexpr int WaitMs = 60000;
+
+bool Gone(pid_t pid)
+{
+    return kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+class CtlBridge : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(m_bus.StartWithPair("COM5", "CON5", &error)) << error;
+        ASSERT_TRUE(m_sim.Start(1));
+        DeviceEntry device = m_sim.Entry(0);
+        ConverterSettings settings{};
+        ASSERT_EQ(GetConvSetting(&device, &settings, 1, 3000), 1);
+        // The port as the add-port dialog stores it: COM5, a TCP client of the device.
+        auto entry = std::make_unique<VirtualPortEntry>();
+        std::strcpy(entry->portName, "COM5");
+        std::strcpy(entry->localAddress, "127.0.0.1");
+        std::snprintf(entry->localPortText, sizeof entry->localPortText, "%d", 0);
+        std::snprintf(entry->remoteAddress, sizeof entry->remoteAddress, "%s",
+                      m_sim.IpText(0).c_str());
+        std::snprintf(entry->remotePortText, sizeof entry->remotePortText, "%d",
+                      settings.localPort);
+        entry->mode = TcpClient;
+        PortTable table;
+        table.InsertPortEntry(std::move(entry));
+        ASSERT_TRUE(SavePortTable(table, m_data.Path() + "/" + PortTableFileName, &error)) << error;
+    }
+
+    // pelrinctl bridge run COM5 as our child, up to its first link.
+    void StartBridgeRun(ChildProcess& run)
+    {
+        ASSERT_TRUE(run.Start(
+            {BuiltProgram("pelrinctl"), "bridge", "run", "COM5", "--data-dir", m_data.Path()}));
+        ASSERT_TRUE(run.WaitForLine("COM5: connected", WaitMs));
+    }
+
+    pid_t BridgePid() const
+    {
+        const auto holder = PortBridgeHolder("COM5");
+        return holder ? holder->pid : 0;
+    }
+
+    TestPairBus m_bus;
+    ConvsimProcess m_sim;
+    TempDir m_data;
+};
+
+TEST_F(CtlBridge, SerialProgramTalksThroughARestartedBridgeAndSigtermEndsIt)
+{
+    ChildProcess run;
+    StartBridgeRun(run);
+    const pid_t first = BridgePid();
+    ASSERT_GT(first, 0);
+
+    // Killed from outside, the bridge is started again and the link comes back.
+    ASSERT_EQ(kill(first, SIGKILL), 0);
+    std::string line;
+    ASSERT_TRUE(run.WaitForLine("COM5: bridge was killed by signal 9", WaitMs, &line));
+    EXPECT_NE(line.find("starting it again in 1 s"), std::string::npos) << line;
+    ASSERT_TRUE(run.WaitForLine("COM5: connected", WaitMs));
+    const pid_t second = BridgePid();
+    EXPECT_GT(second, 0);
+    EXPECT_NE(second, first);
+
+    ChildProcess serialProgram;
+    const std::string script =
+        std::string(std::getenv("PELRIN_SOURCE_DIR")) + "/tests/vports/ui/serial_echo.py";
+    ASSERT_TRUE(serialProgram.Start({"/usr/bin/python3", script, m_bus.PortPath("COM5")}));
+    ASSERT_TRUE(serialProgram.WaitForLine("echo", WaitMs, &line));
+    EXPECT_EQ(line, "echo ok");
+
+    const int status = run.Stop(SIGTERM, WaitMs);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(Gone(second)) << "a bridge outlived bridge run";
+    EXPECT_FALSE(PortBridgeHolder("COM5").has_value());
+}
+
+TEST_F(CtlBridge, APortBridgedElsewhereIsNotStartedTwice)
+{
+    ChildProcess run;
+    StartBridgeRun(run);
+    const pid_t holder = BridgePid();
+    const CtlResult second = RunCtl({"bridge", "run", "COM5", "--data-dir", m_data.Path()});
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_NE(second.out.find("COM5: bridged already by process " + std::to_string(holder)),
+              std::string::npos)
+        << second.out;
+    EXPECT_NE(second.err.find("no bridge left to run"), std::string::npos) << second.err;
+    EXPECT_EQ(BridgePid(), holder);
+}
+
+struct RefusedCall
+{
+    std::vector<std::string> args;
+    int exitCode;
+    std::vector<std::string> says;
+};
+
+void PrintTo(const RefusedCall& call, std::ostream* out)
+{
+    for (const std::string& arg : call.args) {
+        *out << arg << ' ';
+    }
+}
+
+class CtlBridgeRefusal : public testing::TestWithParam<RefusedCall>
+{
+};
+
+TEST_P(CtlBridgeRefusal, SaysWhyAndEndsWithItsStatus)
+{
+    TempDir data;
+    TempDir runtime;
+    std::vector<std::string> args = GetParam().args;
+    args.insert(args.end(), {"--data-dir", data.Path()});
+    if (args[0] == "service") {
+        args.resize(3); // service takes no data directory
+    }
+    // No user manager, whatever the machine has: no bus, an empty runtime folder.
+    const CtlResult result =
+        RunCtl(args, {"XDG_RUNTIME_DIR=" + runtime.Path(),
+                      "DBUS_SESSION_BUS_ADDRESS=unix:path=" + runtime.Path() + "/no-bus"});
+    EXPECT_EQ(result.exitCode, GetParam().exitCode) << result.err;
+    for (const std::string& text : GetParam().says) {
+        EXPECT_NE(result.err.find(text), std::string::npos) << result.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CtlBridgeRefusal,
+    testing::Values(RefusedCall{{"bridge", "run", "COM5"}, 1, {"COM5 is not a port of"}},
+                    RefusedCall{{"bridge", "run", "../COM5"}, 2, {"is not a port name"}},
+                    RefusedCall{{"bridge", "start", "COM5"}, 2, {"'run NAME...'"}},
+                    RefusedCall{{"service", "enable", "COM5"},
+                                1,
+                                {"no systemd user manager", "pelrinctl bridge run COM5"}},
+                    RefusedCall{{"service", "status", "COM5.service"}, 2, {"is not a port name"}},
+                    RefusedCall{{"service", "enable", "a@b"}, 2, {"is not a port name"}},
+                    RefusedCall{
+                        {"service", "restart", "COM5"}, 2, {"not enable, disable or status"}}));
+
+} // namespace

@@ -96,6 +96,11 @@ int CPELRINApp::ExitInstance(int exitCode)
 int CPELRINApp::Run()
 {
     res::InstallFontSubstitutes();
+    InstallQtTranslations();
+    // Before any file is read: a second window would overwrite the first one's files.
+    if (!m_dataDirectory.Take()) {
+        return 1;
+    }
     if (!InitInstance()) {
         return ExitInstance(1);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/CommandTarget.h"
+#include "app/DataDirectoryClaim.h"
 #include "app/FrameworkProfile.h"
 
 #include <QPointer>
@@ -22,8 +23,9 @@ public:
 
     [[nodiscard]] bool InitInstance();
     int ExitInstance(int exitCode = 0);
-    // The framework's main routine, once the QApplication exists: start-up, the event
-    // loop, shutdown. Returns the program's exit code.
+    // The framework's main routine, once the QApplication exists: the data directory's
+    // lock, start-up, the event loop, shutdown. Returns the program's exit code (1 when
+    // another window holds the data directory).
     int Run();
 
     bool OnCmdMsg(int id) override;
@@ -42,6 +44,7 @@ private:
     static CPELRINApp* s_instance;
     static bool s_processExiting;
 
+    DataDirectoryClaim m_dataDirectory; // held by Run, for the real program's whole life
     FrameworkProfile m_profile;
     std::unique_ptr<CPELRINDoc> m_document;
     QPointer<CMainFrame> m_mainFrame; // the frame deletes itself when closed

@@ -1,7 +1,11 @@
 #include "cli/DataDirectory.h"
 
+#include "core/ErrorText.h"
+
+#include <cerrno>
 #include <cstdlib>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 std::string DefaultDataDirectory()
@@ -21,4 +25,17 @@ std::string DefaultDataDirectory()
 std::string DataFile(const std::string& dataDir, const char* name)
 {
     return dataDir + "/" + name;
+}
+
+bool MakeDataDirectory(const std::string& dataDir, std::string* error)
+{
+    for (std::size_t end = dataDir.find('/', 1);; end = dataDir.find('/', end + 1)) {
+        const std::string folder = dataDir.substr(0, end);
+        if (!folder.empty() && mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+            return FailErrno(error, folder);
+        }
+        if (end == std::string::npos) {
+            return true;
+        }
+    }
 }

@@ -9,3 +9,7 @@
 
 // A file of the data directory.
 [[nodiscard]] std::string DataFile(const std::string& dataDir, const char* name);
+
+// Creates the data directory and the folders above it that are missing, as the window's
+// launcher does before it starts the window there.
+[[nodiscard]] bool MakeDataDirectory(const std::string& dataDir, std::string* error);

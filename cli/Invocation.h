@@ -15,6 +15,9 @@ struct Invocation
     std::string dataDir;           // where namecom.inf and VCom.inf live
     std::string passwordFile;
     bool withAddress = false;
+    std::string host;     // a port's TCP address
+    std::string portText; // a port's TCP port, as typed
+    bool server = false;  // a port whose bridge listens
 };
 
 // Exit statuses of every subcommand.

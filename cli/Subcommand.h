@@ -13,13 +13,16 @@ enum OptionFlag : unsigned
     DataDirOption = 1u << 2,
     PasswordFileOption = 1u << 3,
     WithAddressOption = 1u << 4,
+    HostOption = 1u << 5,
+    PortOption = 1u << 6,
+    ServerOption = 1u << 7,
 };
 
 struct Subcommand
 {
-    std::string_view name;
-    const char* usage; // the --help text
-    unsigned options;  // OptionFlag bits
+    std::string_view name; // one word, or two ("port add")
+    const char* usage;     // the --help text
+    unsigned options;      // OptionFlag bits
     int (*run)(const Invocation& call);
 };
 
@@ -29,3 +32,5 @@ std::span<const Subcommand> DeviceSubcommands();
 std::span<const Subcommand> MaintenanceSubcommands();
 // The bridge subcommands (bridge run, service).
 std::span<const Subcommand> BridgeSubcommands();
+// The port table's subcommands (ports, port add, port delete).
+std::span<const Subcommand> PortSubcommands();

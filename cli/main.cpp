@@ -21,6 +21,9 @@ enum OptionKey : int
     DataDirKey,
     PasswordFileKey,
     WithAddressKey,
+    HostKey,
+    PortKey,
+    ServerKey,
 };
 
 struct SharedOption
@@ -35,12 +38,16 @@ const SharedOption SharedOptions[] = {
     {DataDirOption, {"data-dir", required_argument, nullptr, DataDirKey}},
     {PasswordFileOption, {"password-file", required_argument, nullptr, PasswordFileKey}},
     {WithAddressOption, {"with-address", no_argument, nullptr, WithAddressKey}},
+    {HostOption, {"host", required_argument, nullptr, HostKey}},
+    {PortOption, {"port", required_argument, nullptr, PortKey}},
+    {ServerOption, {"server", no_argument, nullptr, ServerKey}},
 };
 
 std::vector<Subcommand> AllSubcommands()
 {
     std::vector<Subcommand> all;
-    for (const auto& group : {DeviceSubcommands(), MaintenanceSubcommands(), BridgeSubcommands()}) {
+    for (const auto& group :
+         {DeviceSubcommands(), MaintenanceSubcommands(), PortSubcommands(), BridgeSubcommands()}) {
         all.insert(all.end(), group.begin(), group.end());
     }
     return all;
@@ -51,8 +58,10 @@ std::string Usage(const std::vector<Subcommand>& subcommands)
     std::string text = "Usage: pelrinctl SUBCOMMAND [OPTIONS] [OPERANDS]\n"
                        "Manages serial device servers and virtual serial ports without the "
                        "window.\nSubcommands:";
+    const char* separator = " ";
     for (const Subcommand& subcommand : subcommands) {
-        text += " " + std::string(subcommand.name);
+        text += separator + std::string(subcommand.name);
+        separator = ", ";
     }
     return text + "\n'pelrinctl SUBCOMMAND --help' describes one. Exit status: 0 success, 1 "
                   "failure, 2 usage error.\n";
@@ -87,6 +96,15 @@ bool TakeOption(Invocation& call, int key, const char* value, std::string* error
         return true;
     case WithAddressKey:
         call.withAddress = true;
+        return true;
+    case HostKey:
+        call.host = value;
+        return true;
+    case PortKey:
+        call.portText = value;
+        return true;
+    case ServerKey:
+        call.server = true;
         return true;
     default:
         return false;
@@ -124,13 +142,24 @@ int main(int argc, char** argv)
     std::setlocale(LC_ALL, "");
     const std::vector<Subcommand> subcommands = AllSubcommands();
     if (argc >= 2 && argv[1][0] != '-') {
+        const std::string first = argv[1];
+        const std::string both = argc >= 3 ? first + " " + argv[2] : std::string();
+        std::string seconds; // the second words of the subcommands that start with first
         for (const Subcommand& subcommand : subcommands) {
-            if (subcommand.name == argv[1]) {
+            if (subcommand.name == first) {
                 return RunSubcommand(subcommand, argc - 1, argv + 1);
+            }
+            if (subcommand.name == both) {
+                return RunSubcommand(subcommand, argc - 2, argv + 2);
+            }
+            if (subcommand.name.starts_with(first + " ")) {
+                seconds += (seconds.empty() ? "" : ", ") +
+                           std::string(subcommand.name.substr(first.size() + 1));
             }
         }
         return cmdline::Answer(cmdline::Outcome::Error, Program, "",
-                               "unknown subcommand '" + std::string(argv[1]) + "'");
+                               seconds.empty() ? "unknown subcommand '" + first + "'"
+                                               : "'" + first + "' takes one of: " + seconds);
     }
     std::vector<std::string> operands;
     std::string error;

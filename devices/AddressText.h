@@ -16,6 +16,10 @@ namespace fields {
 // that does not hold four numbers gives false and the address 0.
 [[nodiscard]] bool ParseAddress(std::string_view text, std::uint32_t* address);
 
+// Four numbers 0 to 255 joined by dots and nothing else, as the address control lets one
+// type them: the strict form for texts that no one sees before they are used.
+[[nodiscard]] bool ParseStrictAddress(std::string_view text, std::uint32_t* address);
+
 // The four bytes, most significant first, as unsigned numbers joined by dots.
 [[nodiscard]] std::string FormatAddress(std::uint32_t address);
 

@@ -144,3 +144,9 @@ bool ListBusPorts()
     BusPortCount = static_cast<int>(names.size());
     return listed;
 }
+
+bool IsBusPortName(const std::string& name)
+{
+    const auto end = BusPortNames.begin() + std::clamp(BusPortCount, 0, int(MaxBusPorts));
+    return std::find(BusPortNames.begin(), end, name) != end;
+}

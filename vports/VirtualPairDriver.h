@@ -47,3 +47,6 @@ inline constexpr std::uint32_t FullBusReplyBytes = 16 * 1024;
 // QueryBusPorts from a 1024-byte buffer into BusPortNames and BusPortCount (set to 0
 // first).
 [[nodiscard]] bool ListBusPorts();
+
+// Whether the name is one of the BusPortNames the last ListBusPorts found (byte for byte).
+[[nodiscard]] bool IsBusPortName(const std::string& name);

@@ -6,20 +6,19 @@
 #include "core/GbkText.h"
 #include "devices/AddressText.h"
 #include "devices/DeviceRecords.h"
-#include "platform/vspd/vspdport.h"
 #include "resources/DialogTemplates.h"
 #include "resources/ResourceIds.h"
 #include "uicommon/MessageBox.h"
+#include "vports/HostAddress.h"
+#include "vports/PortChanges.h"
 #include "vports/PortTable.h"
 #include "vports/VComFile.h"
 #include "vports/VirtualPairDriver.h"
-#include "vports/ui/HostAddress.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -36,21 +35,6 @@ QString FieldString(const char* field, std::size_t width)
 std::string GbkText(const QString& text)
 {
     return gbk::FromUtf8(text.toStdString());
-}
-
-// The text and its NUL at the start of the field, cut to fit without splitting a
-// character.
-template <std::size_t Width> void SetField(char (&field)[Width], std::string_view text)
-{
-    const std::string_view fitted = gbk::FitPrefix(text, Width - 1);
-    std::memcpy(field, fitted.data(), fitted.size());
-    field[fitted.size()] = '\0';
-}
-
-bool IsBusPort(const std::string& name)
-{
-    const auto end = BusPortNames.begin() + std::clamp(BusPortCount, 0, int(MaxBusPorts));
-    return std::find(BusPortNames.begin(), end, name) != end;
 }
 
 } // namespace
@@ -113,7 +97,7 @@ void CAddPortDlg::OnInitDialog()
     (void)ListBusPorts(); // names found before a failure are still left out
     for (int n = FirstOfferedPort; n <= LastOfferedPort; ++n) {
         const std::string name = "COM" + std::to_string(n);
-        if (!IsBusPort(name)) {
+        if (!IsBusPortName(name)) {
             m_portName->addItem(QString::fromStdString(name));
         }
     }
@@ -154,25 +138,31 @@ bool CAddPortDlg::IsClientMode() const
     return m_mode->currentText() == ClientModeText;
 }
 
-QString CAddPortDlg::ValidationMessage() const
+NewPort CAddPortDlg::Port() const
 {
     const bool client = IsClientMode();
-    if (client) {
-        if (m_remotePort->text().isEmpty()) {
-            return QStringLiteral("远程端口号不能为空！");
-        }
-        if (m_remoteAddress->Text() == QStringLiteral("0.0.0.0")) {
-            return QStringLiteral("远程IP不能为空！");
-        }
-    } else if (m_localPort->text().isEmpty()) {
-        return QStringLiteral("本地端口号不能为空！");
-    }
-    // What the record fields and the pair's names have room for.
-    const std::string portName = GbkText(m_portName->currentText());
-    if (!VspdIsValidPortName(portName.data(), portName.size())) {
+    NewPort port;
+    port.name = GbkText(m_portName->currentText());
+    port.mode = client ? TcpClient : TcpServer;
+    port.address = GbkText((client ? m_remoteAddress : m_localAddress)->Text());
+    port.portText = GbkText((client ? m_remotePort : m_localPort)->text());
+    return port;
+}
+
+QString CAddPortDlg::ValidationMessage(const NewPort& port)
+{
+    switch (CheckNewPort(port)) {
+    case NewPortFault::None:
+        return {};
+    case NewPortFault::PortTextEmpty:
+        return port.mode == TcpClient ? QStringLiteral("远程端口号不能为空！")
+                                      : QStringLiteral("本地端口号不能为空！");
+    case NewPortFault::RemoteAddressBlank:
+        return QStringLiteral("远程IP不能为空！");
+    case NewPortFault::InvalidName:
         return QStringLiteral("虚拟端口名称必须是3到9个英文字母或数字！");
-    }
-    if ((client ? m_remotePort : m_localPort)->text().size() > MaxPortTextLength) {
+    case NewPortFault::PortTextTooLong:
+    case NewPortFault::PortTextNotDecimal:
         return QStringLiteral("端口号不能超过5位数字！");
     }
     return {};
@@ -180,14 +170,15 @@ QString CAddPortDlg::ValidationMessage() const
 
 void CAddPortDlg::OnOK()
 {
-    const QString problem = ValidationMessage();
+    const NewPort port = Port();
+    const QString problem = ValidationMessage(port);
     if (!problem.isEmpty()) {
         ShowMessageBox(this, problem, MessageBoxIcon::None, PlatformDefaultCaption());
         return;
     }
-    const std::string name = GbkText(m_portName->currentText());
-    // A pair the driver refuses is no port: nothing is stored or reported as added.
-    if (!CreateVirtualPair(name, peerName(name))) {
+    std::string error;
+    const PortAddition addition = AddVirtualPort(g_portTable, port, PortTableFileName, &error);
+    if (addition == PortAddition::PairRefused) {
         ShowMessageBox(
             this,
             QStringLiteral("创建虚拟串口%1失败，请检查驱动是否已安装、该串口是否已存在！")
@@ -196,26 +187,7 @@ void CAddPortDlg::OnOK()
         return;
     }
     m_added = 1;
-
-    auto entry = std::make_unique<VirtualPortEntry>();
-    SetField(entry->portName, name);
-    if (IsClientMode()) {
-        entry->mode = TcpClient;
-        fields::WriteAddressField(entry->remoteAddress, m_remoteAddress->Address());
-        SetField(entry->remotePortText, GbkText(m_remotePort->text()));
-        SetField(entry->localAddress, "NULL");
-        SetField(entry->localPortText, "NULL");
-    } else {
-        entry->mode = TcpServer;
-        fields::WriteAddressField(entry->localAddress, m_localAddress->Address());
-        SetField(entry->localPortText, GbkText(m_localPort->text()));
-        SetField(entry->remoteAddress, "NULL");
-        SetField(entry->remotePortText, "NULL");
-    }
-    entry->running = 0;
-    g_portTable.InsertPortEntry(std::move(entry));
-    std::string error;
-    if (!SavePortTable(g_portTable, PortTableFileName, &error)) {
+    if (addition == PortAddition::SaveFailed) {
         // The port exists and is listed; only the file missed it.
         ShowMessageBox(this,
                        QStringLiteral("虚拟串口已创建，但保存失败：%1")

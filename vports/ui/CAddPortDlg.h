@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vports/PortChanges.h"
+
 #include <QDialog>
 
 class IpAddressEdit;
@@ -23,8 +25,6 @@ public:
     static constexpr int IdMode = 1022;
     static constexpr int IdRemoteAddress = 1023;
     static constexpr int IdPortName = 1024;
-    // The room of a port text in its record field, without the NUL.
-    static constexpr int MaxPortTextLength = 5;
 
     explicit CAddPortDlg(QWidget* parent = nullptr);
 
@@ -37,8 +37,10 @@ public:
 private:
     void OnInitDialog();
     void SetEndpointEnabled(bool client);
+    // The port the fields describe.
+    [[nodiscard]] NewPort Port() const;
     // The first failed check's message, or an empty text when the fields are fine.
-    [[nodiscard]] QString ValidationMessage() const;
+    [[nodiscard]] static QString ValidationMessage(const NewPort& port);
     [[nodiscard]] bool IsClientMode() const;
 
     ListCtrl* m_deviceList = nullptr;

@@ -6,10 +6,9 @@
 #include "resources/ResourceIds.h"
 #include "uicommon/ListMode.h"
 #include "uicommon/LogChannel.h"
-#include "vports/BridgeProcess.h"
+#include "vports/PortChanges.h"
 #include "vports/PortTable.h"
 #include "vports/VComFile.h"
-#include "vports/VirtualPairDriver.h"
 #include "vports/ui/BridgeLinks.h"
 #include "vports/ui/PortHost.h"
 
@@ -47,21 +46,15 @@ void PortListCommands::DeleteSelectedPort()
     const std::string name = gbk::FromUtf8(m_host.ListItemText(row, PortNameColumn).toStdString());
     // The driver first: a pair it keeps (an application has the port open) keeps its
     // entry and its running bridge.
-    if (!DeleteVirtualPair(name)) {
+    std::string error;
+    const PortDeletion deletion = DeleteVirtualPort(g_portTable, name, PortTableFileName, &error);
+    if (deletion == PortDeletion::PairKept) {
         m_host.ShowMessage(QStringLiteral("删除该串口失败，请检查是否占用！"), MessageBoxIcon::None,
                            PlatformDefaultCaption());
         return;
     }
-    if (VirtualPortEntry* entry = g_portTable.FindPortEntry(name)) {
-        if (entry->running != 0) {
-            entry->running = 0;
-            TerminateBridge(*entry);
-        }
-        m_links.Removed(name);
-        g_portTable.RemovePortEntry(entry);
-    }
-    std::string error;
-    if (!SavePortTable(g_portTable, PortTableFileName, &error)) {
+    m_links.Removed(name);
+    if (deletion == PortDeletion::SaveFailed) {
         m_host.ShowMessage(QStringLiteral("虚拟串口已删除，但保存失败：%1")
                                .arg(QString::fromLocal8Bit(error.c_str())),
                            MessageBoxIcon::None, PlatformDefaultCaption());

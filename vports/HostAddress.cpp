@@ -1,4 +1,4 @@
-#include "vports/ui/HostAddress.h"
+#include "vports/HostAddress.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>

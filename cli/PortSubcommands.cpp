@@ -1,0 +1,318 @@
+#include "cli/DataDirectory.h"
+#include "cli/JsonText.h"
+#include "cli/Subcommand.h"
+#include "cli/TextTable.h"
+#include "core/DataDirectoryLock.h"
+#include "core/GbkText.h"
+#include "devices/AddressText.h"
+#include "vports/HostAddress.h"
+#include "vports/PortChanges.h"
+#include "vports/PortTable.h"
+#include "vports/VComFile.h"
+#include "vports/VirtualPairDriver.h"
+
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr const char* ProgramName = "pelrinctl";
+constexpr const char* WindowProgramName = "pelrin";
+
+std::string FieldText(const char* field, std::size_t width)
+{
+    return gbk::ToUtf8(gbk::FieldText(field, width));
+}
+
+// The port list's mode column.
+std::string ModeText(const VirtualPortEntry& entry)
+{
+    return entry.mode == TcpClient ? "TCP client" : "TCP server";
+}
+
+// What loading VCom.inf met, on standard error. False when the file could not be read at
+// all: a table saved then would lose every port it holds.
+bool ReportLoad(const Invocation& call, const DataFileLoad& load)
+{
+    if (load.read != FileRead::Read && load.read != FileRead::Missing &&
+        load.read != FileRead::TooLarge) {
+        Failed(call, load.readError);
+        return false;
+    }
+    if (load.Damaged()) {
+        std::string line = std::string(PortTableFileName) +
+                           " is damaged: " + std::to_string(load.faults.size()) +
+                           " faults, what they held is left out";
+        line += load.keptAs.empty() ? "; keeping a copy failed: " + load.keepError
+                                    : "; the file is kept as " + load.keptAs;
+        std::fprintf(stderr, "%s: %s\n", call.name.c_str(), line.c_str());
+    }
+    return true;
+}
+
+int Ports(const Invocation& call)
+{
+    if (!call.operands.empty()) {
+        return Misused(call, "unexpected operand '" + call.operands.front() + "'");
+    }
+    // Every record, also those whose pair is gone (the window leaves them out at its start).
+    PortTable table;
+    if (!ReportLoad(call, LoadPortTable(table, DataFile(call.dataDir, PortTableFileName),
+                                        [](const std::string&) { return true; }))) {
+        return ExitFailure;
+    }
+    const bool listed = ListBusPorts();
+    if (!listed) {
+        std::fprintf(stderr, "%s: the pair driver does not answer; pair states are unknown\n",
+                     call.name.c_str());
+    }
+    struct Row
+    {
+        std::string name, localIp, localPort, remoteIp, remotePort, mode, pair;
+    };
+    std::vector<Row> rows;
+    for (const VirtualPortEntry* e = table.Head(); e; e = e->next) {
+        const std::string name(gbk::FieldText(e->portName, sizeof e->portName));
+        rows.push_back({FieldText(e->portName, sizeof e->portName),
+                        FieldText(e->localAddress, sizeof e->localAddress),
+                        FieldText(e->localPortText, sizeof e->localPortText),
+                        FieldText(e->remoteAddress, sizeof e->remoteAddress),
+                        FieldText(e->remotePortText, sizeof e->remotePortText), ModeText(*e),
+                        !listed               ? "unknown"
+                        : IsBusPortName(name) ? "exists"
+                                              : "missing"});
+    }
+    if (call.json) {
+        std::string text = "{\n  \"ports\": [";
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const Row& row = rows[i];
+            text += std::string(i == 0 ? "\n" : ",\n") +
+                    "    {\"number\": " + std::to_string(i + 1) +
+                    ", \"name\": " + json::Quote(row.name) +
+                    ", \"local-ip\": " + json::Quote(row.localIp) +
+                    ", \"local-port\": " + json::Quote(row.localPort) +
+                    ", \"remote-ip\": " + json::Quote(row.remoteIp) +
+                    ", \"remote-port\": " + json::Quote(row.remotePort) +
+                    ", \"mode\": " + json::Quote(row.mode) +
+                    ", \"pair\": " + json::Quote(row.pair) + "}";
+        }
+        text += rows.empty() ? "]\n}\n" : "\n  ]\n}\n";
+        std::fputs(text.c_str(), stdout);
+        return ExitSuccess;
+    }
+    TextTable list(
+        {"NO.", "PORT", "LOCAL-IP", "LOCAL-PORT", "REMOTE-IP", "REMOTE-PORT", "MODE", "PAIR"});
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
+        list.AddRow({std::to_string(i + 1), row.name, row.localIp, row.localPort, row.remoteIp,
+                     row.remotePort, row.mode, row.pair});
+    }
+    std::fputs(list.Text().c_str(), stdout);
+    return ExitSuccess;
+}
+
+// The lock of the data directory for a change of the port table, held until the command
+// ends; refused (with the line said) while a window or another pelrinctl holds it.
+bool LockDataDirectory(const Invocation& call, DataDirectoryLock& lock, int* status)
+{
+    DataDirectoryHolder holder;
+    std::string error;
+    switch (lock.Take(call.dataDir, ProgramName, &holder, &error)) {
+    case DataDirectoryLock::Outcome::Taken:
+        return true;
+    case DataDirectoryLock::Outcome::Failed:
+        *status = Failed(call, error);
+        return false;
+    case DataDirectoryLock::Outcome::Busy:
+        break;
+    }
+    const std::string pid = holder.pid > 0 ? " (pid " + std::to_string(holder.pid) + ")" : "";
+    *status =
+        Failed(call, holder.program == WindowProgramName
+                         ? "a PELRIN window" + pid + " uses the data directory " + call.dataDir +
+                               "; change its ports there or close it first; nothing "
+                               "was changed"
+                         : "the port table of " + call.dataDir + " is being changed by " +
+                               (holder.program.empty() ? "another program" : holder.program) + pid +
+                               "; nothing was changed");
+    return false;
+}
+
+// The port table as the window has it: the records whose pair the driver knows.
+bool LoadTable(const Invocation& call, PortTable& table, int* status)
+{
+    if (!ReportLoad(call, LoadPortTable(table, DataFile(call.dataDir, PortTableFileName)))) {
+        *status = ExitFailure;
+        return false;
+    }
+    return true;
+}
+
+std::string FaultText(NewPortFault fault)
+{
+    switch (fault) {
+    case NewPortFault::None:
+        break;
+    case NewPortFault::PortTextEmpty:
+        return "--port needs a TCP port";
+    case NewPortFault::RemoteAddressBlank:
+        return "--host 0.0.0.0 is no address to connect to";
+    case NewPortFault::InvalidName:
+        return "a port name is 3 to 9 letters or digits";
+    case NewPortFault::PortTextTooLong:
+    case NewPortFault::PortTextNotDecimal:
+        return "--port takes a number of at most 5 digits";
+    }
+    return {};
+}
+
+// The port the command line asks for, checked as the add-port dialog checks its fields;
+// and, since no one sees a script's typo before the bridge fails on it, a TCP port
+// from 1 to 65535.
+bool ParseNewPort(const Invocation& call, NewPort* port, int* status)
+{
+    if (call.operands.size() != 1) {
+        *status = Misused(call, "give one port NAME");
+        return false;
+    }
+    if (call.host.empty() && !call.server) {
+        *status = Misused(call, "give --host H for a port that connects, or --server");
+        return false;
+    }
+    std::uint32_t address = 0;
+    if (!call.host.empty() && !fields::ParseStrictAddress(call.host, &address)) {
+        *status = Misused(call, "--host takes an IPv4 address of four numbers 0 to 255, not '" +
+                                    call.host + "'");
+        return false;
+    }
+    if (call.server && call.host.empty() && !FirstHostAddress(address)) {
+        *status = Failed(call, "the host's own address cannot be found; give it with --host");
+        return false;
+    }
+    port->name = gbk::FromUtf8(call.operands[0]);
+    port->mode = call.server ? TcpServer : TcpClient;
+    port->address = fields::FormatAddress(address);
+    port->portText = call.portText;
+    if (const NewPortFault fault = CheckNewPort(*port); fault != NewPortFault::None) {
+        *status = Misused(call, FaultText(fault));
+        return false;
+    }
+    unsigned number = 0;
+    std::from_chars(call.portText.data(), call.portText.data() + call.portText.size(), number);
+    if (number < 1 || number > 65535) {
+        *status = Misused(call, "--port takes a TCP port from 1 to 65535, not " + call.portText);
+        return false;
+    }
+    return true;
+}
+
+int PortAdd(const Invocation& call)
+{
+    NewPort port;
+    int status = ExitSuccess;
+    if (!ParseNewPort(call, &port, &status)) {
+        return status;
+    }
+    std::string error;
+    if (!MakeDataDirectory(call.dataDir, &error)) {
+        return Failed(call, error);
+    }
+    DataDirectoryLock lock;
+    PortTable table;
+    if (!LockDataDirectory(call, lock, &status) || !LoadTable(call, table, &status)) {
+        return status;
+    }
+    const std::string& name = call.operands[0];
+    if (!ListBusPorts()) {
+        return Failed(call, "the pair driver does not answer; is vspbusd installed (vsbsetup)?");
+    }
+    if (IsBusPortName(port.name)) {
+        return Failed(call, name + " is in use already; nothing was changed");
+    }
+    const std::string path = DataFile(call.dataDir, PortTableFileName);
+    switch (AddVirtualPort(table, port, path, &error)) {
+    case PortAddition::PairRefused:
+        return Failed(call, "the pair driver did not create " + name + " and " +
+                                peerName(port.name) + "; nothing was changed");
+    case PortAddition::SaveFailed:
+        return Failed(call, name + " was created, but the port table was not saved: " + error);
+    case PortAddition::Added:
+        break;
+    }
+    std::printf("%s: added, %s %s:%s\n", name.c_str(),
+                port.mode == TcpClient ? "TCP client of" : "TCP server on", port.address.c_str(),
+                port.portText.c_str());
+    return ExitSuccess;
+}
+
+int PortDelete(const Invocation& call)
+{
+    if (call.operands.size() != 1) {
+        return Misused(call, "give one port NAME");
+    }
+    const std::string& name = call.operands[0];
+    struct stat folder
+    {
+    };
+    if (stat(call.dataDir.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) {
+        return Failed(call, "no port " + name + ": there is no data directory " + call.dataDir);
+    }
+    DataDirectoryLock lock;
+    PortTable table;
+    int status = ExitSuccess;
+    if (!LockDataDirectory(call, lock, &status) || !LoadTable(call, table, &status)) {
+        return status;
+    }
+    const std::string gbkName = gbk::FromUtf8(name);
+    if (!table.FindPortEntry(gbkName)) {
+        return Failed(call, "no port " + name + " in the port table of " + call.dataDir);
+    }
+    std::string error;
+    switch (DeleteVirtualPort(table, gbkName, DataFile(call.dataDir, PortTableFileName), &error)) {
+    case PortDeletion::PairKept:
+        return Failed(call, name + " is open in an application, or the pair driver kept it; "
+                                   "nothing was changed");
+    case PortDeletion::SaveFailed:
+        return Failed(call, name + " was deleted, but the port table was not saved: " + error);
+    case PortDeletion::Deleted:
+        break;
+    }
+    std::printf("%s: deleted\n", name.c_str());
+    return ExitSuccess;
+}
+
+const std::array Subcommands{
+    Subcommand{"ports",
+               "Usage: pelrinctl ports [--json] [--data-dir DIR]\n"
+               "Lists the virtual ports of the port table (VCom.inf of the data directory,\n"
+               "default $XDG_DATA_HOME/pelrin) as the window's port list shows them, with\n"
+               "the state of each port's pair in the pair driver (exists, missing).\n"
+               "  --json  print {\"ports\": [{\"number\", \"name\", \"local-ip\", "
+               "\"local-port\",\n"
+               "          \"remote-ip\", \"remote-port\", \"mode\", \"pair\"}, ...]}\n",
+               JsonOption | DataDirOption, Ports},
+    Subcommand{"port add",
+               "Usage: pelrinctl port add NAME --host H --port P [--data-dir DIR]\n"
+               "       pelrinctl port add NAME --server --port P [--host H] [--data-dir DIR]\n"
+               "Creates the virtual port NAME (COM5: 3 to 9 letters or digits) and its pair,\n"
+               "and stores it in the port table as the window's add-port dialog does. Its\n"
+               "bridge connects to H:P (TCP client) or, with --server, listens on P (TCP\n"
+               "server; H is the local address the port list shows, the host's own by\n"
+               "default). Refused while a window uses the data directory.\n",
+               HostOption | PortOption | ServerOption | DataDirOption, PortAdd},
+    Subcommand{"port delete",
+               "Usage: pelrinctl port delete NAME [--data-dir DIR]\n"
+               "Deletes the virtual port NAME, its pair and its record in the port table, as\n"
+               "the window's port list does. Refused while an application has the port open,\n"
+               "and while a window uses the data directory.\n",
+               DataDirOption, PortDelete},
+};
+
+} // namespace
+
+std::span<const Subcommand> PortSubcommands()
+{
+    return Subcommands;
+}

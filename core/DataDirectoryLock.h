@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/UniqueFd.h"
+
+#include <string>
+#include <sys/types.h>
+
+// The lock a program holds on a data directory while it may rewrite the files there: an
+// exclusive flock on "<dir>/.pelrin.lock", which holds the holder's pid and program name
+// so that the one who is refused can be told who holds it. The kernel drops the lock with
+// the holder's last descriptor, so a crashed holder never leaves a stale lock behind; the
+// descriptor is close-on-exec, so a bridge started by the holder does not keep it.
+inline constexpr const char* DataDirectoryLockName = ".pelrin.lock";
+
+struct DataDirectoryHolder
+{
+    pid_t pid = 0;       // 0 while the holder has not written it yet
+    std::string program; // "pelrin", "pelrinctl"; empty when unknown
+};
+
+class DataDirectoryLock
+{
+public:
+    enum class Outcome
+    {
+        Taken,
+        Busy,   // another process holds it: *holder says which
+        Failed, // the lock file cannot be opened or locked: *error says why
+    };
+
+    // Takes the lock without waiting, creating the lock file when it is missing. program
+    // is written into the file for a process that is refused later.
+    Outcome Take(const std::string& dir, const std::string& program, DataDirectoryHolder* holder,
+                 std::string* error = nullptr);
+
+    [[nodiscard]] bool Held() const { return m_fd.Valid(); }
+
+private:
+    UniqueFd m_fd;
+};

@@ -22,9 +22,11 @@ std::string NameOf(const DeviceEntry& entry, const DeviceNameTable& names)
 }
 
 std::string Json(const DeviceEntry& entry, const ConverterSettings& block,
-                 const DeviceNameTable& names)
+                 const DeviceNameTable& names, int formatVersion)
 {
-    std::string text = "{\n  \"mac\": " + json::Quote(lookup::MacOf(entry)) +
+    const std::string version =
+        formatVersion > 0 ? "\n  \"version\": " + std::to_string(formatVersion) + "," : "";
+    std::string text = "{" + version + "\n  \"mac\": " + json::Quote(lookup::MacOf(entry)) +
                        ",\n  \"answered-from\": " + json::Quote(lookup::IpOf(entry)) +
                        ",\n  \"model\": " + json::Quote(DialogModel) +
                        ",\n  \"name\": " + json::Quote(NameOf(entry, names)) +

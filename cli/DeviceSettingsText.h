@@ -12,9 +12,10 @@ class DeviceNameTable;
 namespace settingstext {
 
 // {"mac": ..., "answered-from": ..., "model": ..., "name": ..., "settings": {...}},
-// with a number for each numeric setting and a string for the others.
+// with a number for each numeric setting and a string for the others. A formatVersion
+// above 0 comes first as "version": the settings file export writes.
 [[nodiscard]] std::string Json(const DeviceEntry& entry, const ConverterSettings& block,
-                               const DeviceNameTable& names);
+                               const DeviceNameTable& names, int formatVersion = 0);
 
 // The same as two aligned columns, one line per field.
 [[nodiscard]] std::string Text(const DeviceEntry& entry, const ConverterSettings& block,

@@ -1,23 +1,23 @@
 #include "cli/DataDirectory.h"
 #include "cli/DeviceLookup.h"
+#include "cli/DeviceSettingsCalls.h"
 #include "cli/DeviceSettingsText.h"
 #include "cli/JsonText.h"
 #include "cli/Subcommand.h"
 #include "cli/TextTable.h"
 #include "devices/DeviceNameTable.h"
 #include "devices/SettingKeys.h"
+#include "platform/setting/DiscoveryTargets.h"
 #include "platform/setting/setting.h"
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
 namespace {
 
-// The window's timeouts for one device's settings.
-constexpr std::int32_t ReadTimeoutMs = 2000;
-constexpr std::int32_t WriteTimeoutMs = 3000;
 // The search list's model column.
 constexpr const char* ListModel = "RQN-2000";
 
@@ -26,10 +26,34 @@ void LoadNames(const Invocation& call, DeviceNameTable& names)
     names.LoadDeviceNames(DataFile(call.dataDir, DeviceNameFileName));
 }
 
+// Points this process's searches at the addresses of --range, checked by the parser the
+// library reads PELRIN_DISCOVERY_ADDRS with, so a wrong entry is refused here and not
+// skipped unseen.
+bool UseRange(const Invocation& call, int* status)
+{
+    setting::SearchTargets targets;
+    std::vector<setting::TargetError> errors;
+    setting::ParseTargets(call.range, &targets, &errors);
+    if (errors.empty() && !targets.Empty()) {
+        setenv("PELRIN_DISCOVERY_ADDRS", call.range.c_str(), 1);
+        return true;
+    }
+    std::string what;
+    for (const setting::TargetError& error : errors) {
+        what += (what.empty() ? "--range: '" : "; '") + error.entry + "': " + error.reason;
+    }
+    *status = Misused(call, what.empty() ? "--range '" + call.range + "' names no address" : what);
+    return false;
+}
+
 int Search(const Invocation& call)
 {
     if (!call.operands.empty()) {
         return Misused(call, "unexpected operand '" + call.operands.front() + "'");
+    }
+    int status = ExitSuccess;
+    if (!call.range.empty() && !UseRange(call, &status)) {
+        return status;
     }
     DeviceNameTable names;
     LoadNames(call, names);
@@ -59,24 +83,6 @@ int Search(const Invocation& call)
     return ExitSuccess;
 }
 
-// Finds the device and reads its settings; on failure the error line is printed.
-bool ReadDevice(const Invocation& call, const std::string& device, DeviceEntry* entry,
-                ConverterSettings* block, int* status)
-{
-    std::string error;
-    if (!lookup::FindDevice(device, call.timeoutMs, entry, &error)) {
-        *status = Failed(call, error);
-        return false;
-    }
-    if (GetConvSetting(entry, block, 1, ReadTimeoutMs) == 0) {
-        *status = Failed(call, "reading the settings of " + device +
-                                   " failed: the device did not "
-                                   "answer");
-        return false;
-    }
-    return true;
-}
-
 int Show(const Invocation& call)
 {
     if (call.operands.size() != 1) {
@@ -84,9 +90,9 @@ int Show(const Invocation& call)
     }
     DeviceEntry entry{};
     ConverterSettings block{};
-    int status = ExitSuccess;
-    if (!ReadDevice(call, call.operands[0], &entry, &block, &status)) {
-        return status;
+    std::string error;
+    if (!settingscalls::FindAndRead(call.operands[0], call.timeoutMs, &entry, &block, &error)) {
+        return Failed(call, error);
     }
     DeviceNameTable names;
     LoadNames(call, names);
@@ -137,34 +143,18 @@ int Set(const Invocation& call)
     const std::string& device = call.operands[0];
     DeviceEntry entry{};
     ConverterSettings block{};
-    if (!ReadDevice(call, device, &entry, &block, &status)) {
-        return status;
+    std::string error;
+    if (!settingscalls::FindAndRead(device, call.timeoutMs, &entry, &block, &error)) {
+        return Failed(call, error);
     }
+    std::vector<std::string> keys;
     for (const auto& [key, value] : assignments) {
         // Checked above: every value is one the field takes.
         static_cast<void>(fields::AssignSetting(block, key, value, nullptr));
+        keys.push_back(key);
     }
-    if (SetConvSetting(&entry, &block, 1, WriteTimeoutMs) == 0) {
-        return Failed(call, "writing the settings of " + device +
-                                " failed: the device did not answer or refused them");
-    }
-    ConverterSettings stored{};
-    if (GetConvSetting(&entry, &stored, 1, ReadTimeoutMs) == 0) {
-        return Failed(call, "the settings were sent to " + device +
-                                " but reading them back failed: check them with 'pelrinctl show'");
-    }
-    std::string differing;
-    for (const auto& [key, value] : assignments) {
-        std::string sent;
-        std::string read;
-        static_cast<void>(fields::SettingText(block, key, &sent));
-        static_cast<void>(fields::SettingText(stored, key, &read));
-        if (sent != read) {
-            differing += " " + key + "=" + read + " (sent " + sent + ")";
-        }
-    }
-    if (!differing.empty()) {
-        return Failed(call, device + " reads back other values:" + differing);
+    if (!settingscalls::WriteAndConfirm(entry, device, block, keys, &error)) {
+        return Failed(call, error);
     }
     std::printf("%s: %zu settings written and read back; they take effect when the device "
                 "restarts\n",
@@ -174,14 +164,17 @@ int Set(const Invocation& call)
 
 const std::array Subcommands{
     Subcommand{"search",
-               "Usage: pelrinctl search [--timeout MS] [--json]\n"
+               "Usage: pelrinctl search [--timeout MS] [--range SPEC] [--json]\n"
                "Lists the devices that answer a search: number, model, IP, MAC, local name.\n"
                "  --timeout MS  how long the search listens (default 1000)\n"
+               "  --range SPEC  ask these addresses instead of PELRIN_DISCOVERY_ADDRS: IPv4\n"
+               "                addresses, prefixes (10.1.2.0/24) and spans\n"
+               "                (10.1.2.10-10.1.2.40), at most a /16 each, separated by commas\n"
                "  --json        print {\"devices\": [{\"number\", \"model\", \"ip\", \"mac\", "
                "\"name\"}, ...]}\n"
                "  --data-dir D  where the local names are kept (default "
                "$XDG_DATA_HOME/pelrin)\n",
-               JsonOption | TimeoutOption | DataDirOption, Search},
+               JsonOption | TimeoutOption | RangeOption | DataDirOption, Search},
     Subcommand{"show",
                "Usage: pelrinctl show DEVICE [--json] [--timeout MS]\n"
                "Prints every setting of the device, as the device dialog shows them.\n"

@@ -18,6 +18,7 @@ struct Invocation
     std::string host;     // a port's TCP address
     std::string portText; // a port's TCP port, as typed
     bool server = false;  // a port whose bridge listens
+    std::string range;    // the addresses a search asks, as PELRIN_DISCOVERY_ADDRS lists them
 };
 
 // Exit statuses of every subcommand.

@@ -3,11 +3,12 @@
 #include <cstdio>
 
 namespace json {
-namespace {
 
-// The length of the well-formed UTF-8 sequence at the start of text, or 0.
-std::size_t Utf8Length(std::string_view text)
+std::size_t Utf8SequenceLength(std::string_view text)
 {
+    if (text.empty()) {
+        return 0;
+    }
     const auto lead = static_cast<unsigned char>(text[0]);
     std::size_t length = 0;
     unsigned min = 0;
@@ -19,7 +20,7 @@ std::size_t Utf8Length(std::string_view text)
     } else if (lead >= 0xF0 && lead <= 0xF4) {
         length = 4, code = lead & 0x07u, min = 0x10000;
     } else {
-        return 0;
+        return lead < 0x80 ? 1 : 0;
     }
     if (text.size() < length) {
         return 0;
@@ -34,8 +35,6 @@ std::size_t Utf8Length(std::string_view text)
     const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
     return code >= min && code <= 0x10FFFF && !surrogate ? length : 0;
 }
-
-} // namespace
 
 std::string Quote(std::string_view text)
 {
@@ -52,7 +51,7 @@ std::string Quote(std::string_view text)
             out += escape;
         } else if (c < 0x80) {
             out += static_cast<char>(c);
-        } else if (const std::size_t length = Utf8Length(text); length != 0) {
+        } else if (const std::size_t length = Utf8SequenceLength(text); length != 0) {
             out.append(text.substr(0, length));
             used = length;
         } else {

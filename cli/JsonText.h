@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -10,5 +11,9 @@ namespace json {
 // and backslashes are escaped. Bytes that are not UTF-8 become U+FFFD, so the output is
 // always valid JSON.
 [[nodiscard]] std::string Quote(std::string_view utf8);
+
+// The length of the well-formed UTF-8 sequence at the start of text (1 to 4 bytes; no
+// overlong form, surrogate or code point above U+10FFFF), or 0 for none.
+[[nodiscard]] std::size_t Utf8SequenceLength(std::string_view text);
 
 } // namespace json

@@ -16,6 +16,7 @@ enum OptionFlag : unsigned
     HostOption = 1u << 5,
     PortOption = 1u << 6,
     ServerOption = 1u << 7,
+    RangeOption = 1u << 8,
 };
 
 struct Subcommand
@@ -34,3 +35,5 @@ std::span<const Subcommand> MaintenanceSubcommands();
 std::span<const Subcommand> BridgeSubcommands();
 // The port table's subcommands (ports, port add, port delete).
 std::span<const Subcommand> PortSubcommands();
+// The settings files (export, import).
+std::span<const Subcommand> TransferSubcommands();

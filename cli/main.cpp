@@ -24,6 +24,7 @@ enum OptionKey : int
     HostKey,
     PortKey,
     ServerKey,
+    RangeKey,
 };
 
 struct SharedOption
@@ -41,13 +42,14 @@ const SharedOption SharedOptions[] = {
     {HostOption, {"host", required_argument, nullptr, HostKey}},
     {PortOption, {"port", required_argument, nullptr, PortKey}},
     {ServerOption, {"server", no_argument, nullptr, ServerKey}},
+    {RangeOption, {"range", required_argument, nullptr, RangeKey}},
 };
 
 std::vector<Subcommand> AllSubcommands()
 {
     std::vector<Subcommand> all;
-    for (const auto& group :
-         {DeviceSubcommands(), MaintenanceSubcommands(), PortSubcommands(), BridgeSubcommands()}) {
+    for (const auto& group : {DeviceSubcommands(), MaintenanceSubcommands(), PortSubcommands(),
+                              BridgeSubcommands(), TransferSubcommands()}) {
         all.insert(all.end(), group.begin(), group.end());
     }
     return all;
@@ -105,6 +107,13 @@ bool TakeOption(Invocation& call, int key, const char* value, std::string* error
         return true;
     case ServerKey:
         call.server = true;
+        return true;
+    case RangeKey:
+        call.range = value;
+        if (call.range.empty()) {
+            *error = "--range needs the addresses to ask";
+            return false;
+        }
         return true;
     default:
         return false;

@@ -1,0 +1,219 @@
+#include "cli/DataDirectory.h"
+#include "cli/DeviceLookup.h"
+#include "cli/DeviceSettingsCalls.h"
+#include "cli/DeviceSettingsText.h"
+#include "cli/SettingsFile.h"
+#include "cli/Subcommand.h"
+#include "core/AtomicFile.h"
+#include "core/RegularFile.h"
+#include "devices/DeviceNameTable.h"
+#include "devices/SettingKeys.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+// The settings that make a device's own address: each device keeps its own unless
+// --with-address is given for a single device.
+constexpr std::array<std::string_view, 4> AddressKeys{"ip", "mask", "gateway", "dhcp"};
+
+// How many devices are written at once; each one waits on its own answers.
+constexpr std::size_t ParallelDevices = 16;
+
+int Export(const Invocation& call)
+{
+    if (call.operands.empty() || call.operands.size() > 2) {
+        return Misused(call, "give a DEVICE and, to write a file instead of standard output, "
+                             "the FILE");
+    }
+    const std::string& device = call.operands[0];
+    DeviceEntry entry{};
+    ConverterSettings block{};
+    std::string error;
+    if (!settingscalls::FindAndRead(device, call.timeoutMs, &entry, &block, &error)) {
+        return Failed(call, error);
+    }
+    DeviceNameTable names;
+    names.LoadDeviceNames(DataFile(call.dataDir, DeviceNameFileName));
+    const std::string text = settingstext::Json(entry, block, names, settingsfile::FormatVersion);
+    if (call.operands.size() == 1 || call.operands[1] == "-") {
+        std::fputs(text.c_str(), stdout);
+        return ExitSuccess;
+    }
+    const std::string& path = call.operands[1];
+    if (!WriteFileAtomically(path, text, &error)) {
+        return Failed(call, "the settings were not saved: " + error);
+    }
+    std::printf("%s: settings exported to %s\n", lookup::MacOf(entry).c_str(), path.c_str());
+    return ExitSuccess;
+}
+
+// What became of one device.
+struct Outcome
+{
+    enum class Kind
+    {
+        Written,
+        Unchanged,
+        Failed,
+    };
+    Kind kind = Kind::Failed;
+    std::string why; // for a failure
+};
+
+Outcome ImportTo(const std::vector<DeviceEntry>& found, const Invocation& call,
+                 const std::string& device, const std::vector<settingsfile::Setting>& settings)
+{
+    const DeviceEntry* entry = lookup::Match(found, device);
+    if (!entry) {
+        return {Outcome::Kind::Failed,
+                "no such device answered the search of " + std::to_string(call.timeoutMs) + " ms"};
+    }
+    ConverterSettings block{};
+    std::string error;
+    if (!settingscalls::Read(*entry, device, &block, &error)) {
+        return {Outcome::Kind::Failed, error};
+    }
+    const ConverterSettings before = block;
+    std::vector<std::string> keys;
+    for (const settingsfile::Setting& setting : settings) {
+        // Checked when the file was read: every value is one the field takes.
+        static_cast<void>(fields::AssignSetting(block, setting.key, setting.value, nullptr));
+        keys.push_back(setting.key);
+    }
+    if (std::memcmp(&before, &block, sizeof block) == 0) {
+        return {Outcome::Kind::Unchanged, {}};
+    }
+    if (!settingscalls::WriteAndConfirm(*entry, device, block, keys, &error)) {
+        return {Outcome::Kind::Failed, error};
+    }
+    return {Outcome::Kind::Written, {}};
+}
+
+// The file's settings, without the address ones unless --with-address asks for them.
+// False with the error printed (the status in *status) when the file is unusable.
+bool ReadSettingsFile(const Invocation& call, std::vector<settingsfile::Setting>* settings,
+                      int* status)
+{
+    const std::string& path = call.operands[0];
+    std::string text;
+    std::string error;
+    if (ReadRegularFile(path, settingsfile::MaxBytes, text, &error) != FileRead::Read) {
+        *status = Failed(call, error + "; nothing was written to any device");
+        return false;
+    }
+    std::vector<settingsfile::Setting> all;
+    if (!settingsfile::Read(text, &all, &error)) {
+        std::string lines;
+        for (std::size_t start = 0; start < error.size();) {
+            const std::size_t end = std::min(error.find('\n', start), error.size());
+            lines += call.name + ": " + path + ": " + error.substr(start, end - start) + "\n";
+            start = end + 1;
+        }
+        std::fprintf(stderr, "%snothing was written to any device\n", lines.c_str());
+        *status = ExitUsage;
+        return false;
+    }
+    for (settingsfile::Setting& setting : all) {
+        if (call.withAddress || std::ranges::find(AddressKeys, setting.key) == AddressKeys.end()) {
+            settings->push_back(std::move(setting));
+        }
+    }
+    if (settings->empty()) {
+        *status = Misused(call, path + " holds only address settings (ip, mask, gateway, dhcp), "
+                                       "which each device keeps without --with-address");
+        return false;
+    }
+    return true;
+}
+
+int Import(const Invocation& call)
+{
+    if (call.operands.size() < 2) {
+        return Misused(call, "give the FILE and at least one DEVICE");
+    }
+    const std::vector<std::string> devices(call.operands.begin() + 1, call.operands.end());
+    if (call.withAddress && devices.size() > 1) {
+        return Misused(call, "--with-address gives the file's address to the device: name one "
+                             "DEVICE, or the devices would share one address");
+    }
+    std::vector<settingsfile::Setting> settings;
+    int status = ExitSuccess;
+    if (!ReadSettingsFile(call, &settings, &status)) {
+        return status;
+    }
+    // One search finds them all; then each device is read, written and read back on a
+    // thread of its own, at most ParallelDevices at once.
+    const std::vector<DeviceEntry> found = lookup::Search(call.timeoutMs);
+    std::vector<Outcome> outcomes(devices.size());
+    std::atomic<std::size_t> next = 0;
+    {
+        std::vector<std::jthread> workers;
+        for (std::size_t i = 0; i < std::min(devices.size(), ParallelDevices); ++i) {
+            workers.emplace_back([&] {
+                for (std::size_t d = next++; d < devices.size(); d = next++) {
+                    outcomes[d] = ImportTo(found, call, devices[d], settings);
+                }
+            });
+        }
+    }
+    std::size_t failed = 0;
+    for (std::size_t d = 0; d < devices.size(); ++d) {
+        switch (outcomes[d].kind) {
+        case Outcome::Kind::Written:
+            std::printf("%s: written, %zu settings read back; they take effect when the device "
+                        "restarts\n",
+                        devices[d].c_str(), settings.size());
+            break;
+        case Outcome::Kind::Unchanged:
+            std::printf("%s: unchanged, it holds these settings already\n", devices[d].c_str());
+            break;
+        case Outcome::Kind::Failed:
+            ++failed;
+            std::fflush(stdout);
+            std::fprintf(stderr, "%s: %s: failed: %s\n", call.name.c_str(), devices[d].c_str(),
+                         outcomes[d].why.c_str());
+            break;
+        }
+    }
+    if (failed == 0) {
+        return ExitSuccess;
+    }
+    std::fflush(stdout);
+    std::fprintf(stderr, "%zu of %zu devices failed\n", failed, devices.size());
+    return ExitFailure;
+}
+
+const std::array Subcommands{
+    Subcommand{"export",
+               "Usage: pelrinctl export DEVICE [FILE] [--timeout MS] [--data-dir DIR]\n"
+               "Writes the device's settings as JSON: show --json's object with \"version\": 1\n"
+               "first, to FILE (replaced whole, never half-written) or to standard output\n"
+               "when FILE is absent or \"-\". The file holds no password.\n"
+               "  --timeout MS  how long the search for DEVICE listens (default 1000)\n"
+               "  --data-dir D  where the local names are kept (default "
+               "$XDG_DATA_HOME/pelrin)\n",
+               TimeoutOption | DataDirOption, Export},
+    Subcommand{"import",
+               "Usage: pelrinctl import FILE DEVICE... [--with-address] [--timeout MS]\n"
+               "Writes the settings of FILE (written by export, or any subset of its\n"
+               "\"settings\") to every DEVICE and reads them back, printing a line per\n"
+               "device: written, unchanged, or failed and why. Every value is checked as set\n"
+               "checks it before anything is sent: a wrong file changes no device.\n"
+               "Each device keeps its own ip, mask, gateway and dhcp.\n"
+               "  --with-address  write those too (to a single DEVICE only)\n"
+               "  --timeout MS    how long the search for the devices listens (default 1000)\n",
+               WithAddressOption | TimeoutOption, Import},
+};
+
+} // namespace
+
+std::span<const Subcommand> TransferSubcommands()
+{
+    return Subcommands;
+}

@@ -58,6 +58,7 @@ std::vector<Subcommand> AllSubcommands()
 std::string Usage(const std::vector<Subcommand>& subcommands)
 {
     std::string text = "Usage: pelrinctl SUBCOMMAND [OPTIONS] [OPERANDS]\n"
+                       "       pelrinctl --help | --version\n"
                        "Manages serial device servers and virtual serial ports without the "
                        "window.\nSubcommands:";
     const char* separator = " ";

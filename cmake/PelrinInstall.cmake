@@ -1,6 +1,6 @@
 # Everything `cmake --install` and the package put on a system, in one place: programs,
 # the two C libraries with their headers and pkg-config files, the desktop integration,
-# the manual pages, the systemd user unit and the documents.
+# the manual pages, pelrinctl's bash completion, the systemd user unit and the documents.
 
 set(PELRIN_APP_ID cn.pelrin.pelrin)
 set(PELRIN_HOMEPAGE ${PROJECT_HOMEPAGE_URL})
@@ -34,15 +34,21 @@ function(pelrin_install_configured template destination)
 endfunction()
 
 # Programs, found by each other through their relative places (core/InstallLayout.h).
-set(PELRIN_PROGRAMS com2tcp convsim vspbusd)
+set(PELRIN_PROGRAMS com2tcp convsim vspbusd pelrinctl)
 if(TARGET pelrin)
     list(APPEND PELRIN_PROGRAMS pelrin vsbsetup)
 endif()
 install(TARGETS ${PELRIN_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-if(TARGET pelrin)
-    # Installed programs load the libraries of their own prefix, wherever it lies.
-    set_target_properties(pelrin PROPERTIES INSTALL_RPATH "$ORIGIN/${PELRIN_LIBDIR_FROM_BINDIR}")
-endif()
+# The programs that link libsetting load the one of their own prefix, wherever it lies.
+foreach(program pelrinctl pelrin)
+    if(TARGET ${program})
+        set_target_properties(${program} PROPERTIES
+            INSTALL_RPATH "$ORIGIN/${PELRIN_LIBDIR_FROM_BINDIR}")
+    endif()
+endforeach()
+# pelrinctl's bash completion, where bash-completion loads it on demand.
+install(FILES ${CMAKE_SOURCE_DIR}/dist/completion/pelrinctl
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 
 # The two C libraries: versioned files with their SONAME link, the development link,
 # public headers under include/pelrin/ and a pkg-config file each.
@@ -63,7 +69,7 @@ pelrin_install_configured(${CMAKE_SOURCE_DIR}/dist/systemd/pelrin-bridge@.servic
     ${PELRIN_INSTALL_USERUNITDIR})
 
 # Manual pages, compressed as Debian ships them.
-set(PELRIN_MAN_PAGES com2tcp.1 convsim.1 vspbusd.1)
+set(PELRIN_MAN_PAGES com2tcp.1 convsim.1 vspbusd.1 pelrinctl.1)
 if(TARGET pelrin)
     list(APPEND PELRIN_MAN_PAGES pelrin.1 vsbsetup.1)
 endif()
@@ -94,7 +100,8 @@ add_custom_command(OUTPUT ${changelog}
         ${changelog}
     DEPENDS ${CMAKE_SOURCE_DIR}/CHANGELOG VERBATIM)
 add_custom_target(pelrin_changelog ALL DEPENDS ${changelog})
-install(FILES ${changelog} ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${changelog} ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/cli.md
+    DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/dist/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 if(NOT TARGET pelrin)

@@ -14,10 +14,11 @@ opens their web page. It creates virtual serial ports (pseudo-terminal pairs
 served by the daemon vspbusd) that any serial program can open, and bridges
 each to a TCP endpoint with com2tcp.
 .
-The package holds the desktop program pelrin, the bridge com2tcp, the pair
-daemon vspbusd with its systemd user unit and its installer vsbsetup, the
-device emulator convsim, and the libraries libsetting and libvspdctl with
-their headers and pkg-config files.")
+The package holds the desktop program pelrin, its command-line tool pelrinctl
+(with bash completion), the bridge com2tcp, the pair daemon vspbusd with its
+systemd user unit and its installer vsbsetup, the device emulator convsim, and
+the libraries libsetting and libvspdctl with their headers and pkg-config
+files.")
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 # The paths filled in at install time must be the package's, not the staging folder's.

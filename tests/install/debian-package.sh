@@ -87,11 +87,16 @@ cache=$(ldconfig -p)
 grep -qE 'libsetting.so.1 .*=> (/usr)?/lib/' <<<"$cache" ||
     fail "ldconfig does not know libsetting.so.1"
 echo "ok: the ld.so cache holds the installed libraries"
-for page in pelrin com2tcp vspbusd convsim vsbsetup; do
+for page in pelrin pelrinctl com2tcp vspbusd convsim vsbsetup; do
     found=$(man -w "$page")
     [ "$found" = "/usr/share/man/man1/$page.1.gz" ] || fail "man -w $page: $found"
 done
 echo "ok: man finds every page"
+grep -qx /usr/share/bash-completion/completions/pelrinctl <<<"$files" ||
+    fail "the package holds no bash completion of pelrinctl"
+out=$(/usr/bin/pelrinctl --version 2>&1) || fail "pelrinctl --version: $out"
+[ "$out" = "pelrinctl $version" ] || fail "pelrinctl --version shows '$out', not $version"
+echo "ok: the installed pelrinctl --version and its bash completion"
 
 desktop-file-validate /usr/share/applications/cn.pelrin.pelrin.desktop ||
     fail "desktop-file-validate"

@@ -48,7 +48,7 @@ echo "installed into $root (libraries in ${libdir#$root})"
 # Every program explains itself, shows the one version, and has a manual page that renders
 # cleanly and names the same options as its --help.
 run() { QT_QPA_PLATFORM=offscreen timeout 30 "$@"; }
-for program in pelrin com2tcp convsim vspbusd vsbsetup; do
+for program in pelrin pelrinctl com2tcp convsim vspbusd vsbsetup; do
     [ -x "$bin/$program" ] || fail "$program is not installed"
     page=$root/usr/share/man/man1/$program.1.gz
     [ -f "$page" ] || fail "no manual page $page"
@@ -65,6 +65,35 @@ for program in pelrin com2tcp convsim vspbusd vsbsetup; do
     [ "$out" = "$program $version" ] || fail "$program --version shows '$out', not $version"
     echo "ok: $program --help, --version ($out) and its manual page ($help_options)"
 done
+
+# pelrinctl's page describes each subcommand with the options of its --help, in a
+# subsection that starts with the subcommand's name.
+pelrinctl_page=$(MANWIDTH=250 man -l "$root/usr/share/man/man1/pelrinctl.1.gz" 2>/dev/null)
+line=$("$bin/pelrinctl" --help | sed -n 's/^Subcommands: *//p')
+if [[ $line == *,* ]]; then
+    subcommands=${line//, /$'\n'}
+else
+    subcommands=$(tr ' ' '\n' <<<"$line")
+fi
+while read -r subcommand; do
+    # From the subsection's heading ("   port add NAME ...") to the next heading.
+    section=$(awk -v name="   $subcommand" '
+        on && (/^   [a-z]/ || /^[A-Z]/) { exit }
+        index($0, name " ") == 1 || $0 == name { on = 1 }
+        on' <<<"$pelrinctl_page")
+    [ -n "$section" ] || fail "pelrinctl.1 describes no subcommand '$subcommand'"
+    # shellcheck disable=SC2086 # the subcommand's words are separate arguments
+    help=$("$bin/pelrinctl" $subcommand --help) || fail "pelrinctl $subcommand --help: $help"
+    man_options=$(grep -oE -- '--[a-z][a-z0-9-]*' <<<"$section" | sort -u | tr '\n' ' ')
+    help_options=$(grep -oE -- '--[a-z][a-z0-9-]*' <<<"$help" | sort -u | tr '\n' ' ')
+    [ "$man_options" = "$help_options" ] ||
+        fail "pelrinctl.1 names for $subcommand the options $man_options, --help $help_options"
+done <<<"$subcommands"
+echo "ok: pelrinctl.1 describes every subcommand with the options of its --help"
+completion=$root/usr/share/bash-completion/completions/pelrinctl
+grep -q '^complete -F _pelrinctl pelrinctl$' "$completion" ||
+    fail "no bash completion for pelrinctl in $completion"
+echo "ok: the bash completion of pelrinctl is installed"
 
 # Nothing installed refers to the build tree: no text file, no RUNPATH.
 if hits=$(grep -rIl -- "$build" "$root"); then
@@ -101,6 +130,10 @@ wait_for_line "$work/convsim.log" "convsim: ready"
 grep -q '^found 3$' "$work/search.log" || fail "the search found: $(cat "$work/search.log")"
 grep -q "^$first_ip " "$work/search.log" || fail "no device at $first_ip: $(cat "$work/search.log")"
 echo "ok: the installed libsetting finds the 3 devices of the installed convsim"
+"$bin/pelrinctl" search --json --timeout 1500 >"$work/ctl.log" 2>&1 ||
+    fail "pelrinctl search: $(cat "$work/ctl.log")"
+[ "$(grep -c '"mac"' "$work/ctl.log")" = 3 ] || fail "pelrinctl found: $(cat "$work/ctl.log")"
+echo "ok: the installed pelrinctl finds them too"
 
 # The library starts the daemon beside it in the installed layout (never the build's).
 check_pair "$work/client" "$bin/vspbusd" "$work"

@@ -57,6 +57,8 @@ expect 'pelrinctl set 127.0.1.1 ba' baud=
 expect 'pelrinctl set 127.0.1.1 baud=96' 9600
 expect 'pelrinctl set 127.0.1.1 mode=TCP' 'TCP\ Server' 'TCP\ Client' '!UDP'
 expect 'pelrinctl set 127.0.1.1 --timeout 500 dh' dhcp=
+expect 'pelrinctl service ' enable disable status
+expect 'pelrinctl bridge r' run
 
 if ((failures > 0)); then
     exit 1

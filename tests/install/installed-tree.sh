@@ -84,8 +84,9 @@ while read -r subcommand; do
     [ -n "$section" ] || fail "pelrinctl.1 describes no subcommand '$subcommand'"
     # shellcheck disable=SC2086 # the subcommand's words are separate arguments
     help=$("$bin/pelrinctl" $subcommand --help) || fail "pelrinctl $subcommand --help: $help"
-    man_options=$(grep -oE -- '--[a-z][a-z0-9-]*' <<<"$section" | sort -u | tr '\n' ' ')
-    help_options=$(grep -oE -- '--[a-z][a-z0-9-]*' <<<"$help" | sort -u | tr '\n' ' ')
+    # A subcommand may have no options: grep then finds none, which is no failure here.
+    man_options=$({ grep -oE -- '--[a-z][a-z0-9-]*' <<<"$section" || true; } | sort -u | tr '\n' ' ')
+    help_options=$({ grep -oE -- '--[a-z][a-z0-9-]*' <<<"$help" || true; } | sort -u | tr '\n' ' ')
     [ "$man_options" = "$help_options" ] ||
         fail "pelrinctl.1 names for $subcommand the options $man_options, --help $help_options"
 done <<<"$subcommands"

@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
 # Sources the bash completion of pelrinctl as bash-completion does and completes a few
 # command lines against the built pelrinctl, split into words the way bash splits them.
-# Usage: completion-test.sh <source dir> <directory of the built pelrinctl>
+# The port names come from a port table of the test's own, with its own pair daemon.
+# Usage: completion-test.sh <source dir> <directory of the built programs>
 set -uo pipefail
 source_dir=$1
 PATH=$(cd "$2" && pwd):$PATH
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+export XDG_DATA_HOME=$work/data VCOM_DIR=$work/vcom VSPD_STATE_DIR=$work/state
+cleanup() {
+    # Ends the pair daemon that adding the port started, if it runs.
+    [ -e "$VCOM_DIR/.vspbusd" ] && vspbusd --quit >/dev/null 2>&1
+    rm -rf "$work"
+}
+trap cleanup EXIT
 # shellcheck source=/dev/null
 . "$source_dir/dist/completion/pelrinctl"
 failures=0
@@ -44,6 +51,8 @@ expect() {
 cd "$work" || exit 1
 mkdir data-dir
 touch pump.json
+pelrinctl port add COM7 --host 127.0.0.1 --port 4001 >/dev/null || exit 1
+pelrinctl port add COM9 --server --port 4002 --data-dir data-dir >/dev/null || exit 1
 expect 'pelrinctl ' search show set export import name restart passwd
 expect 'pelrinctl se' search set '!show'
 expect 'pelrinctl --v' --version
@@ -59,6 +68,12 @@ expect 'pelrinctl set 127.0.1.1 mode=TCP' 'TCP\ Server' 'TCP\ Client' '!UDP'
 expect 'pelrinctl set 127.0.1.1 --timeout 500 dh' dhcp=
 expect 'pelrinctl service ' enable disable status
 expect 'pelrinctl bridge r' run
+expect 'pelrinctl port ' add delete
+expect 'pelrinctl port add --s' --server
+expect 'pelrinctl port delete C' COM7 '!COM9'
+expect 'pelrinctl port delete --data-dir data-dir C' COM9 '!COM7'
+expect 'pelrinctl bridge run COM7 C' COM7
+expect 'pelrinctl service enable C' COM7
 
 if ((failures > 0)); then
     exit 1

@@ -1,5 +1,6 @@
 #include "cli/DataDirectory.h"
 #include "cli/JsonText.h"
+#include "cli/PortBridgeState.h"
 #include "cli/Subcommand.h"
 #include "cli/TextTable.h"
 #include "core/DataDirectoryLock.h"
@@ -52,6 +53,20 @@ bool ReportLoad(const Invocation& call, const DataFileLoad& load)
     return true;
 }
 
+// The pid of the window that holds the data directory, 0 when none does.
+pid_t WindowOf(const std::string& dataDir)
+{
+    const auto holder = DataDirectoryLockHolder(dataDir);
+    return holder && holder->program == WindowProgramName ? holder->pid : 0;
+}
+
+// The table's bridge column: "stopped", "window 4711", "service 4711", ...
+std::string BridgeText(const PortBridgeState& bridge)
+{
+    return bridge.pid > 0 ? std::string(bridge.Word()) + " " + std::to_string(bridge.pid)
+                          : bridge.Word();
+}
+
 int Ports(const Invocation& call)
 {
     if (!call.operands.empty()) {
@@ -68,9 +83,11 @@ int Ports(const Invocation& call)
         std::fprintf(stderr, "%s: the pair driver does not answer; pair states are unknown\n",
                      call.name.c_str());
     }
+    const pid_t window = WindowOf(call.dataDir);
     struct Row
     {
         std::string name, localIp, localPort, remoteIp, remotePort, mode, pair;
+        PortBridgeState bridge;
     };
     std::vector<Row> rows;
     for (const VirtualPortEntry* e = table.Head(); e; e = e->next) {
@@ -82,32 +99,35 @@ int Ports(const Invocation& call)
                         FieldText(e->remotePortText, sizeof e->remotePortText), ModeText(*e),
                         !listed               ? "unknown"
                         : IsBusPortName(name) ? "exists"
-                                              : "missing"});
+                                              : "missing",
+                        BridgeOfPort(name, window)});
     }
     if (call.json) {
         std::string text = "{\n  \"ports\": [";
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const Row& row = rows[i];
-            text += std::string(i == 0 ? "\n" : ",\n") +
-                    "    {\"number\": " + std::to_string(i + 1) +
-                    ", \"name\": " + json::Quote(row.name) +
-                    ", \"local-ip\": " + json::Quote(row.localIp) +
-                    ", \"local-port\": " + json::Quote(row.localPort) +
-                    ", \"remote-ip\": " + json::Quote(row.remoteIp) +
-                    ", \"remote-port\": " + json::Quote(row.remotePort) +
-                    ", \"mode\": " + json::Quote(row.mode) +
-                    ", \"pair\": " + json::Quote(row.pair) + "}";
+            text +=
+                std::string(i == 0 ? "\n" : ",\n") + "    {\"number\": " + std::to_string(i + 1) +
+                ", \"name\": " + json::Quote(row.name) +
+                ", \"local-ip\": " + json::Quote(row.localIp) +
+                ", \"local-port\": " + json::Quote(row.localPort) +
+                ", \"remote-ip\": " + json::Quote(row.remoteIp) +
+                ", \"remote-port\": " + json::Quote(row.remotePort) +
+                ", \"mode\": " + json::Quote(row.mode) + ", \"pair\": " + json::Quote(row.pair) +
+                ", \"bridge\": " + json::Quote(row.bridge.Word()) +
+                ", \"bridge-pid\": " + std::to_string(row.bridge.pid) +
+                ", \"bridge-service\": " + json::Quote(row.bridge.service) + "}";
         }
         text += rows.empty() ? "]\n}\n" : "\n  ]\n}\n";
         std::fputs(text.c_str(), stdout);
         return ExitSuccess;
     }
-    TextTable list(
-        {"NO.", "PORT", "LOCAL-IP", "LOCAL-PORT", "REMOTE-IP", "REMOTE-PORT", "MODE", "PAIR"});
+    TextTable list({"NO.", "PORT", "LOCAL-IP", "LOCAL-PORT", "REMOTE-IP", "REMOTE-PORT", "MODE",
+                    "PAIR", "BRIDGE"});
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const Row& row = rows[i];
         list.AddRow({std::to_string(i + 1), row.name, row.localIp, row.localPort, row.remoteIp,
-                     row.remotePort, row.mode, row.pair});
+                     row.remotePort, row.mode, row.pair, BridgeText(row.bridge)});
     }
     std::fputs(list.Text().c_str(), stdout);
     return ExitSuccess;
@@ -269,6 +289,17 @@ int PortDelete(const Invocation& call)
     if (!table.FindPortEntry(gbkName)) {
         return Failed(call, "no port " + name + " in the port table of " + call.dataDir);
     }
+    // Ending a bridge that another program runs is that program's business: a service
+    // would only start it again on a port that is gone.
+    if (const PortBridgeState bridge = BridgeOfPort(gbkName, WindowOf(call.dataDir));
+        bridge.Running()) {
+        const std::string runner =
+            bridge.runner == PortBridgeState::Runner::Service
+                ? bridge.service + "; stop it with 'pelrinctl service disable " + name + "'"
+                : "process " + std::to_string(bridge.pid) + "; stop it first";
+        return Failed(call,
+                      "the bridge of " + name + " runs in " + runner + "; nothing was changed");
+    }
     std::string error;
     switch (DeleteVirtualPort(table, gbkName, DataFile(call.dataDir, PortTableFileName), &error)) {
     case PortDeletion::PairKept:
@@ -288,10 +319,11 @@ const std::array Subcommands{
                "Usage: pelrinctl ports [--json] [--data-dir DIR]\n"
                "Lists the virtual ports of the port table (VCom.inf of the data directory,\n"
                "default $XDG_DATA_HOME/pelrin) as the window's port list shows them, with\n"
-               "the state of each port's pair in the pair driver (exists, missing).\n"
-               "  --json  print {\"ports\": [{\"number\", \"name\", \"local-ip\", "
-               "\"local-port\",\n"
-               "          \"remote-ip\", \"remote-port\", \"mode\", \"pair\"}, ...]}\n",
+               "the state of each port's pair in the pair driver (exists, missing) and of its\n"
+               "bridge (stopped, or run by the window, the port's service or another program).\n"
+               "  --json  print {\"ports\": [{\"number\", \"name\", \"local-ip\", \"local-port\",\n"
+               "          \"remote-ip\", \"remote-port\", \"mode\", \"pair\", \"bridge\",\n"
+               "          \"bridge-pid\", \"bridge-service\"}, ...]}\n",
                JsonOption | DataDirOption, Ports},
     Subcommand{"port add",
                "Usage: pelrinctl port add NAME --host H --port P [--data-dir DIR]\n"
@@ -306,7 +338,7 @@ const std::array Subcommands{
                "Usage: pelrinctl port delete NAME [--data-dir DIR]\n"
                "Deletes the virtual port NAME, its pair and its record in the port table, as\n"
                "the window's port list does. Refused while an application has the port open,\n"
-               "and while a window uses the data directory.\n",
+               "while its bridge runs, and while a window uses the data directory.\n",
                DataDirOption, PortDelete},
 };
 

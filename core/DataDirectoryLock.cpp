@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <charconv>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 
 namespace {
@@ -37,6 +36,19 @@ DataDirectoryHolder ReadHolder(int fd)
     return holder;
 }
 
+flock WholeFile(short type)
+{
+    flock range{};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    return range;
+}
+
+std::string LockPath(const std::string& dir)
+{
+    return dir + "/" + DataDirectoryLockName;
+}
+
 bool WriteHolder(int fd, const std::string& program, std::string* error)
 {
     const std::string text = std::to_string(getpid()) + " " + program + "\n";
@@ -55,7 +67,7 @@ DataDirectoryLock::Outcome DataDirectoryLock::Take(const std::string& dir,
                                                    const std::string& program,
                                                    DataDirectoryHolder* holder, std::string* error)
 {
-    const std::string path = dir + "/" + DataDirectoryLockName;
+    const std::string path = LockPath(dir);
     // Never through a link or into anything but a plain file: the holder rewrites it.
     UniqueFd fd(open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
     if (!fd.Valid()) {
@@ -69,8 +81,9 @@ DataDirectoryLock::Outcome DataDirectoryLock::Take(const std::string& dir,
         Fail(error, path + ": not a regular file");
         return Outcome::Failed;
     }
-    if (flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
-        if (errno != EWOULDBLOCK) {
+    flock range = WholeFile(F_WRLCK);
+    if (fcntl(fd.Get(), F_OFD_SETLK, &range) != 0) {
+        if (errno != EAGAIN && errno != EACCES) {
             FailErrno(error, path);
             return Outcome::Failed;
         }
@@ -84,4 +97,14 @@ DataDirectoryLock::Outcome DataDirectoryLock::Take(const std::string& dir,
     }
     m_fd = std::move(fd);
     return Outcome::Taken;
+}
+
+std::optional<DataDirectoryHolder> DataDirectoryLockHolder(const std::string& dir)
+{
+    const UniqueFd fd(open(LockPath(dir).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    flock range = WholeFile(F_WRLCK);
+    if (!fd.Valid() || fcntl(fd.Get(), F_OFD_GETLK, &range) != 0 || range.l_type == F_UNLCK) {
+        return std::nullopt;
+    }
+    return ReadHolder(fd.Get());
 }

@@ -2,14 +2,17 @@
 
 #include "core/UniqueFd.h"
 
+#include <optional>
 #include <string>
 #include <sys/types.h>
 
 // The lock a program holds on a data directory while it may rewrite the files there: an
-// exclusive flock on "<dir>/.pelrin.lock", which holds the holder's pid and program name
-// so that the one who is refused can be told who holds it. The kernel drops the lock with
-// the holder's last descriptor, so a crashed holder never leaves a stale lock behind; the
-// descriptor is close-on-exec, so a bridge started by the holder does not keep it.
+// open-file-description write lock (F_OFD_SETLK) on "<dir>/.pelrin.lock", which holds the
+// holder's pid and program name so that the one who is refused can be told who holds it.
+// The kernel drops the lock with the holder's last descriptor, so a crashed holder never
+// leaves a stale lock behind; the descriptor is close-on-exec, so a bridge started by the
+// holder does not keep it. Looking at the lock (F_OFD_GETLK) takes nothing, so a command
+// that only reads never stands in the way of a window that starts.
 inline constexpr const char* DataDirectoryLockName = ".pelrin.lock";
 
 struct DataDirectoryHolder
@@ -38,3 +41,6 @@ public:
 private:
     UniqueFd m_fd;
 };
+
+// Who holds the lock of dir now; none when nobody does or there is no lock file.
+[[nodiscard]] std::optional<DataDirectoryHolder> DataDirectoryLockHolder(const std::string& dir);

@@ -1,6 +1,7 @@
 // pelrinctl's port table against a real pair daemon: the ports it adds are the window's
 // ports, what the add-port dialog refuses it refuses, and a port in use stays.
 #include "core/AtomicFile.h"
+#include "core/BridgeLock.h"
 #include "core/GbkText.h"
 #include "tests/cli/CtlRun.h"
 #include "tests/platform/vspd/BusSession.h"
@@ -74,22 +75,24 @@ TEST_F(CtlPort, AddedPortsAreListedAndAreTheWindowsPorts)
     ASSERT_TRUE(DeleteVirtualPair("COM12"));
     const CtlResult listed = Ctl({"ports", "--json"});
     ASSERT_EQ(listed.exitCode, 0) << listed.err;
-    EXPECT_EQ(listed.out, "{\n  \"ports\": [\n"
-                          "    {\"number\": 1, \"name\": \"COM5\", \"local-ip\": \"NULL\", "
-                          "\"local-port\": \"NULL\", \"remote-ip\": \"127.0.0.1\", "
-                          "\"remote-port\": \"4001\", \"mode\": \"TCP client\", \"pair\": "
-                          "\"exists\"},\n"
-                          "    {\"number\": 2, \"name\": \"COM12\", \"local-ip\": \"127.0.0.9\", "
-                          "\"local-port\": \"5000\", \"remote-ip\": \"NULL\", \"remote-port\": "
-                          "\"NULL\", \"mode\": \"TCP server\", \"pair\": \"missing\"}\n"
-                          "  ]\n}\n");
+    EXPECT_EQ(listed.out,
+              "{\n  \"ports\": [\n"
+              "    {\"number\": 1, \"name\": \"COM5\", \"local-ip\": \"NULL\", \"local-port\": "
+              "\"NULL\", \"remote-ip\": \"127.0.0.1\", \"remote-port\": \"4001\", \"mode\": "
+              "\"TCP client\", \"pair\": \"exists\", \"bridge\": \"stopped\", \"bridge-pid\": 0, "
+              "\"bridge-service\": \"\"},\n"
+              "    {\"number\": 2, \"name\": \"COM12\", \"local-ip\": \"127.0.0.9\", "
+              "\"local-port\": \"5000\", \"remote-ip\": \"NULL\", \"remote-port\": \"NULL\", "
+              "\"mode\": \"TCP server\", \"pair\": \"missing\", \"bridge\": \"stopped\", "
+              "\"bridge-pid\": 0, \"bridge-service\": \"\"}\n"
+              "  ]\n}\n");
     const CtlResult table2 = Ctl({"ports"});
     ASSERT_EQ(table2.exitCode, 0) << table2.err;
     EXPECT_NE(table2.out.find("NO.  PORT   LOCAL-IP   LOCAL-PORT  REMOTE-IP  REMOTE-PORT  MODE"),
               std::string::npos)
         << table2.out;
     EXPECT_NE(table2.out.find("2    COM12  127.0.0.9  5000        NULL       NULL         TCP "
-                              "server  missing"),
+                              "server  missing  stopped"),
               std::string::npos)
         << table2.out;
 }
@@ -190,6 +193,54 @@ TEST_F(CtlPort, DeleteIsRefusedWhileThePortIsOpen)
     EXPECT_NE(again.err.find("no port COM5 in the port table"), std::string::npos) << again.err;
     EXPECT_EQ(Ctl({"port", "delete"}).exitCode, 2);
     EXPECT_EQ(Ctl({"port", "remove", "COM6"}).exitCode, 2);
+}
+
+TEST_F(CtlPort, DeleteIsRefusedWhileItsBridgeRuns)
+{
+    ASSERT_EQ(Ctl({"port", "add", "COM5", "--host", "127.0.0.1", "--port", "1"}).exitCode, 0);
+    ASSERT_EQ(Ctl({"port", "add", "COM6", "--server", "--port", "4006"}).exitCode, 0);
+    const std::string before = PortTableBytes();
+
+    // A bridge started by hand: it holds its device's lock from before it opens the device.
+    ChildProcess bridge;
+    ASSERT_TRUE(bridge.Start(
+        {BuiltProgram("com2tcp"), "--telnet", m_bus.PortPath("CON5"), "127.0.0.1", "1"}));
+    ASSERT_TRUE(bridge.WaitForLine("open", 60000));
+    const std::string pid = std::to_string(bridge.Pid());
+    const CtlResult listed = Ctl({"ports", "--json"});
+    EXPECT_NE(listed.out.find("\"name\": \"COM5\", \"local-ip\": \"NULL\", \"local-port\": "
+                              "\"NULL\", \"remote-ip\": \"127.0.0.1\", \"remote-port\": \"1\", "
+                              "\"mode\": \"TCP client\", \"pair\": \"exists\", \"bridge\": "
+                              "\"other\", \"bridge-pid\": " +
+                              pid),
+              std::string::npos)
+        << listed.out;
+    const CtlResult byHand = Ctl({"port", "delete", "COM5"});
+    EXPECT_EQ(byHand.exitCode, 1);
+    EXPECT_NE(byHand.err.find("the bridge of COM5 runs in process " + pid), std::string::npos)
+        << byHand.err;
+
+    // The bridge service's bridge, holding the lock as it does.
+    BridgeLock service;
+    BridgeHolder other;
+    std::string error;
+    ASSERT_TRUE(service.Take(BridgeLockPath(m_bus.PortPath("CON6"), m_bus.VcomDir()),
+                             {getpid(), "pelrin-bridge@COM6.service"}, &other, &error))
+        << error;
+    const CtlResult table = Ctl({"ports"});
+    EXPECT_NE(table.out.find("TCP server  exists  service " + std::to_string(getpid())),
+              std::string::npos)
+        << table.out;
+    const CtlResult ofService = Ctl({"port", "delete", "COM6"});
+    EXPECT_EQ(ofService.exitCode, 1);
+    EXPECT_NE(ofService.err.find("runs in pelrin-bridge@COM6.service; stop it with 'pelrinctl "
+                                 "service disable COM6'"),
+              std::string::npos)
+        << ofService.err;
+
+    EXPECT_EQ(PortTableBytes(), before);
+    EXPECT_TRUE(VirtualPortExists("COM5"));
+    EXPECT_TRUE(VirtualPortExists("COM6"));
 }
 
 } // namespace

@@ -114,4 +114,23 @@ TEST_F(CtlWindowLock, ChangesWaitForTheWindowAndASecondWindowLeaves)
     EXPECT_EQ(added.exitCode, 0) << added.err;
 }
 
+TEST_F(CtlWindowLock, TheWindowsBridgeIsListedAsTheWindows)
+{
+    // The window that starts the bridge of its first port from the port list.
+    ChildProcess window;
+    ASSERT_TRUE(window.Start({BuiltProgram("display_loss_pelrin")}));
+    std::string line;
+    ASSERT_TRUE(window.WaitForLine("bridge ", 60000, &line));
+    const std::string bridge = line.substr(line.find(' ') + 1);
+    ASSERT_NE(bridge, "0");
+    // The bridge takes its device's lock as it starts, a moment after the window has it.
+    const std::string shown = "TCP client  exists  window " + bridge;
+    CtlResult listed;
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    do {
+        listed = Ctl({"ports"});
+    } while (listed.out.find(shown) == std::string::npos && Clock::now() < deadline);
+    EXPECT_NE(listed.out.find(shown), std::string::npos) << listed.out;
+}
+
 } // namespace

@@ -26,7 +26,13 @@ TEST(DataDirectoryLock, OneHolderAtATimeWhoIsNamed)
     EXPECT_EQ(holder.program, "pelrin");
     EXPECT_FALSE(tool.Held());
 
+    const auto looked = DataDirectoryLockHolder(dir.Path());
+    ASSERT_TRUE(looked.has_value());
+    EXPECT_EQ(looked->pid, getpid());
+    EXPECT_EQ(looked->program, "pelrin");
+
     window.reset();
+    EXPECT_FALSE(DataDirectoryLockHolder(dir.Path()).has_value());
     ASSERT_EQ(tool.Take(dir.Path(), "pelrinctl", &holder), DataDirectoryLock::Outcome::Taken);
     std::ifstream file(dir.File(DataDirectoryLockName));
     std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

@@ -261,9 +261,14 @@ int PortAdd(const Invocation& call)
     case PortAddition::Added:
         break;
     }
-    std::printf("%s: added, %s %s:%s\n", name.c_str(),
-                port.mode == TcpClient ? "TCP client of" : "TCP server on", port.address.c_str(),
-                port.portText.c_str());
+    // A server's bridge listens on every address; the local one is only shown.
+    if (port.mode == TcpClient) {
+        std::printf("%s: added, TCP client of %s:%s\n", name.c_str(), port.address.c_str(),
+                    port.portText.c_str());
+    } else {
+        std::printf("%s: added, TCP server on port %s (local address %s)\n", name.c_str(),
+                    port.portText.c_str(), port.address.c_str());
+    }
     return ExitSuccess;
 }
 

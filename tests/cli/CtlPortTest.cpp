@@ -49,6 +49,8 @@ TEST_F(CtlPort, AddedPortsAreListedAndAreTheWindowsPorts)
     const CtlResult server =
         Ctl({"port", "add", "COM12", "--server", "--port", "5000", "--host", "127.0.0.9"});
     ASSERT_EQ(server.exitCode, 0) << server.err;
+    EXPECT_EQ(client.out, "COM5: added, TCP client of 127.0.0.1:4001\n");
+    EXPECT_EQ(server.out, "COM12: added, TCP server on port 5000 (local address 127.0.0.9)\n");
 
     // The window's loader, asking the driver for each port, as at its start.
     PortTable table;

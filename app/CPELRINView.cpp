@@ -10,6 +10,7 @@
 #include "uicommon/DataFileNotice.h"
 #include "uicommon/ListMode.h"
 #include "uicommon/LogChannel.h"
+#include "vports/BridgeOwner.h"
 #include "vports/PortTable.h"
 #include "vports/VComFile.h"
 #include "vports/ui/PortHost.h"
@@ -140,8 +141,10 @@ void CPELRINView::ShowPortList()
         m_list->SetItemText(row, 6,
                             e->mode == TcpClient ? QStringLiteral("TCP client")
                                                  : QStringLiteral("TCP server"));
-        m_list->SetItemText(row, 7,
-                            e->running == 1 ? QStringLiteral("已开启") : QStringLiteral("未开启"));
+        // Started: by us, or elsewhere (the bridge service holds the port's device lock).
+        const bool started =
+            e->running == 1 || PortBridgeHolder(gbk::FieldText(e->portName, sizeof e->portName));
+        m_list->SetItemText(row, 7, started ? QStringLiteral("已开启") : QStringLiteral("未开启"));
         ShowLinkToolTip(row, FieldString(e->portName, sizeof e->portName));
     }
 }

@@ -32,3 +32,9 @@ std::optional<BridgeHolder> PortBridgeHolder(std::string_view portName)
     }
     return BridgeLockHolder(BridgeLockPath(std::string(portDirectory) + "/" + peer, portDirectory));
 }
+
+bool PortShownStarted(const VirtualPortEntry& entry)
+{
+    return entry.running == 1 ||
+           PortBridgeHolder(gbk::FieldText(entry.portName, sizeof entry.portName)).has_value();
+}

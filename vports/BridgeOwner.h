@@ -20,3 +20,7 @@ struct VirtualPortEntry;
 // of another window or of pelrinctl. None when no bridge runs on it. Tests the lock only;
 // neither the lock nor the device is taken.
 [[nodiscard]] std::optional<BridgeHolder> PortBridgeHolder(std::string_view portName);
+
+// Whether the port list shows the port as started: its bridge is ours (running), or runs
+// elsewhere.
+[[nodiscard]] bool PortShownStarted(const VirtualPortEntry& entry);

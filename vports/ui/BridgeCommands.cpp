@@ -1,10 +1,12 @@
 #include "vports/ui/BridgeCommands.h"
 
 #include "core/GbkText.h"
+#include "vports/BridgeOwner.h"
 #include "vports/BridgeProcess.h"
 #include "vports/PortTable.h"
 #include "vports/VirtualPairDriver.h"
 #include "vports/ui/BridgeLinks.h"
+#include "vports/ui/BridgeRefusals.h"
 #include "vports/ui/PortHost.h"
 
 namespace {
@@ -48,6 +50,13 @@ void BridgeCommands::StartBridge()
     if (!entry || entry->running != 0) {
         return;
     }
+    // One bridge per port: a service or another program may run this one.
+    if (const auto holder = PortBridgeHolder(name)) {
+        m_host.ShowMessage(
+            BridgeRefusals::StartRefused(m_host.ListItemText(row, PortNameColumn), *holder));
+        m_host.ShowPortList();
+        return;
+    }
     std::vector<std::string> argv;
     std::string error;
     int reports = -1;
@@ -68,13 +77,20 @@ void BridgeCommands::StopBridge()
     const int row = m_host.SelectedRow();
     if (row >= 0) {
         const std::string name = CellText(m_host, row, PortNameColumn);
-        for (VirtualPortEntry* e = g_portTable.Head(); e; e = e->next) {
+        bool stopped = false;
+        for (VirtualPortEntry* e = g_portTable.Head(); e && !stopped; e = e->next) {
             if (gbk::FieldText(e->portName, sizeof e->portName) == name && e->running != 0) {
                 e->running = 0;
                 TerminateBridge(*e);
                 m_links.Stopped(name);
-                break;
+                stopped = true;
             }
+        }
+        // A bridge that is not ours is not ours to end.
+        const auto holder = stopped ? std::nullopt : PortBridgeHolder(name);
+        if (holder) {
+            m_host.ShowMessage(
+                BridgeRefusals::StopRefused(m_host.ListItemText(row, PortNameColumn), *holder));
         }
     }
     m_host.ShowPortList();

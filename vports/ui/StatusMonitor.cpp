@@ -1,6 +1,8 @@
 #include "vports/ui/StatusMonitor.h"
 
+#include "uicommon/ListMode.h"
 #include "vports/BridgeMonitor.h"
+#include "vports/BridgeOwner.h"
 #include "vports/PortTable.h"
 #include "vports/ui/BridgeLinks.h"
 #include "vports/ui/PortHost.h"
@@ -11,6 +13,22 @@ std::string& ProcessDirectory()
 {
     static std::string directory = "/proc";
     return directory;
+}
+
+// The port list's state column, row by row in table order.
+constexpr int StatusColumn = 7;
+
+// A row whose state text no longer says what is: a bridge elsewhere came or went.
+bool StatusColumnStale(const PortHost& host)
+{
+    int row = 0;
+    for (const VirtualPortEntry* e = g_portTable.Head(); e; e = e->next, ++row) {
+        const bool shown = host.ListItemText(row, StatusColumn) == QStringLiteral("已开启");
+        if (shown != PortShownStarted(*e)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -29,7 +47,8 @@ void StatusMonitor::OnTick()
     for (const std::string& port : check.endedPorts) {
         m_links.Ended(port);
     }
-    if (check.ended > 0) {
+    // An ended bridge of ours brings the port list back; one elsewhere only renews it.
+    if (check.ended > 0 || (ListMode == PortListMode && StatusColumnStale(m_host))) {
         m_host.ShowPortList();
     }
     if (check.unreadable) {

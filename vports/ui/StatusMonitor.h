@@ -7,7 +7,9 @@ class PortHost;
 
 // The bridge status monitor: on every tick of the view's timer 1, each started port's
 // bridge is tested, and a port whose bridge has gone is shown as not started; its link
-// tells the port log why it went.
+// tells the port log why it went. A port whose bridge runs elsewhere (the bridge service)
+// shows as started too: when the list's state column no longer says what is, it is
+// filled again.
 class StatusMonitor
 {
 public:

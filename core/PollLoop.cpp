@@ -4,53 +4,77 @@
 #include "core/MonotonicClock.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <sys/epoll.h>
+#include <unistd.h>
+
+static_assert(POLLIN == EPOLLIN && POLLPRI == EPOLLPRI && POLLOUT == EPOLLOUT &&
+                  POLLERR == EPOLLERR && POLLHUP == EPOLLHUP,
+              "the loop hands epoll's bits on as poll's");
+
+namespace {
+
+// Ready descriptors taken per wake-up; more wait for the next epoll_wait().
+constexpr std::size_t MaxReady = 256;
+
+} // namespace
+
+PollLoop::PollLoop() : m_epoll(epoll_create1(EPOLL_CLOEXEC))
+{
+    if (m_epoll < 0) {
+        m_epollErrno = errno;
+    }
+}
+
+PollLoop::~PollLoop()
+{
+    if (m_epoll >= 0) {
+        close(m_epoll);
+    }
+}
+
+void PollLoop::Register(Entry& entry, short events)
+{
+    if (entry.events == events || m_epoll < 0) {
+        entry.events = events;
+        return;
+    }
+    epoll_event event{};
+    event.events = static_cast<std::uint32_t>(static_cast<unsigned short>(events));
+    event.data.u64 = entry.id;
+    const int op = entry.events == 0 ? EPOLL_CTL_ADD : events == 0 ? EPOLL_CTL_DEL : EPOLL_CTL_MOD;
+    (void)epoll_ctl(m_epoll, op, entry.fd, &event);
+    entry.events = events;
+}
 
 void PollLoop::Watch(int fd, short events, Handler handler)
 {
     Unwatch(fd);
-    auto entry = std::make_unique<Entry>(Entry{fd, std::move(handler), m_entries.size(), true});
-    m_byFd.emplace(fd, entry.get());
-    m_fds.push_back(pollfd{events != 0 ? fd : -1, events, 0});
-    m_entries.push_back(std::move(entry));
+    const std::uint64_t id = m_nextId++;
+    auto entry = std::make_unique<Entry>(Entry{fd, id, 0, std::move(handler)});
+    Register(*entry, events);
+    m_entries.emplace(id, std::move(entry));
+    m_idByFd.emplace(fd, id);
 }
 
 void PollLoop::Change(int fd, short events)
 {
-    const auto it = m_byFd.find(fd);
-    if (it != m_byFd.end()) {
-        pollfd& slot = m_fds[it->second->index];
-        slot.fd = events != 0 ? fd : -1;
-        slot.events = events;
+    const auto it = m_idByFd.find(fd);
+    if (it != m_idByFd.end()) {
+        Register(*m_entries.at(it->second), events);
     }
 }
 
 void PollLoop::Unwatch(int fd)
 {
-    const auto it = m_byFd.find(fd);
-    if (it != m_byFd.end()) {
-        Entry& entry = *it->second;
-        entry.alive = false;
-        m_fds[entry.index].fd = -1;
-        m_byFd.erase(it);
-        m_needsCompact = true;
+    const auto it = m_idByFd.find(fd);
+    if (it != m_idByFd.end()) {
+        auto entry = m_entries.extract(it->second);
+        Register(*entry.mapped(), 0);
+        m_retired.push_back(std::move(entry.mapped()));
+        m_idByFd.erase(it);
     }
-}
-
-void PollLoop::Compact()
-{
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < m_entries.size(); ++i) {
-        if (m_entries[i]->alive) {
-            m_entries[kept] = std::move(m_entries[i]);
-            m_fds[kept] = m_fds[i];
-            m_entries[kept]->index = kept;
-            ++kept;
-        }
-    }
-    m_entries.resize(kept);
-    m_fds.resize(kept);
-    m_needsCompact = false;
 }
 
 PollLoop::TimerId PollLoop::After(int delayMs, std::function<void()> callback)
@@ -89,86 +113,33 @@ int PollLoop::NextTimeoutMs() const
     return MsUntil(m_timers.begin()->first.first);
 }
 
-void PollLoop::AddSource(PollSource& source)
-{
-    m_sources.push_back(&source);
-}
-
-void PollLoop::RemoveSource(PollSource& source)
-{
-    std::erase(m_sources, &source);
-}
-
-int PollLoop::PrepareRound(std::int64_t nowMs)
-{
-    m_watchedPolled = m_fds.size();
-    int timeout = NextTimeoutMs();
-    if (m_sources.empty()) {
-        return timeout; // poll() takes m_fds as it is
-    }
-    m_polled.assign(m_fds.begin(), m_fds.end());
-    for (const PollSource* source : m_sources) {
-        const std::size_t at = m_polled.size();
-        m_polled.resize(at + source->PollCount());
-        source->PreparePoll(m_polled.data() + at, nowMs);
-        const int wanted = source->TimeoutMs(nowMs);
-        if (wanted >= 0 && (timeout < 0 || wanted < timeout)) {
-            timeout = wanted;
-        }
-    }
-    return timeout;
-}
-
-pollfd* PollLoop::PolledSet()
-{
-    return m_sources.empty() ? m_fds.data() : m_polled.data();
-}
-
-void PollLoop::HandleSources(std::int64_t nowMs)
-{
-    std::size_t at = m_watchedPolled;
-    for (PollSource* source : m_sources) {
-        // Counted before HandlePoll, which may change what the source holds.
-        const std::size_t count = source->PollCount();
-        source->HandlePoll(m_polled.data() + at, nowMs);
-        at += count;
-    }
-}
-
-void PollLoop::Dispatch()
-{
-    // Only the entries that were watched when poll() ran: one watched by a handler of this
-    // round sits past them, so a stale result for a reused number never reaches it. The
-    // set is looked up again each time, as a handler's Watch may move it.
-    for (std::size_t i = 0; i < m_watchedPolled && !m_stopped; ++i) {
-        const short revents = PolledSet()[i].revents;
-        Entry* entry = m_entries[i].get();
-        if (revents != 0 && entry->alive) {
-            entry->handler(revents);
-        }
-    }
-}
-
 bool PollLoop::Run(std::string* error)
 {
+    if (m_epoll < 0) {
+        errno = m_epollErrno;
+        return FailErrno(error, "epoll_create1");
+    }
+    std::array<epoll_event, MaxReady> ready{};
     while (!m_stopped) {
-        if (m_needsCompact) {
-            Compact();
-        }
-        const int timeout = PrepareRound(MonotonicMs());
-        const std::size_t count = m_sources.empty() ? m_fds.size() : m_polled.size();
-        const int ready = poll(PolledSet(), count, timeout);
-        if (ready < 0) {
+        m_retired.clear();
+        const int count =
+            epoll_wait(m_epoll, ready.data(), static_cast<int>(ready.size()), NextTimeoutMs());
+        if (count < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            return FailErrno(error, "poll");
+            return FailErrno(error, "epoll_wait");
         }
-        HandleSources(MonotonicMs());
-        if (ready > 0) {
-            Dispatch();
+        for (int i = 0; i < count && !m_stopped; ++i) {
+            const epoll_event& event = ready[static_cast<std::size_t>(i)];
+            // Unwatched or paused by a handler of this round: its result is stale.
+            const auto it = m_entries.find(event.data.u64);
+            if (it != m_entries.end() && it->second->events != 0) {
+                it->second->handler(static_cast<short>(event.events));
+            }
         }
         RunDueTimers();
     }
+    m_retired.clear();
     return true;
 }

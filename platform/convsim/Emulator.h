@@ -19,7 +19,7 @@ namespace convsim {
 
 // The whole emulator: the devices, the protocol socket they share, each device's
 // working mode and status page, restarts, and the signals that stop it. One thread,
-// one poll loop.
+// one event loop.
 class Emulator
 {
 public:

@@ -29,8 +29,9 @@ void RaiseDescriptorLimit()
 } // namespace
 
 BusDaemon::BusDaemon(BusPaths paths)
-    : m_paths(paths), m_bus(paths),
-      m_server([this](const std::vector<std::string_view>& words) { return Handle(words); })
+    : m_paths(paths), m_bus(paths, m_loop),
+      m_server(m_loop, [this](const std::vector<std::string_view>& words,
+                              ControlServer::Answer answer) { Serve(words, std::move(answer)); })
 {}
 
 BusDaemon::~BusDaemon()
@@ -82,8 +83,6 @@ BusDaemon::StartResult BusDaemon::Start(std::string* error)
 
 int BusDaemon::Run()
 {
-    m_loop.AddSource(m_bus);
-    m_loop.AddSource(m_server);
     m_loop.Watch(m_signalFd, POLLIN, [this](short) {
         signalfd_siginfo info{};
         if (read(m_signalFd, &info, sizeof info) == sizeof info) {
@@ -97,10 +96,45 @@ int BusDaemon::Run()
         LogLine(error);
     }
     m_loop.Unwatch(m_signalFd);
-    m_loop.RemoveSource(m_server);
-    m_loop.RemoveSource(m_bus);
     Shutdown();
     return served ? 0 : 1;
+}
+
+void BusDaemon::Serve(const std::vector<std::string_view>& words, ControlServer::Answer answer)
+{
+    if (words.size() == 3 && words[0] == "create" && IsValidPortName(words[1])) {
+        std::string message;
+        const std::uint32_t code =
+            m_bus.Create(std::string(words[1]), std::string(words[2]), &message);
+        if (code != VSPD_OK) {
+            answer(ErrorReply(code, message));
+            return;
+        }
+        // Every create read in this round is recorded by one save after it.
+        m_created.push_back(std::move(answer));
+        if (m_saveTimer == 0) {
+            m_saveTimer = m_loop.After(0, [this] { AnswerCreates(); });
+        }
+        return;
+    }
+    if (!words.empty() && (words[0] == "delete" || words[0] == "quit")) {
+        AnswerCreates(); // each acts on a recorded bus
+    }
+    answer(Handle(words));
+}
+
+void BusDaemon::AnswerCreates()
+{
+    m_loop.Cancel(m_saveTimer);
+    m_saveTimer = 0;
+    std::string message;
+    const std::string reply =
+        m_bus.SaveCreated(&message) ? OkReply() : ErrorReply(VSPD_E_FAILED, message);
+    std::vector<ControlServer::Answer> waiting;
+    waiting.swap(m_created);
+    for (const auto& answer : waiting) {
+        answer(reply);
+    }
 }
 
 std::string BusDaemon::Handle(const std::vector<std::string_view>& words)
@@ -119,10 +153,6 @@ std::string BusDaemon::Handle(const std::vector<std::string_view>& words)
     }
     if (verb == "exists" && words.size() == 2) {
         return m_bus.Exists(arg(1)) ? OkReply() : ErrorReply(VSPD_E_NOT_FOUND, "no port " + arg(1));
-    }
-    if (verb == "create" && words.size() == 3) {
-        const std::uint32_t code = m_bus.Create(arg(1), arg(2), &message);
-        return code == VSPD_OK ? OkReply() : ErrorReply(code, message);
     }
     if (verb == "delete" && words.size() == 2) {
         const std::uint32_t code = m_bus.Delete(arg(1), &message);

@@ -12,7 +12,7 @@
 namespace vspd {
 
 // vspbusd's life: take the port directory's lock, bring back the recorded pairs,
-// serve the control socket and relay every pair in one poll loop until SIGTERM,
+// serve the control socket and relay every pair in one event loop until SIGTERM,
 // SIGINT or a "quit" request.
 class BusDaemon
 {
@@ -35,15 +35,21 @@ public:
     int Run();
 
 private:
+    void Serve(const std::vector<std::string_view>& words, ControlServer::Answer answer);
     std::string Handle(const std::vector<std::string_view>& words);
+    // Records the pairs created this round and answers their callers.
+    void AnswerCreates();
     void Shutdown();
 
     BusPaths m_paths;
     PidFile m_pidFile;
+    PollLoop m_loop;
     PairBus m_bus;
     ControlServer m_server;
     int m_signalFd = -1;
-    PollLoop m_loop;
+    // The callers of creates waiting for the record to be saved, at the end of the round.
+    std::vector<ControlServer::Answer> m_created;
+    PollLoop::TimerId m_saveTimer = 0;
 };
 
 } // namespace vspd

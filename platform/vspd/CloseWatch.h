@@ -20,7 +20,7 @@ public:
     [[nodiscard]] int Add(const std::string& path);
     void Remove(int watch);
 
-    // For poll(): readable when closes are waiting. -1 when inotify is unavailable.
+    // For the event loop: readable when closes are waiting. -1 when inotify is unavailable.
     int Fd() const { return m_fd; }
 
     // Reads what is waiting and calls closed(watch) for each close; closed(-1) when the

@@ -1,6 +1,7 @@
 #include "platform/vspd/ControlServer.h"
 
 #include "core/AcceptPending.h"
+#include "core/MonotonicClock.h"
 
 #include "platform/vspd/ControlProtocol.h"
 #include "platform/vspd/DaemonLog.h"
@@ -24,7 +25,9 @@ constexpr long long IdleGraceMs = 100;
 
 } // namespace
 
-ControlServer::ControlServer(Handler handler) : m_handler(std::move(handler)) {}
+ControlServer::ControlServer(PollLoop& loop, Handler handler)
+    : m_loop(loop), m_handler(std::move(handler))
+{}
 
 ControlServer::~ControlServer()
 {
@@ -60,62 +63,68 @@ bool ControlServer::Listen(const std::string& socketPath, std::string* error)
         return false;
     }
     m_socketPath = socketPath;
+    m_loop.Watch(m_listen, POLLIN, [this](short) { Accept(); });
     return true;
 }
 
 void ControlServer::Close()
 {
-    for (auto& client : m_clients) {
+    for (auto& [id, client] : m_clients) {
+        m_loop.Unwatch(client.fd);
         close(client.fd);
     }
     m_clients.clear();
+    m_loop.Cancel(m_timer);
+    m_timer = 0;
     if (m_listen >= 0) {
+        m_loop.Unwatch(m_listen);
         close(m_listen);
         m_listen = -1;
         unlink(m_socketPath.c_str());
     }
 }
 
-void ControlServer::PreparePoll(pollfd* fds, std::int64_t nowMs) const
+void ControlServer::Tidy()
 {
-    // While the table is full and nobody can make room, newcomers wait in the backlog.
-    const bool room = !Full() || IdleVictim(nowMs) < m_clients.size();
-    fds[0] = {room ? m_listen : -1, POLLIN, 0};
-    for (std::size_t i = 0; i < m_clients.size(); ++i) {
-        const Client& client = m_clients[i];
-        fds[1 + i] = {client.fd, static_cast<short>(client.output.empty() ? POLLIN : POLLOUT), 0};
-    }
-}
-
-void ControlServer::HandlePoll(const pollfd* fds, std::int64_t nowMs)
-{
-    const std::size_t polled = m_clients.size();
-    for (std::size_t i = 0; i < polled; ++i) {
-        if (fds[1 + i].revents != 0) {
-            Serve(m_clients[i], fds[1 + i].revents);
+    const long long nowMs = MonotonicMs();
+    for (auto it = m_clients.begin(); it != m_clients.end();) {
+        Client& client = it->second;
+        if (nowMs >= client.deadlineMs) {
+            client.done = true;
         }
-        if (nowMs >= m_clients[i].deadlineMs) {
-            m_clients[i].done = true;
-        }
-    }
-    if (fds[0].revents & POLLIN) {
-        Accept(nowMs);
-    }
-    std::erase_if(m_clients, [](const Client& client) {
         if (client.done) {
+            m_loop.Unwatch(client.fd);
             close(client.fd);
+            it = m_clients.erase(it);
+            continue;
         }
-        return client.done;
-    });
+        const short events = client.asked && client.output.empty() ? 0
+                             : client.output.empty()               ? POLLIN
+                                                                   : POLLOUT;
+        m_loop.Change(client.fd, events);
+        ++it;
+    }
+    // While the table is full and nobody can make room, newcomers wait in the backlog.
+    const bool room = !Full() || IdleVictim(nowMs) != m_clients.end();
+    m_loop.Change(m_listen, room ? POLLIN : 0);
+    m_loop.Cancel(m_timer);
+    m_timer = 0;
+    const int timeout = TimeoutMs(nowMs);
+    if (timeout >= 0) {
+        m_timer = m_loop.After(timeout, [this] {
+            m_timer = 0;
+            Tidy();
+        });
+    }
 }
 
-int ControlServer::TimeoutMs(std::int64_t nowMs) const
+int ControlServer::TimeoutMs(long long nowMs) const
 {
     const bool full = Full();
     long long next = -1;
-    for (const auto& client : m_clients) {
+    for (const auto& [id, client] : m_clients) {
         long long left = client.deadlineMs - nowMs;
-        // A full table polls the listener again once its oldest silent client may go.
+        // A full table listens again once its oldest silent client may go.
         const long long graceLeft = client.acceptedMs + IdleGraceMs - nowMs;
         if (full && graceLeft > 0) {
             left = std::min(left, graceLeft);
@@ -131,65 +140,73 @@ int ControlServer::TimeoutMs(std::int64_t nowMs) const
 bool ControlServer::Full() const
 {
     return static_cast<std::size_t>(std::count_if(m_clients.begin(), m_clients.end(),
-                                                  [](const Client& c) { return !c.done; })) >=
+                                                  [](const auto& c) { return !c.second.done; })) >=
            MaxClients;
 }
 
-std::size_t ControlServer::IdleVictim(long long nowMs) const
+std::map<std::uint64_t, ControlServer::Client>::iterator ControlServer::IdleVictim(long long nowMs)
 {
-    // Requests are answered as soon as their line is in, so a connection still here after
-    // the grace period is idle, slow or not reading. The table is in accept order, so
-    // the first match is the oldest.
-    for (std::size_t i = 0; i < m_clients.size(); ++i) {
-        const Client& c = m_clients[i];
-        if (!c.done && nowMs - c.acceptedMs >= IdleGraceMs) {
-            return i;
-        }
-    }
-    return m_clients.size();
+    // Requests are answered as soon as their line is in, so a connection still silent
+    // after the grace period is idle, slow or not reading. The table is in accept order,
+    // so the first match is the oldest.
+    return std::find_if(m_clients.begin(), m_clients.end(), [&](const auto& item) {
+        const Client& c = item.second;
+        return !c.done && !c.asked && nowMs - c.acceptedMs >= IdleGraceMs;
+    });
 }
 
-void ControlServer::Accept(long long nowMs)
+void ControlServer::Accept()
 {
+    const long long nowMs = MonotonicMs();
     for (;;) {
         const int fd = AcceptPending(m_listen);
         if (fd < 0) {
-            return;
+            break;
         }
         ucred cred{};
         socklen_t len = sizeof cred;
         const bool stranger =
             getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != geteuid();
         if (Full()) {
-            const std::size_t victim = IdleVictim(nowMs);
-            if (victim == m_clients.size()) {
-                close(fd); // cannot happen: the listener is only polled while there is room
+            const auto victim = IdleVictim(nowMs);
+            if (victim == m_clients.end()) {
+                close(fd); // cannot happen: the listener is only watched while there is room
                 continue;
             }
-            m_clients[victim].done = true;
+            victim->second.done = true;
         }
-        m_clients.push_back(Client{fd, {}, {}, nowMs, nowMs + ClientTimeoutMs, false, false});
+        const std::uint64_t id = m_nextClient++;
+        Client& client =
+            m_clients
+                .emplace(id,
+                         Client{fd, {}, {}, nowMs, nowMs + ClientTimeoutMs, false, false, false})
+                .first->second;
+        m_loop.Watch(fd, POLLIN, [this, id](short revents) { Serve(id, revents); });
         if (stranger) {
             // Told why, read and never served: its request is dropped like a too-long one.
             LogLine("refused a client of uid " + std::to_string(cred.uid) + " (pid " +
                     std::to_string(cred.pid) + ")");
-            m_clients.back().output = ErrorReply(VSPD_E_ACCESS, "not your bus");
-            m_clients.back().discarding = true;
-            Flush(m_clients.back());
+            client.output = ErrorReply(VSPD_E_ACCESS, "not your bus");
+            client.discarding = true;
+            Flush(client);
         }
-        if (Full() && IdleVictim(nowMs) == m_clients.size()) {
-            return; // the rest wait in the backlog for a free place
+        if (Full() && IdleVictim(nowMs) == m_clients.end()) {
+            break; // the rest wait in the backlog for a free place
         }
     }
+    Tidy();
 }
 
-void ControlServer::Serve(Client& client, short revents)
+void ControlServer::Serve(std::uint64_t id, short revents)
 {
-    if (!client.output.empty()) {
-        Flush(client);
+    const auto it = m_clients.find(id);
+    if (it == m_clients.end()) {
         return;
     }
-    if (client.discarding) {
+    Client& client = it->second;
+    if (!client.output.empty()) {
+        Flush(client);
+    } else if (client.discarding) {
         // Read what the caller still sends, so it can finish writing and read our answer
         // instead of a reset; its hangup ends the connection.
         char sink[4096];
@@ -197,39 +214,54 @@ void ControlServer::Serve(Client& client, short revents)
         if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
             client.done = true;
         }
-        return;
-    }
-    if (revents & (POLLIN | POLLHUP | POLLERR)) {
+    } else if (revents & (POLLIN | POLLHUP | POLLERR)) {
         char buffer[512];
         const ssize_t n = recv(client.fd, buffer, sizeof buffer, 0);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
-            return;
-        }
-        if (n <= 0) {
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
             client.done = true;
-            return;
+        } else if (n > 0) {
+            client.input.append(buffer, static_cast<std::size_t>(n));
+            const auto newline = client.input.find('\n');
+            if (newline != std::string::npos) {
+                Ask(id, client, newline);
+            } else if (client.input.size() > MaxRequestLine) {
+                client.output = ErrorReply(VSPD_E_INVALID, "request too long");
+                client.discarding = true;
+                client.input.clear();
+                Flush(client);
+            }
         }
-        client.input.append(buffer, static_cast<std::size_t>(n));
     }
-    const auto newline = client.input.find('\n');
-    if (newline == std::string::npos) {
-        if (client.input.size() > MaxRequestLine) {
-            client.output = ErrorReply(VSPD_E_INVALID, "request too long");
-            client.discarding = true;
-            client.input.clear();
-            Flush(client);
-        }
-        return;
-    }
-    const std::string_view line(client.input.data(), newline);
-    if (line.size() > MaxRequestLine) {
+    Tidy();
+}
+
+void ControlServer::Ask(std::uint64_t id, Client& client, std::size_t length)
+{
+    if (length > MaxRequestLine) {
         client.output = ErrorReply(VSPD_E_INVALID, "request too long");
         client.discarding = true;
-    } else {
-        client.output = m_handler(SplitWords(line));
+        client.input.clear();
+        Flush(client);
+        return;
     }
+    client.asked = true;
+    std::string request = std::move(client.input);
     client.input.clear();
-    Flush(client);
+    request.resize(length);
+    // The handler may answer at once, which flushes and may end the connection: client
+    // is not used past this call.
+    m_handler(SplitWords(request), [this, id](std::string reply) { Reply(id, std::move(reply)); });
+}
+
+void ControlServer::Reply(std::uint64_t id, std::string reply)
+{
+    const auto it = m_clients.find(id);
+    if (it == m_clients.end() || it->second.done) {
+        return;
+    }
+    it->second.output = std::move(reply);
+    Flush(it->second);
+    Tidy();
 }
 
 void ControlServer::Flush(Client& client)

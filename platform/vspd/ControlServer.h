@@ -2,8 +2,9 @@
 
 #include "core/PollLoop.h"
 
+#include <cstdint>
 #include <functional>
-#include <poll.h>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,30 +19,27 @@ namespace vspd {
 // listening socket's backlog. When the table is full and someone waits, the oldest
 // connection that has not sent its request for a moment makes room, so idle
 // connections cannot lock callers out.
-class ControlServer : public PollSource
+class ControlServer
 {
 public:
-    // Turns a request's words into a reply line.
-    using Handler = std::function<std::string(const std::vector<std::string_view>& words)>;
+    // Called once with a request's reply line, while the handler runs or later (a reply
+    // that must wait for the record to be saved); one for a connection gone meanwhile is
+    // dropped.
+    using Answer = std::function<void(std::string reply)>;
+    // Turns a request's words into a reply through answer.
+    using Handler = std::function<void(const std::vector<std::string_view>& words, Answer answer)>;
 
-    explicit ControlServer(Handler handler);
-    ~ControlServer() override;
+    ControlServer(PollLoop& loop, Handler handler);
+    ~ControlServer();
     ControlServer(const ControlServer&) = delete;
     ControlServer& operator=(const ControlServer&) = delete;
 
     // Binds socketPath (a stale socket file there is replaced: the caller holds the
-    // daemon's lock) and listens.
+    // daemon's lock), listens, and serves it on the loop.
     [[nodiscard]] bool Listen(const std::string& socketPath, std::string* error = nullptr);
 
     // Closes every connection and removes the socket file.
     void Close();
-
-    // Poll integration: the listening socket, then one entry per client.
-    [[nodiscard]] std::size_t PollCount() const override { return 1 + m_clients.size(); }
-    void PreparePoll(pollfd* fds, std::int64_t nowMs) const override;
-    void HandlePoll(const pollfd* fds, std::int64_t nowMs) override;
-    // Milliseconds until the next client times out or may make room, -1 when none.
-    [[nodiscard]] int TimeoutMs(std::int64_t nowMs) const override;
 
 private:
     struct Client
@@ -51,22 +49,34 @@ private:
         std::string output;
         long long acceptedMs;
         long long deadlineMs;
+        bool asked;      // its request went to the handler; the answer is on its way
         bool discarding; // answered "request too long": reads and drops the rest
         bool done;
     };
 
     [[nodiscard]] bool Full() const;
-    // The oldest connection still silent after a grace period; m_clients.size() when none.
-    [[nodiscard]] std::size_t IdleVictim(long long nowMs) const;
+    // The oldest connection still silent after a grace period; m_clients.end() when none.
+    [[nodiscard]] std::map<std::uint64_t, Client>::iterator IdleVictim(long long nowMs);
 
-    void Accept(long long nowMs);
-    void Serve(Client& client, short revents);
+    void Accept();
+    void Serve(std::uint64_t id, short revents);
+    // Hands the first length bytes of the client's input to the handler.
+    void Ask(std::uint64_t id, Client& client, std::size_t length);
+    void Reply(std::uint64_t id, std::string reply);
     void Flush(Client& client);
+    // After every change: ends finished and timed-out connections, tells the loop what
+    // each descriptor waits for, and sets the timer for the next deadline.
+    void Tidy();
+    [[nodiscard]] int TimeoutMs(long long nowMs) const;
 
+    PollLoop& m_loop;
     Handler m_handler;
     int m_listen = -1;
     std::string m_socketPath;
-    std::vector<Client> m_clients;
+    // In accept order, by a number never reused, so a late answer finds its own caller.
+    std::map<std::uint64_t, Client> m_clients;
+    std::uint64_t m_nextClient = 1;
+    PollLoop::TimerId m_timer = 0;
 };
 
 } // namespace vspd

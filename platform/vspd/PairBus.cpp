@@ -29,11 +29,23 @@ bool BlockedByFile(const std::string& path)
 
 } // namespace
 
-PairBus::PairBus(BusPaths paths) : m_paths(std::move(paths)) {}
+PairBus::PairBus(BusPaths paths, PollLoop& loop) : m_paths(std::move(paths)), m_loop(loop)
+{
+    if (m_closeWatch.Fd() >= 0) {
+        m_loop.Watch(m_closeWatch.Fd(), POLLIN, [this](short) {
+            m_closeWatch.Drain([this](int watch) {
+                for (auto& pair : m_pairs) {
+                    pair->EndClosed(watch, Keeper());
+                }
+            });
+        });
+    }
+}
 
 PairBus::~PairBus()
 {
     CloseAll();
+    m_loop.Unwatch(m_closeWatch.Fd());
 }
 
 void PairBus::Restore(std::unique_ptr<DescriptorStore> store)
@@ -122,13 +134,28 @@ std::uint32_t PairBus::Create(const std::string& portName, const std::string& pe
         return VSPD_E_FAILED;
     }
     Add(std::move(pair));
-    if (!SaveRecord(message)) {
-        (void)Take(m_pairs.size() - 1); // closes it: a pair that would not come back is not made
-        return VSPD_E_FAILED;
-    }
-    Store(*m_pairs.back());
-    LogLine("created pair " + portName + "/" + peerName);
+    m_unsaved.push_back(portName);
     return VSPD_OK;
+}
+
+bool PairBus::SaveCreated(std::string* message)
+{
+    if (m_unsaved.empty()) {
+        return true;
+    }
+    const bool saved = SaveRecord(message);
+    for (const std::string& portName : m_unsaved) {
+        const auto it = std::find_if(m_pairs.begin(), m_pairs.end(),
+                                     [&](const auto& p) { return p->PortName() == portName; });
+        if (saved) {
+            Store(**it);
+            LogLine("created pair " + (*it)->PortName() + "/" + (*it)->PeerName());
+        } else {
+            (void)Take(static_cast<std::size_t>(it - m_pairs.begin())); // closes it
+        }
+    }
+    m_unsaved.clear();
+    return saved;
 }
 
 std::uint32_t PairBus::Delete(const std::string& portName, std::string* message)
@@ -164,6 +191,7 @@ std::uint32_t PairBus::Delete(const std::string& portName, std::string* message)
         Add(std::move(removed));
         return VSPD_E_FAILED;
     }
+    std::erase(m_unsaved, portName);
     Unstore(*removed);
     removed->Close();
     LogLine("deleted pair " + removed->PortName() + "/" + removed->PeerName());
@@ -202,31 +230,10 @@ void PairBus::CloseAll()
     m_pairs.clear();
 }
 
-void PairBus::PreparePoll(pollfd* fds, std::int64_t nowMs) const
-{
-    fds[0] = {m_closeWatch.Fd(), POLLIN, 0};
-    for (std::size_t i = 0; i < m_pairs.size(); ++i) {
-        m_pairs[i]->PreparePoll(fds + 1 + 2 * i, nowMs);
-    }
-}
-
-void PairBus::HandlePoll(const pollfd* fds, std::int64_t nowMs)
-{
-    for (std::size_t i = 0; i < m_pairs.size(); ++i) {
-        m_pairs[i]->HandlePoll(fds + 1 + 2 * i, nowMs);
-    }
-    if (fds[0].revents & POLLIN) {
-        m_closeWatch.Drain([this](int watch) {
-            for (auto& pair : m_pairs) {
-                pair->EndClosed(watch, Keeper());
-            }
-        });
-    }
-}
-
 void PairBus::Add(std::unique_ptr<VirtualPair> pair)
 {
     pair->Watch(m_closeWatch);
+    pair->Attach(m_loop);
     m_pairs.push_back(std::move(pair));
 }
 
@@ -253,20 +260,9 @@ std::unique_ptr<VirtualPair> PairBus::Take(std::size_t index)
 {
     std::unique_ptr<VirtualPair> pair = std::move(m_pairs[index]);
     m_pairs.erase(m_pairs.begin() + static_cast<std::ptrdiff_t>(index));
+    pair->Detach();
     pair->Unwatch(m_closeWatch);
     return pair;
-}
-
-int PairBus::TimeoutMs(std::int64_t nowMs) const
-{
-    int next = -1;
-    for (const auto& pair : m_pairs) {
-        const int rest = pair->RestMs(nowMs);
-        if (rest >= 0 && (next < 0 || rest < next)) {
-            next = rest;
-        }
-    }
-    return next;
 }
 
 void PairBus::KeepUnreadableRecord() const

@@ -8,21 +8,20 @@
 
 #include <cstdint>
 #include <memory>
-#include <poll.h>
 #include <string>
 #include <vector>
 
 namespace vspd {
 
-// The pairs of one port directory, kept in step with their record in the state
-// directory.
-class PairBus : public PollSource
+// The pairs of one port directory, relayed on a loop and kept in step with their record
+// in the state directory.
+class PairBus
 {
 public:
     static constexpr std::size_t MaxPairs = 256;
 
-    explicit PairBus(BusPaths paths);
-    ~PairBus() override;
+    PairBus(BusPaths paths, PollLoop& loop);
+    ~PairBus();
     PairBus(const PairBus&) = delete;
     PairBus& operator=(const PairBus&) = delete;
 
@@ -34,8 +33,14 @@ public:
     void Restore(std::unique_ptr<DescriptorStore> store);
 
     // Each returns 0 (VSPD_OK) or a code of enum vspd_error with *message filled.
+    // A created pair relays at once but is recorded by the next SaveCreated, so a burst of
+    // creates costs one save.
     std::uint32_t Create(const std::string& portName, const std::string& peerName,
                          std::string* message);
+    // Records the pairs created since the last call. When the record cannot be saved,
+    // they are closed again (a pair that would not come back is not made) and false
+    // returned with *message filled.
+    [[nodiscard]] bool SaveCreated(std::string* message);
     std::uint32_t Delete(const std::string& portName, std::string* message);
     [[nodiscard]] bool Exists(const std::string& name) const;
 
@@ -45,13 +50,6 @@ public:
     // Closes every pair (links removed, the store emptied); the record stays for the next
     // start.
     void CloseAll();
-
-    // Poll integration: the close watch, then two entries per pair, in pair order.
-    [[nodiscard]] std::size_t PollCount() const override { return 1 + m_pairs.size() * 2; }
-    void PreparePoll(pollfd* fds, std::int64_t nowMs) const override;
-    void HandlePoll(const pollfd* fds, std::int64_t nowMs) override;
-    // Milliseconds until a resting side of a pair wants polling again, -1 when none rests.
-    [[nodiscard]] int TimeoutMs(std::int64_t nowMs) const override;
 
 private:
     [[nodiscard]] bool NameTaken(const std::string& name) const;
@@ -65,11 +63,14 @@ private:
     [[nodiscard]] std::unique_ptr<VirtualPair> Take(std::size_t index);
 
     BusPaths m_paths;
+    PollLoop& m_loop;
     CloseWatch m_closeWatch;
     std::unique_ptr<DescriptorStore> m_store;
     std::vector<std::unique_ptr<VirtualPair>> m_pairs;
     // Recorded pairs that could not be opened at the last restore; kept in the record.
     std::vector<std::pair<std::string, std::string>> m_dormant;
+    // Port names of the pairs created since the last SaveCreated.
+    std::vector<std::string> m_unsaved;
 };
 
 } // namespace vspd

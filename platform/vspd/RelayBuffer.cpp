@@ -5,71 +5,66 @@
 
 namespace vspd {
 
-ssize_t RelayBuffer::FillFrom(int fd)
+namespace {
+
+std::size_t Length(const iovec* parts, int count)
 {
+    std::size_t length = 0;
+    for (int i = 0; i < count; ++i) {
+        length += parts[i].iov_len;
+    }
+    return length;
+}
+
+} // namespace
+
+ssize_t RelayBuffer::Fill(int fd, std::uint8_t* status)
+{
+    if (status != nullptr) {
+        *status = 0;
+    }
     ssize_t total = 0;
-    while (!Full()) {
-        iovec parts[2];
-        const int count = m_ring.Writable(parts);
-        const ssize_t n = readv(fd, parts, count);
-        if (n > 0) {
-            m_ring.Commit(static_cast<std::size_t>(n));
-            total += n;
-            continue;
+    for (;;) {
+        // A packet read leads with its header, which fits even in a full buffer: a
+        // status is read while the data waits.
+        std::uint8_t header = 0;
+        iovec ring[2] = {};
+        const int ringParts = m_ring.Writable(ring);
+        iovec parts[3] = {{&header, 1}, ring[0], ring[1]};
+        iovec* const first = status != nullptr ? parts : parts + 1;
+        const int count = ringParts + (status != nullptr ? 1 : 0);
+        const std::size_t wanted = Length(first, count);
+        if (wanted == 0) {
+            return total; // full
         }
+        const ssize_t n = readv(fd, first, count);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n < 0 && errno == EAGAIN) {
-            break;
+            return total;
         }
-        // 0 or an error: report it unless bytes were already taken this round.
-        if (total > 0) {
-            break;
+        if (n <= 0) {
+            // The end or an error: reported unless bytes were already taken this round.
+            if (total > 0) {
+                return total;
+            }
+            if (n == 0) {
+                errno = EIO;
+            }
+            return -1;
         }
-        if (n == 0) {
-            errno = EIO;
-        }
-        return -1;
-    }
-    return total;
-}
-
-ssize_t RelayBuffer::FillFromPacketMaster(int fd, std::uint8_t* status)
-{
-    *status = 0;
-    ssize_t total = 0;
-    for (;;) {
-        // Even a full buffer reads a status: the header alone fits.
-        std::uint8_t header = 0;
-        iovec ring[2] = {};
-        const int count = m_ring.Writable(ring);
-        iovec parts[3] = {{&header, 1}, ring[0], ring[1]};
-        const ssize_t n = readv(fd, parts, 1 + count);
-        if (n > 0 && header != 0) {
+        if (status != nullptr && header != 0) {
             *status = header;
             return total;
         }
-        if (n > 1) {
-            m_ring.Commit(static_cast<std::size_t>(n - 1));
-            total += n - 1;
-            continue;
+        const std::size_t data = static_cast<std::size_t>(n) - (status != nullptr ? 1 : 0);
+        m_ring.Commit(data);
+        total += static_cast<ssize_t>(data);
+        if (data == 0 || static_cast<std::size_t>(n) < wanted) {
+            return total; // no room for data, or a short read: nothing more is waiting
         }
-        if (n == 1 || (n < 0 && errno == EAGAIN)) {
-            break; // nothing more, or no room for it
-        }
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (total > 0) {
-            break;
-        }
-        if (n == 0) {
-            errno = EIO;
-        }
-        return -1;
     }
-    return total;
 }
 
 ssize_t RelayBuffer::DrainTo(int fd)
@@ -82,6 +77,9 @@ ssize_t RelayBuffer::DrainTo(int fd)
         if (n > 0) {
             m_ring.Consume(static_cast<std::size_t>(n));
             total += n;
+            if (static_cast<std::size_t>(n) < Length(parts, count)) {
+                break; // a short write: the fd takes no more now
+            }
             continue;
         }
         if (n < 0 && errno == EINTR) {

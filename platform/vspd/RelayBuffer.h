@@ -19,22 +19,28 @@ public:
     [[nodiscard]] bool Full() const { return m_ring.Free() == 0; }
     [[nodiscard]] std::size_t Size() const { return m_ring.Size(); }
 
-    // Reads from a non-blocking fd until it has nothing more or the buffer is full.
-    // Returns the bytes read, or -1 with errno set when the read failed first.
-    ssize_t FillFrom(int fd);
+    // Reads from a non-blocking fd until it has nothing more or the buffer is full. A read
+    // that returns less than it asked for says the fd is empty for now, so no read is made
+    // only to learn that. Returns the bytes read, or -1 with errno set when the read
+    // failed first (EIO for an end of file).
+    ssize_t FillFrom(int fd) { return Fill(fd, nullptr); }
 
     // The same for a pty master in packet mode, whose reads carry a leading byte: 0
     // before data, else a status. Stops after a status, so the caller acts on it before
     // any data that followed it is read, and hands it back in *status (0 when none).
-    ssize_t FillFromPacketMaster(int fd, std::uint8_t* status);
+    ssize_t FillFromPacketMaster(int fd, std::uint8_t* status) { return Fill(fd, status); }
 
-    // Writes to a non-blocking fd until it takes no more or the buffer is empty.
-    // Returns the bytes written, or -1 with errno set when the write failed first.
+    // Writes to a non-blocking fd until it takes no more (a short write says so) or the
+    // buffer is empty. Returns the bytes written, or -1 with errno set when the write
+    // failed first.
     ssize_t DrainTo(int fd);
 
     void Clear() { m_ring.Clear(); }
 
 private:
+    // status null: plain reads; else packet-mode reads, their status byte in *status.
+    ssize_t Fill(int fd, std::uint8_t* status);
+
     ByteRing m_ring;
 };
 

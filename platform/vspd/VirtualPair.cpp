@@ -3,6 +3,8 @@
 #include "platform/vspd/DaemonLog.h"
 #include "platform/vspd/OpenerScan.h"
 
+#include "core/MonotonicClock.h"
+
 #include <cerrno>
 #include <termios.h>
 #include <unistd.h>
@@ -19,8 +21,8 @@ constexpr long long RestPeriodMs = 100;
 
 VirtualPair::VirtualPair(std::string portName, std::string peerName)
     : m_portName(std::move(portName)), m_peerName(std::move(peerName)), m_toPeer(BufferBytes),
-      m_toPort(BufferBytes), m_portSide{&m_port, &m_toPeer, 0, -RestPeriodMs},
-      m_peerSide{&m_peer, &m_toPort, 0, -RestPeriodMs}
+      m_toPort(BufferBytes), m_portSide{&m_port, &m_toPeer, false, 0, -RestPeriodMs},
+      m_peerSide{&m_peer, &m_toPort, false, 0, -RestPeriodMs}
 {}
 
 bool VirtualPair::Open(const std::string& vcomDir, std::string* error)
@@ -83,6 +85,7 @@ void VirtualPair::ForEachDescriptor(
 
 void VirtualPair::Close()
 {
+    Detach();
     m_follower.Stop();
     m_following = false;
     m_port.Close();
@@ -125,54 +128,62 @@ void VirtualPair::ReleaseExclusive(PtyEnd& end, pid_t keeper)
     }
 }
 
-void VirtualPair::PreparePoll(pollfd* fds, long long nowMs) const
+void VirtualPair::Attach(PollLoop& loop)
+{
+    Detach();
+    m_loop = &loop;
+    loop.Watch(m_port.Master(), 0,
+               [this](short revents) { OnReady(m_portSide, m_peerSide, revents); });
+    loop.Watch(m_peer.Master(), 0,
+               [this](short revents) { OnReady(m_peerSide, m_portSide, revents); });
+    UpdateInterest();
+}
+
+void VirtualPair::Detach()
+{
+    if (m_loop == nullptr) {
+        return;
+    }
+    for (Side* side : {&m_portSide, &m_peerSide}) {
+        m_loop->Cancel(side->restTimer);
+        side->restTimer = 0;
+        side->resting = false;
+        m_loop->Unwatch(side->end->Master());
+    }
+    m_loop = nullptr;
+}
+
+void VirtualPair::UpdateInterest()
 {
     const Side* sides[2] = {&m_portSide, &m_peerSide};
     for (int i = 0; i < 2; ++i) {
         const Side& side = *sides[i];
         const Side& other = *sides[1 - i];
-        fds[i].fd = nowMs < side.restUntilMs ? -1 : side.end->Master();
-        fds[i].events = 0;
-        fds[i].revents = 0;
-        if (!side.outgoing->Full()) {
-            fds[i].events |= POLLIN;
+        short events = 0;
+        if (!side.resting) {
+            if (!side.outgoing->Full()) {
+                events |= POLLIN;
+            }
+            if (i == 0 && m_following) {
+                events |= POLLPRI; // a line change or flush, even while the buffer is full
+            }
+            if (!other.outgoing->Empty()) {
+                events |= POLLOUT;
+            }
         }
-        if (i == 0 && m_following) {
-            fds[i].events |= POLLPRI; // a line change or flush, even while the buffer is full
-        }
-        if (!other.outgoing->Empty()) {
-            fds[i].events |= POLLOUT;
-        }
+        m_loop->Change(side.end->Master(), events);
     }
 }
 
-void VirtualPair::HandlePoll(const pollfd* fds, long long nowMs)
+void VirtualPair::OnReady(Side& from, Side& to, short revents)
 {
-    if (fds[0].revents != 0) {
-        Relay(m_portSide, m_peerSide, fds[0].revents);
+    if (Relay(from, to, revents)) {
+        Recover(from);
     }
-    if (fds[1].revents != 0) {
-        Relay(m_peerSide, m_portSide, fds[1].revents);
-    }
-    for (Side* side : {&m_portSide, &m_peerSide}) {
-        if (side->restUntilMs < 0) {
-            Recover(*side, nowMs);
-        }
-    }
+    UpdateInterest();
 }
 
-int VirtualPair::RestMs(long long nowMs) const
-{
-    long long next = -1;
-    for (const Side* side : {&m_portSide, &m_peerSide}) {
-        if (side->restUntilMs > nowMs && (next < 0 || side->restUntilMs - nowMs < next)) {
-            next = side->restUntilMs - nowMs;
-        }
-    }
-    return static_cast<int>(next);
-}
-
-void VirtualPair::Relay(Side& from, Side& to, short revents)
+bool VirtualPair::Relay(Side& from, Side& to, short revents)
 {
     const int fromFd = from.end->Master();
     const int toFd = to.end->Master();
@@ -194,9 +205,7 @@ void VirtualPair::Relay(Side& from, Side& to, short revents)
     if ((revents & POLLOUT) && !to.outgoing->Empty()) {
         (void)to.outgoing->DrainTo(fromFd);
     }
-    if (hungUp || ((revents & POLLHUP) && !(revents & POLLIN))) {
-        from.restUntilMs = -1; // recover after this round
-    }
+    return hungUp || ((revents & POLLHUP) && !(revents & POLLIN));
 }
 
 ssize_t VirtualPair::FillFromApplication()
@@ -231,22 +240,33 @@ void VirtualPair::Flush(LineFollower::Flushes flushes)
     }
 }
 
-void VirtualPair::Recover(Side& side, long long nowMs)
+void VirtualPair::Recover(Side& side)
 {
+    const long long nowMs = MonotonicMs();
     if (nowMs - side.lastReopenMs < RestPeriodMs) {
-        side.restUntilMs = nowMs + RestPeriodMs;
+        Rest(side);
         return;
     }
-    side.restUntilMs = 0;
     side.lastReopenMs = nowMs;
     std::string error;
     if (!side.end->ReopenSlave(&error)) {
         LogLine("pair " + m_portName + "/" + m_peerName + ": " + error);
-        side.restUntilMs = nowMs + RestPeriodMs;
+        Rest(side);
     } else {
         LogLine("pair " + m_portName + "/" + m_peerName + ": line hung up, reopened " +
                 side.end->SlavePath());
     }
+}
+
+void VirtualPair::Rest(Side& side)
+{
+    side.resting = true;
+    m_loop->Cancel(side.restTimer);
+    side.restTimer = m_loop->After(static_cast<int>(RestPeriodMs), [this, &side] {
+        side.resting = false;
+        side.restTimer = 0;
+        UpdateInterest();
+    });
 }
 
 } // namespace vspd

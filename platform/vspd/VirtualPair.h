@@ -5,11 +5,11 @@
 #include "platform/vspd/PtyEnd.h"
 #include "platform/vspd/RelayBuffer.h"
 
+#include "core/PollLoop.h"
 #include "core/UniqueFd.h"
 
 #include <functional>
 #include <map>
-#include <poll.h>
 #include <string>
 
 namespace vspd {
@@ -30,6 +30,7 @@ class VirtualPair
 {
 public:
     VirtualPair(std::string portName, std::string peerName);
+    ~VirtualPair() { Detach(); }
     VirtualPair(const VirtualPair&) = delete;
     VirtualPair& operator=(const VirtualPair&) = delete;
 
@@ -61,30 +62,31 @@ public:
     const std::string& PeerName() const { return m_peerName; }
     const std::string& PortSlavePath() const { return m_port.SlavePath(); }
 
-    // Fills the two poll entries (port master, peer master) with what the pair waits
-    // for now; a side that is resting after a hangup gets fd -1.
-    void PreparePoll(pollfd* fds, long long nowMs) const;
-
-    // Moves bytes after poll() reported on the two entries.
-    void HandlePoll(const pollfd* fds, long long nowMs);
-
-    // Milliseconds until a resting side wants polling again, -1 when none rests.
-    [[nodiscard]] int RestMs(long long nowMs) const;
+    // Relays on loop from now on: watches both masters, each for what it waits for as
+    // the buffers fill and drain. Detach (or Close) before the loop goes.
+    void Attach(PollLoop& loop);
+    void Detach();
 
 private:
     struct Side
     {
         PtyEnd* end;
         RelayBuffer* outgoing; // bytes read from this side, for the other
-        long long restUntilMs;
+        bool resting;          // after a hangup right after a reopen, not watched for a while
+        PollLoop::TimerId restTimer;
         long long lastReopenMs;
     };
 
-    void Relay(Side& from, Side& to, short revents);
+    void OnReady(Side& from, Side& to, short revents);
+    // Moves the bytes revents allows; true when from's line hung up.
+    [[nodiscard]] bool Relay(Side& from, Side& to, short revents);
+    // Tells the loop what each master waits for now.
+    void UpdateInterest();
     // Reads the application's end; line changes and flushes come in between its data.
     ssize_t FillFromApplication();
     void Flush(LineFollower::Flushes flushes);
-    void Recover(Side& side, long long nowMs);
+    void Recover(Side& side);
+    void Rest(Side& side);
     void ReleaseExclusive(PtyEnd& end, pid_t keeper);
     void StartFollowing();
 
@@ -100,6 +102,7 @@ private:
     bool m_following = false;
     int m_portWatch = -1;
     int m_peerWatch = -1;
+    PollLoop* m_loop = nullptr;
 };
 
 } // namespace vspd

@@ -1,14 +1,22 @@
 // The daemon's and library's parts that need no running daemon: the pair record, the
-// control protocol and the QueryBus records.
+// control protocol, the QueryBus records and the relay buffer on a real pty.
+#include "core/UniqueFd.h"
 #include "platform/vspd/BusRecords.h"
 #include "platform/vspd/ControlProtocol.h"
 #include "platform/vspd/PairStore.h"
+#include "platform/vspd/RelayBuffer.h"
 #include "platform/vspd/vspdctl.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
+#include <string>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -129,6 +137,53 @@ TEST(BusRecordsTest, ReplyChainHasTheDocumentedLayout)
     EXPECT_TRUE(std::equal(std::begin(first), std::end(first), reply.begin()));
     EXPECT_EQ(reply[32], 'N');
     EXPECT_TRUE(std::all_of(reply.end() - 8, reply.end(), [](unsigned char b) { return b == 0; }));
+}
+
+// A pty whose master is in packet mode, as the daemon keeps the application's end.
+struct PacketPty
+{
+    PacketPty()
+    {
+        master.Reset(posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+        int on = 1;
+        if (master.Get() >= 0 && grantpt(master.Get()) == 0 && unlockpt(master.Get()) == 0 &&
+            ioctl(master.Get(), TIOCPKT, &on) == 0) {
+            slave.Reset(open(ptsname(master.Get()), O_RDWR | O_NOCTTY | O_CLOEXEC));
+        }
+        termios raw{};
+        if (slave.Get() >= 0 && tcgetattr(slave.Get(), &raw) == 0) {
+            cfmakeraw(&raw);
+            (void)tcsetattr(slave.Get(), TCSANOW, &raw);
+        }
+    }
+    UniqueFd master;
+    UniqueFd slave;
+};
+
+TEST(RelayBufferTest, AFullBufferStillTakesAStatusButNoData)
+{
+    PacketPty pty;
+    ASSERT_GE(pty.slave.Get(), 0);
+    std::uint8_t status = 0;
+    vspd::RelayBuffer settle(16);
+    while (settle.FillFromPacketMaster(pty.master.Get(), &status) >= 0 && status != 0) {
+        settle.Clear(); // what the raw settings reported
+    }
+    const std::string sent = "0123456789abcdefghijklmnopqrstuvwxyz";
+    ASSERT_EQ(write(pty.slave.Get(), sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+    tcdrain(pty.slave.Get());
+
+    vspd::RelayBuffer buffer(16);
+    ASSERT_EQ(buffer.FillFromPacketMaster(pty.master.Get(), &status), 16);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(buffer.Full());
+    // Full, with data waiting: returns at once, taking nothing.
+    EXPECT_EQ(buffer.FillFromPacketMaster(pty.master.Get(), &status), 0);
+    EXPECT_EQ(status, 0);
+
+    ASSERT_EQ(tcflush(pty.slave.Get(), TCOFLUSH), 0); // reported on the master as a status
+    EXPECT_EQ(buffer.FillFromPacketMaster(pty.master.Get(), &status), 0);
+    EXPECT_NE(status & TIOCPKT_FLUSHWRITE, 0);
 }
 
 } // namespace

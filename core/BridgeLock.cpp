@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -186,18 +187,29 @@ std::optional<BridgeHolder> BridgeLockHolder(const std::string& lockPath)
     return ReadHolder(fd.Get());
 }
 
-std::string OwnBridgeService()
+std::string BridgeServiceInCgroups(std::string_view cgroups)
 {
-    // cgroup v2: "0::/user.slice/.../app.slice/pelrin-bridge@COM5.service".
-    std::ifstream in("/proc/self/cgroup");
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("0::", 0) != 0) {
-            continue;
+    // "0::/user.slice/.../app.slice/pelrin-bridge@COM5.service" under cgroup v2, and the
+    // same path on the "N:name=systemd:" line of a system that still mounts cgroup v1.
+    while (!cgroups.empty()) {
+        const std::size_t end = cgroups.find('\n');
+        const std::string_view line = cgroups.substr(0, end);
+        cgroups = end == std::string_view::npos ? std::string_view() : cgroups.substr(end + 1);
+        const bool systemds =
+            line.rfind("0::", 0) == 0 || line.find(":name=systemd:") != std::string_view::npos;
+        const std::string unit(line.substr(line.rfind('/') + 1));
+        if (systemds && IsBridgeServiceUnit(unit)) {
+            return unit;
         }
-        const std::string unit = line.substr(line.rfind('/') + 1);
-        return IsBridgeServiceUnit(unit) ? unit : std::string();
     }
     return {};
+}
+
+std::string OwnBridgeService()
+{
+    std::ifstream in("/proc/self/cgroup");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return BridgeServiceInCgroups(text);
 }
 
 bool IsBridgeServiceUnit(const std::string& unit)

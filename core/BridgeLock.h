@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 
 // The one bridge a device may have. A running bridge holds an open-file-description
@@ -55,6 +56,8 @@ private:
 // The bridge service unit this process runs in, read from /proc/self/cgroup (a unit's
 // processes sit in its cgroup, children included); empty outside one.
 [[nodiscard]] std::string OwnBridgeService();
+// The same from the text of a /proc/<pid>/cgroup file.
+[[nodiscard]] std::string BridgeServiceInCgroups(std::string_view cgroups);
 
 // True for "pelrin-bridge@<name>.service" with a name of letters and digits.
 [[nodiscard]] bool IsBridgeServiceUnit(const std::string& unit);

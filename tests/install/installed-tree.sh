@@ -95,6 +95,10 @@ completion=$root/usr/share/bash-completion/completions/pelrinctl
 grep -q '^complete -F _pelrinctl pelrinctl$' "$completion" ||
     fail "no bash completion for pelrinctl in $completion"
 echo "ok: the bash completion of pelrinctl is installed"
+unit=$root/usr/lib/systemd/user/pelrin-bridge@.service
+grep -qx 'ExecStart=/usr/bin/pelrinctl bridge run %i' "$unit" ||
+    fail "the bridge services' template $unit does not run the installed pelrinctl"
+echo "ok: the bridge services' template runs the installed pelrinctl"
 
 # Nothing installed refers to the build tree: no text file, no RUNPATH.
 if hits=$(grep -rIl -- "$build" "$root"); then

@@ -111,4 +111,25 @@ TEST(BridgeServiceUnit, OnlyTheBridgeServicesUnitsCount)
     }
 }
 
+TEST(BridgeServiceUnit, FoundInTheCgroupsOfAServiceOnly)
+{
+    const std::string unit = "pelrin-bridge@COM5.service";
+    const std::string path = "/user.slice/user-1000.slice/user@1000.service/app.slice/" + unit;
+    const struct
+    {
+        std::string cgroups;
+        std::string found;
+    } cases[] = {
+        {"0::" + path + "\n", unit},                                                   // cgroup v2
+        {"12:pids:/user.slice\n1:name=systemd:" + path + "\n0::" + path + "\n", unit}, // hybrid
+        {"3:cpu:/\n1:name=systemd:" + path + "\n", unit},                              // cgroup v1
+        {"0::/user.slice/user-1000.slice/session-2.scope\n", ""}, // a login session
+        {"4:memory:" + path + "\n0::/\n", ""}, // only a controller's hierarchy names it
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(BridgeServiceInCgroups(c.cgroups), c.found) << c.cgroups;
+    }
+}
+
 } // namespace

@@ -31,7 +31,8 @@ public:
         return false;
     }
 
-    bool Failed(std::string* error) { return m_errors.empty() || Fail(error, m_errors); }
+    // True when nothing was refused, else false with every fault in *error.
+    bool Passed(std::string* error) { return m_errors.empty() || Fail(error, m_errors); }
 
 private:
     std::string m_errors;
@@ -90,7 +91,7 @@ bool Read(std::string_view text, std::vector<Setting>* settings, std::string* er
     }
     Checker checker;
     if (!checker.TypeIs(root, json::Value::Type::Object, "a settings file")) {
-        return checker.Failed(error);
+        return checker.Passed(error);
     }
     CheckVersion(root, checker);
     for (const auto& [name, value] : root.members) {
@@ -112,7 +113,7 @@ bool Read(std::string_view text, std::vector<Setting>* settings, std::string* er
             CheckSetting(key, value, checker, settings);
         }
     }
-    return checker.Failed(error);
+    return checker.Passed(error);
 }
 
 } // namespace settingsfile

@@ -5,6 +5,7 @@
 #include "cli/SettingsFile.h"
 #include "cli/Subcommand.h"
 #include "core/AtomicFile.h"
+#include "core/ErrorText.h"
 #include "core/RegularFile.h"
 #include "devices/DeviceNameTable.h"
 #include "devices/SettingKeys.h"
@@ -95,6 +96,22 @@ Outcome ImportTo(const std::vector<DeviceEntry>& found, const Invocation& call,
     return {Outcome::Kind::Written, {}};
 }
 
+// A settings file piped in ("pelrinctl export A | pelrinctl import - B C"), read to its
+// end but never beyond the bound of a file.
+bool ReadStandardInput(std::string* text, std::string* error)
+{
+    char chunk[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, stdin)) > 0) {
+        text->append(chunk, got);
+        if (text->size() > settingsfile::MaxBytes) {
+            return Fail(error, "standard input: larger than " +
+                                   std::to_string(settingsfile::MaxBytes) + " bytes");
+        }
+    }
+    return !std::ferror(stdin) || Fail(error, "standard input: cannot be read");
+}
+
 // The file's settings, without the address ones unless --with-address asks for them.
 // False with the error printed (the status in *status) when the file is unusable.
 bool ReadSettingsFile(const Invocation& call, std::vector<settingsfile::Setting>* settings,
@@ -103,7 +120,10 @@ bool ReadSettingsFile(const Invocation& call, std::vector<settingsfile::Setting>
     const std::string& path = call.operands[0];
     std::string text;
     std::string error;
-    if (ReadRegularFile(path, settingsfile::MaxBytes, text, &error) != FileRead::Read) {
+    const bool read =
+        path == "-" ? ReadStandardInput(&text, &error)
+                    : ReadRegularFile(path, settingsfile::MaxBytes, text, &error) == FileRead::Read;
+    if (!read) {
         *status = Failed(call, error + "; nothing was written to any device");
         return false;
     }
@@ -202,9 +222,10 @@ const std::array Subcommands{
     Subcommand{"import",
                "Usage: pelrinctl import FILE DEVICE... [--with-address] [--timeout MS]\n"
                "Writes the settings of FILE (written by export, or any subset of its\n"
-               "\"settings\") to every DEVICE and reads them back, printing a line per\n"
-               "device: written, unchanged, or failed and why. Every value is checked as set\n"
-               "checks it before anything is sent: a wrong file changes no device.\n"
+               "\"settings\"; \"-\" reads standard input) to every DEVICE and reads them\n"
+               "back, printing a line per device: written, unchanged, or failed and why.\n"
+               "Every value is checked as set checks it before anything is sent: a wrong\n"
+               "file changes no device.\n"
                "Each device keeps its own ip, mask, gateway and dhcp.\n"
                "  --with-address  write those too (to a single DEVICE only)\n"
                "  --timeout MS    how long the search for the devices listens (default 1000)\n",

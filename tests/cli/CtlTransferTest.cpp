@@ -121,7 +121,8 @@ TEST(CtlTransfer, ExportFromOneDeviceImportOntoThree)
             0);
     }
 
-    const CtlResult again = RunCtl({"import", file, convsim.IpText(1)});
+    // The same settings piped in again: nothing to write.
+    const CtlResult again = RunCtl({"import", "-", convsim.IpText(1)}, {}, text);
     EXPECT_EQ(again.exitCode, 0) << again.err;
     EXPECT_EQ(again.out, convsim.IpText(1) + ": unchanged, it holds these settings already\n");
 }

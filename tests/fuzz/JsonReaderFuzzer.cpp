@@ -81,16 +81,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(error.starts_with("line "));
     }
 
-    std::vector<settingsfile::Setting> settings;
-    error.clear();
-    if (settingsfile::Read(text, &settings, &error)) {
-        Check(!settings.empty());
-        ConverterSettings block{};
-        for (const settingsfile::Setting& setting : settings) {
-            Check(fields::AssignSetting(block, setting.key, setting.value, nullptr));
+    // The input as a file, and as the "settings" of one, which reaches the checks of each
+    // setting far more often than a whole file found by chance.
+    for (const std::string& file :
+         {std::string(text), "{\"version\": 1, \"settings\": " + std::string(text) + "}"}) {
+        std::vector<settingsfile::Setting> settings;
+        error.clear();
+        if (settingsfile::Read(file, &settings, &error)) {
+            Check(!settings.empty());
+            ConverterSettings block{};
+            for (const settingsfile::Setting& setting : settings) {
+                Check(fields::AssignSetting(block, setting.key, setting.value, nullptr));
+            }
+        } else {
+            Check(!error.empty());
         }
-    } else {
-        Check(!error.empty());
     }
     return 0;
 }

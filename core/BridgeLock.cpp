@@ -137,11 +137,15 @@ std::string BridgeLockPath(const std::string& devicePath, const std::string& por
     const std::size_t slash = devicePath.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : devicePath.substr(0, slash);
     const std::string name = slash == std::string::npos ? devicePath : devicePath.substr(slash + 1);
-    const std::string lockFolder = portDirectory + LockFolder + "/";
     if (Alphanumeric(name) && RealPath(folder.empty() ? "/" : folder) == RealPath(portDirectory)) {
-        return lockFolder + name + LockSuffix;
+        return PairEndLockPath(portDirectory, name);
     }
-    return lockFolder + Escaped(RealPath(devicePath)) + LockSuffix;
+    return portDirectory + LockFolder + "/" + Escaped(RealPath(devicePath)) + LockSuffix;
+}
+
+std::string PairEndLockPath(const std::string& portDirectory, const std::string& name)
+{
+    return portDirectory + LockFolder + "/" + name + LockSuffix;
 }
 
 bool BridgeLock::Take(const std::string& lockPath, const BridgeHolder& self, BridgeHolder* holder,

@@ -35,6 +35,10 @@ struct BridgeHolder
 // '-' written %XX: <portDirectory>/.bridges/%2Fdev%2FttyUSB0.lock.
 [[nodiscard]] std::string BridgeLockPath(const std::string& devicePath,
                                          const std::string& portDirectory);
+// The lock file of the pair end of that name (letters and digits) in the port directory:
+// what BridgeLockPath gives for portDirectory/name, without looking at the file system.
+[[nodiscard]] std::string PairEndLockPath(const std::string& portDirectory,
+                                          const std::string& name);
 
 // The held lock of one device, let go of when the object goes.
 class BridgeLock

@@ -30,7 +30,7 @@ std::optional<BridgeHolder> PortBridgeHolder(std::string_view portName)
         VspdPortDirectory(portDirectory, sizeof portDirectory) == 0) {
         return std::nullopt;
     }
-    return BridgeLockHolder(BridgeLockPath(std::string(portDirectory) + "/" + peer, portDirectory));
+    return BridgeLockHolder(PairEndLockPath(portDirectory, peer));
 }
 
 bool PortShownStarted(const VirtualPortEntry& entry)

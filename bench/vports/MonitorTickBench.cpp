@@ -2,16 +2,23 @@
 // processes named com2tcp (a copy of sleep under that name: the tick only looks at the
 // process, not at what it bridges), so the tick does its full work: a pidfd poll and a
 // read of /proc/<pid>/comm per started port, and nothing per other process.
+// And the tick's look at N ports not started here, every other one bridged elsewhere (its
+// device lock held): an open and an F_OFD_GETLK per port.
+#include "core/BridgeLock.h"
 #include "core/PidFd.h"
 #include "vports/BridgeMonitor.h"
+#include "vports/BridgeOwner.h"
 #include "vports/PortTable.h"
 #include "vports/ProgramSpawn.h"
 
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -77,8 +84,46 @@ void BM_MonitorTick(benchmark::State& state)
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+void BM_BridgedElsewhereLook(benchmark::State& state)
+{
+    char pattern[] = "/tmp/pelrin-bench-XXXXXX";
+    const std::string dir = mkdtemp(pattern) ? pattern : "";
+    setenv("VCOM_DIR", dir.c_str(), 1);
+    PortTable table;
+    std::vector<BridgeLock> held(static_cast<std::size_t>(state.range(0)));
+    for (int i = 0; i < state.range(0); ++i) {
+        auto entry = std::make_unique<VirtualPortEntry>();
+        std::snprintf(entry->portName, sizeof entry->portName, "COM%d", i + 1);
+        std::string error;
+        if (i % 2 == 0 && !held[static_cast<std::size_t>(i)].Take(
+                              dir + "/.bridges/CON" + std::to_string(i + 1) + ".lock",
+                              {getpid(), {}}, nullptr, &error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        table.InsertPortEntry(std::move(entry));
+    }
+    for (auto _ : state) {
+        int shown = 0;
+        for (const VirtualPortEntry* e = table.Head(); e; e = e->next) {
+            shown += PortShownStarted(*e) ? 1 : 0;
+        }
+        if (shown != (state.range(0) + 1) / 2) {
+            state.SkipWithError("a lock was misread");
+            return;
+        }
+    }
+    state.counters["ports"] = static_cast<double>(state.range(0));
+    state.counters["per_port"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * state.range(0)),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    held.clear();
+    std::filesystem::remove_all(dir);
+}
+
 } // namespace
 
 BENCHMARK(BM_MonitorTick)->Arg(1)->Arg(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BridgedElsewhereLook)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -94,6 +94,7 @@ TEST(BridgeLockPath, PairEndsByNameOtherDevicesByRealPath)
     const std::string ports = dir.Path() + "/vcom";
     ASSERT_EQ(mkdir(ports.c_str(), 0700), 0);
     EXPECT_EQ(BridgeLockPath(ports + "/CON5", ports), ports + "/.bridges/CON5.lock");
+    EXPECT_EQ(PairEndLockPath(ports, "CON5"), ports + "/.bridges/CON5.lock");
     EXPECT_EQ(BridgeLockPath(dir.Path() + "/vcom/../vcom/CON5", ports),
               ports + "/.bridges/CON5.lock");
     EXPECT_EQ(BridgeLockPath("/dev/null", ports), ports + "/.bridges/%2Fdev%2Fnull.lock");

@@ -2,6 +2,7 @@
 // device server: a serial program talks to the device through the port, a bridge that dies
 // is started again, a port bridged elsewhere is left alone, SIGTERM ends everything.
 #include "core/BridgeLock.h"
+#include "core/MonotonicClock.h"
 #include "platform/setting/setting.h"
 #include "tests/cli/CtlRun.h"
 #include "tests/platform/com2tcp/TestPairBus.h"
@@ -10,12 +11,14 @@
 #include "vports/BridgeOwner.h"
 #include "vports/PortTable.h"
 #include "vports/VComFile.h"
+#include "vports/VirtualPairDriver.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstring>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -49,20 +52,32 @@ protected:
         entry->mode = TcpClient;
         PortTable table;
         table.InsertPortEntry(std::move(entry));
+        // And COM6, a TCP server port on any free port.
+        ASSERT_TRUE(CreateVirtualPair("COM6", "CON6"));
+        auto server = std::make_unique<VirtualPortEntry>();
+        std::strcpy(server->portName, "COM6");
+        std::strcpy(server->localAddress, "127.0.0.1");
+        std::strcpy(server->localPortText, "0");
+        std::strcpy(server->remoteAddress, "NULL");
+        std::strcpy(server->remotePortText, "NULL");
+        server->mode = TcpServer;
+        table.InsertPortEntry(std::move(server));
         ASSERT_TRUE(SavePortTable(table, m_data.Path() + "/" + PortTableFileName, &error)) << error;
     }
 
-    // pelrinctl bridge run COM5 as our child, up to its first link.
-    void StartBridgeRun(ChildProcess& run)
+    // pelrinctl bridge run PORTS... as our child, up to COM5's first link.
+    void StartBridgeRun(ChildProcess& run, const std::vector<std::string>& ports = {"COM5"})
     {
-        ASSERT_TRUE(run.Start(
-            {BuiltProgram("pelrinctl"), "bridge", "run", "COM5", "--data-dir", m_data.Path()}));
+        std::vector<std::string> argv{BuiltProgram("pelrinctl"), "bridge", "run"};
+        argv.insert(argv.end(), ports.begin(), ports.end());
+        argv.insert(argv.end(), {"--data-dir", m_data.Path()});
+        ASSERT_TRUE(run.Start(argv));
         ASSERT_TRUE(run.WaitForLine("COM5: connected", WaitMs));
     }
 
-    pid_t BridgePid() const
+    static pid_t BridgePid(const char* port = "COM5")
     {
-        const auto holder = PortBridgeHolder("COM5");
+        const auto holder = PortBridgeHolder(port);
         return holder ? holder->pid : 0;
     }
 
@@ -71,12 +86,18 @@ protected:
     TempDir m_data;
 };
 
-TEST_F(CtlBridge, SerialProgramTalksThroughARestartedBridgeAndSigtermEndsIt)
+TEST_F(CtlBridge, SerialProgramTalksThroughARestartedBridgeAndSigtermEndsThemAll)
 {
     ChildProcess run;
-    StartBridgeRun(run);
+    StartBridgeRun(run, {"COM5", "COM6"});
     const pid_t first = BridgePid();
     ASSERT_GT(first, 0);
+    const Deadline listening(WaitMs);
+    while (BridgePid("COM6") == 0 && !listening.Passed()) {
+        usleep(20 * 1000);
+    }
+    const pid_t server = BridgePid("COM6");
+    ASSERT_GT(server, 0);
 
     // Killed from outside, the bridge is started again and the link comes back.
     ASSERT_EQ(kill(first, SIGKILL), 0);
@@ -99,7 +120,9 @@ TEST_F(CtlBridge, SerialProgramTalksThroughARestartedBridgeAndSigtermEndsIt)
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(Gone(second)) << "a bridge outlived bridge run";
+    EXPECT_TRUE(Gone(server)) << "a bridge outlived bridge run";
     EXPECT_FALSE(PortBridgeHolder("COM5").has_value());
+    EXPECT_FALSE(PortBridgeHolder("COM6").has_value());
 }
 
 TEST_F(CtlBridge, APortBridgedElsewhereIsNotStartedTwice)

@@ -17,8 +17,6 @@ namespace {
 
 constexpr char LockFolder[] = "/.bridges";
 constexpr char LockSuffix[] = ".lock";
-// The holder's line is short; anything longer is not one.
-constexpr std::size_t MaxHolderLine = 256;
 
 bool LetterOrDigit(char c)
 {
@@ -81,30 +79,10 @@ bool EnsureLockFolder(const std::string& folder, std::string* error)
     return true;
 }
 
-flock WholeFile(short type)
+// "pid <pid>[ unit <bridge service unit>]", as Take writes it.
+BridgeHolder ParseHolder(std::string_view line)
 {
-    flock range{};
-    range.l_type = type;
-    range.l_whence = SEEK_SET;
-    return range;
-}
-
-bool LockedByOther(int fd)
-{
-    flock range = WholeFile(F_WRLCK);
-    return fcntl(fd, F_OFD_GETLK, &range) == 0 && range.l_type != F_UNLCK;
-}
-
-BridgeHolder ReadHolder(int fd)
-{
-    char text[MaxHolderLine];
-    const ssize_t n = pread(fd, text, sizeof text - 1, 0);
     BridgeHolder holder;
-    if (n <= 0) {
-        return holder;
-    }
-    std::string_view line(text, static_cast<std::size_t>(n));
-    line = line.substr(0, line.find('\n'));
     if (line.rfind("pid ", 0) != 0) {
         return holder;
     }
@@ -154,41 +132,34 @@ bool BridgeLock::Take(const std::string& lockPath, const BridgeHolder& self, Bri
     if (!EnsureLockFolder(lockPath.substr(0, lockPath.rfind('/')), error)) {
         return false;
     }
-    UniqueFd fd(open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600));
-    if (!fd.Valid()) {
-        return FailErrno(error, lockPath);
+    std::string line = "pid " + std::to_string(self.pid);
+    if (!self.unit.empty()) {
+        line += " unit " + self.unit;
     }
-    flock range = WholeFile(F_WRLCK);
-    if (fcntl(fd.Get(), F_OFD_SETLK, &range) != 0) {
-        if (errno != EAGAIN && errno != EACCES) {
-            return FailErrno(error, lockPath);
-        }
-        const BridgeHolder other = ReadHolder(fd.Get());
+    std::string heldLine;
+    switch (m_lock.Take(lockPath, 0600, line, &heldLine, error)) {
+    case HolderLock::Outcome::Taken:
+        return true;
+    case HolderLock::Outcome::Busy: {
+        const BridgeHolder other = ParseHolder(heldLine);
         if (holder) {
             *holder = other;
         }
         return Fail(error, "bridged already by " + DescribeHolder(other));
     }
-    std::string line = "pid " + std::to_string(self.pid);
-    if (!self.unit.empty()) {
-        line += " unit " + self.unit;
+    case HolderLock::Outcome::Failed:
+        break;
     }
-    line += "\n";
-    if (ftruncate(fd.Get(), 0) != 0 ||
-        pwrite(fd.Get(), line.data(), line.size(), 0) != static_cast<ssize_t>(line.size())) {
-        return FailErrno(error, lockPath);
-    }
-    m_fd = std::move(fd);
-    return true;
+    return false;
 }
 
 std::optional<BridgeHolder> BridgeLockHolder(const std::string& lockPath)
 {
-    const UniqueFd fd(open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
-    if (!fd.Valid() || !LockedByOther(fd.Get())) {
+    const std::optional<std::string> line = HolderLine(lockPath);
+    if (!line) {
         return std::nullopt;
     }
-    return ReadHolder(fd.Get());
+    return ParseHolder(*line);
 }
 
 std::string BridgeServiceInCgroups(std::string_view cgroups)

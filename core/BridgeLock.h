@@ -1,20 +1,18 @@
 #pragma once
 
-#include "core/UniqueFd.h"
+#include "core/HolderLock.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
 
-// The one bridge a device may have. A running bridge holds an open-file-description
-// write lock (F_OFD_SETLK) on the device's lock file in the port directory's ".bridges"
-// folder; the kernel lets go of it when the bridge ends, however it ends. The file
-// holds one line naming the holder:
+// The one bridge a device may have. A running bridge holds the holder lock
+// (core/HolderLock.h) of the device's lock file in the port directory's ".bridges" folder,
+// whose line names it:
 //   pid 1234 unit pelrin-bridge@COM5.service
-// (the unit only when the bridge runs in the bridge service). Whoever wants to know
-// tests the lock with F_OFD_GETLK, which takes nothing, so looking never stands in the
-// way of a bridge that starts, and the device itself is never opened to find out.
+// (the unit only when the bridge runs in the bridge service). Whoever wants to know tests
+// the lock, which takes nothing, and the device itself is never opened to find out.
 
 // The bridge service's units are "pelrin-bridge@<port>.service".
 inline constexpr char BridgeServicePrefix[] = "pelrin-bridge@";
@@ -51,7 +49,7 @@ public:
                             BridgeHolder* holder, std::string* error);
 
 private:
-    UniqueFd m_fd;
+    HolderLock m_lock;
 };
 
 // Who holds the lock at lockPath now; none when nobody does or there is no such file.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/UniqueFd.h"
+#include "core/HolderLock.h"
 
 #include <optional>
 #include <string>
@@ -24,22 +24,18 @@ struct DataDirectoryHolder
 class DataDirectoryLock
 {
 public:
-    enum class Outcome
-    {
-        Taken,
-        Busy,   // another process holds it: *holder says which
-        Failed, // the lock file cannot be opened or locked: *error says why
-    };
+    // Busy: another process holds it and *holder says which.
+    using Outcome = HolderLock::Outcome;
 
     // Takes the lock without waiting, creating the lock file when it is missing. program
     // is written into the file for a process that is refused later.
     Outcome Take(const std::string& dir, const std::string& program, DataDirectoryHolder* holder,
                  std::string* error = nullptr);
 
-    [[nodiscard]] bool Held() const { return m_fd.Valid(); }
+    [[nodiscard]] bool Held() const { return m_lock.Held(); }
 
 private:
-    UniqueFd m_fd;
+    HolderLock m_lock;
 };
 
 // Who holds the lock of dir now; none when nobody does or there is no lock file.

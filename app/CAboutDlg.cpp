@@ -25,7 +25,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     auto* ok = qobject_cast<QPushButton*>(controls.value(1));
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
-    auto* version = new QLabel(QStringLiteral("版本 %1").arg(QLatin1String(pelrin::Version)), this);
+    auto* version = new QLabel(tr("版本 %1").arg(QLatin1String(pelrin::Version)), this);
     version->setObjectName(QStringLiteral("versionLine"));
     version->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     version->setGeometry(

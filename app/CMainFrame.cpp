@@ -54,12 +54,6 @@ constexpr struct
 } DeviceViewPaneDefaultSize{230, 260}, SystemInfoPaneDefaultSize{200, 150};
 constexpr int LogFontPixelHeight = 15;
 
-QString Text(int stringId)
-{
-    const char* text = res::LoadString(stringId);
-    return text ? QString::fromUtf8(text) : QString();
-}
-
 // Buttons whose prompt has no second line have no tooltip, though Qt would show their
 // text as one.
 class NoDefaultToolTip : public QObject
@@ -94,7 +88,8 @@ CMainFrame::~CMainFrame() = default;
 
 bool CMainFrame::Create()
 {
-    setWindowTitle(m_document->GetTitle() + QStringLiteral(" - ") + Text(res::IDR_MAINFRAME));
+    setWindowTitle(m_document->GetTitle() + QStringLiteral(" - ") +
+                   res::LoadText(res::IDR_MAINFRAME));
     setWindowIcon(res::LoadIcon(res::IDR_MAINFRAME));
     m_view = new CPELRINView(m_document, *this, this);
     setCentralWidget(m_view);
@@ -143,7 +138,7 @@ void CMainFrame::CreateToolBar()
     auto* toolTips = new NoDefaultToolTip(this);
     for (const res::ToolbarButtonResource& button : res::MainToolbar()) {
         auto* action =
-            new QAction(res::LoadIcon(button.iconId), QString::fromUtf8(button.label), m_toolBar);
+            new QAction(res::LoadIcon(button.iconId), res::MenuText(button.label), m_toolBar);
         const CommandPrompt prompt = PromptOf(button.id);
         action->setData(button.id);
         action->setStatusTip(prompt.statusText);
@@ -164,7 +159,7 @@ void CMainFrame::CreateToolBar()
 
 void CMainFrame::CreateStatusBar()
 {
-    auto* idle = new QLabel(Text(res::IDS_IDLE_MESSAGE));
+    auto* idle = new QLabel(res::LoadText(res::IDS_IDLE_MESSAGE));
     idle->setObjectName(QStringLiteral("idleMessage"));
     statusBar()->addWidget(idle, 1);
     QLabel* indicators[3];
@@ -173,7 +168,8 @@ void CMainFrame::CreateStatusBar()
         auto* indicator = new QLabel;
         indicator->setObjectName(QStringLiteral("indicator%1").arg(id));
         indicator->setAlignment(Qt::AlignCenter);
-        indicator->setMinimumWidth(indicator->fontMetrics().horizontalAdvance(Text(id)) + 8);
+        indicator->setMinimumWidth(indicator->fontMetrics().horizontalAdvance(res::LoadText(id)) +
+                                   8);
         statusBar()->addPermanentWidget(indicator);
         indicators[i++] = indicator;
     }
@@ -183,11 +179,11 @@ void CMainFrame::CreateStatusBar()
 void CMainFrame::CreatePanes()
 {
     m_deviceViewPane = new CCoolBar(
-        QStringLiteral("设备视图"),
+        CCoolBar::DeviceViewTitle(),
         QSize(DeviceViewPaneDefaultSize.width, DeviceViewPaneDefaultSize.height), this);
     m_deviceViewPane->setObjectName(QStringLiteral("pane%1").arg(res::IDC_DEVICE_VIEW_PANE));
     m_systemInfoPane = new CCoolBar(
-        QStringLiteral("系统信息"),
+        CCoolBar::SystemInfoTitle(),
         QSize(SystemInfoPaneDefaultSize.width, SystemInfoPaneDefaultSize.height), this);
     m_systemInfoPane->setObjectName(QStringLiteral("pane%1").arg(res::IDC_SYSTEM_INFO_PANE));
 
@@ -200,9 +196,9 @@ void CMainFrame::CreatePanes()
     m_navigationTree->setHeaderHidden(true);
     auto* root = new QTreeWidgetItem(m_navigationTree, {QStringLiteral("PELRIN")});
     root->setIcon(0, res::LoadIcon(res::IDI_TREE_ROOT));
-    auto* devices = new QTreeWidgetItem(root, {QStringLiteral("设备信息")});
+    auto* devices = new QTreeWidgetItem(root, {tr("设备信息")});
     devices->setIcon(0, res::LoadIcon(res::IDI_DEVICES));
-    auto* ports = new QTreeWidgetItem(root, {QStringLiteral("虚拟串口映射")});
+    auto* ports = new QTreeWidgetItem(root, {tr("虚拟串口映射")});
     ports->setIcon(0, res::LoadIcon(res::IDI_PORTS));
     m_deviceViewPane->SetChild(m_navigationTree);
     connect(m_navigationTree, &QTreeWidget::currentItemChanged, this,
@@ -219,8 +215,8 @@ void CMainFrame::CreatePanes()
         int paneId;
         const char* tabText;
         int iconId;
-    } logs[] = {{&m_deviceLog, res::IDC_DEVICE_LOG, "设备信息", res::IDI_DEVICES},
-                {&m_portLog, res::IDC_PORT_LOG, "虚拟串口信息", res::IDI_PORTS}};
+    } logs[] = {{&m_deviceLog, res::IDC_DEVICE_LOG, QT_TR_NOOP("设备信息"), res::IDI_DEVICES},
+                {&m_portLog, res::IDC_PORT_LOG, QT_TR_NOOP("虚拟串口信息"), res::IDI_PORTS}};
     for (const auto& l : logs) {
         auto* pane = new QPlainTextEdit;
         pane->setObjectName(QStringLiteral("ctl%1").arg(l.paneId));
@@ -229,7 +225,7 @@ void CMainFrame::CreatePanes()
         pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         l.log->SetPane(pane);
-        m_logTabs->AppendPage(pane, QString::fromUtf8(l.tabText), l.iconId);
+        m_logTabs->AppendPage(pane, tr(l.tabText), l.iconId);
     }
     m_logTabs->Refresh();
 
@@ -262,9 +258,9 @@ bool CMainFrame::OnCmdMsg(int id)
 
 void CMainFrame::OnNavigationSelChanged(const QString& itemText)
 {
-    if (itemText == QStringLiteral("设备信息")) {
+    if (itemText == tr("设备信息")) {
         m_view->ShowDeviceList();
-    } else if (itemText == QStringLiteral("虚拟串口映射")) {
+    } else if (itemText == tr("虚拟串口映射")) {
         m_view->ShowPortList();
     }
 }

@@ -3,7 +3,7 @@
 #include "app/CAboutDlg.h"
 #include "app/CMainFrame.h"
 #include "app/CPELRINDoc.h"
-#include "app/QtTranslations.h"
+#include "app/Translations.h"
 #include "resources/ResourceIds.h"
 #include "resources/StringTable.h"
 #include "resources/ui/Fonts.h"
@@ -41,6 +41,11 @@ CPELRINApp::~CPELRINApp()
     }
 }
 
+void CPELRINApp::SetLanguage(pelrin::Language language)
+{
+    m_language = language;
+}
+
 void CPELRINApp::OnProcessExit()
 {
     s_processExiting = true;
@@ -60,8 +65,8 @@ bool CPELRINApp::InitInstance()
     // are destroyed.
     static const bool exitHandlerRegistered = std::atexit(&CPELRINApp::OnProcessExit) == 0;
     (void)exitHandlerRegistered;
-    InstallQtTranslations();
-    QApplication::setApplicationName(QString::fromUtf8(res::LoadString(res::IDS_APP_NAME)));
+    InstallTranslations(m_language.value_or(pelrin::LanguageFromEnvironment()));
+    QApplication::setApplicationName(res::LoadText(res::IDS_APP_NAME));
     QApplication::setOrganizationName(FrameworkProfile::Organization);
     // Hiding to the tray hides the last window; only closing the main frame ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -72,7 +77,7 @@ bool CPELRINApp::InitInstance()
     if (!frame->Create() || !m_document->OnNewDocument()) {
         delete frame;
         m_document.reset();
-        ShowMessageBox(nullptr, QString::fromUtf8(res::LoadString(res::IDS_FAILED_TO_CREATE_DOC)));
+        ShowMessageBox(nullptr, res::LoadText(res::IDS_FAILED_TO_CREATE_DOC));
         return false;
     }
     m_mainFrame = frame;

@@ -3,9 +3,11 @@
 #include "app/CommandTarget.h"
 #include "app/DataDirectoryClaim.h"
 #include "app/FrameworkProfile.h"
+#include "core/InterfaceLanguage.h"
 
 #include <QPointer>
 #include <memory>
+#include <optional>
 
 class CMainFrame;
 class CPELRINDoc;
@@ -21,6 +23,8 @@ public:
     CPELRINApp(const CPELRINApp&) = delete;
     CPELRINApp& operator=(const CPELRINApp&) = delete;
 
+    // The interface's language, over the locale's; before InitInstance.
+    void SetLanguage(pelrin::Language language);
     [[nodiscard]] bool InitInstance();
     int ExitInstance(int exitCode = 0);
     // The framework's main routine, once the QApplication exists: the data directory's
@@ -47,6 +51,7 @@ private:
     DataDirectoryClaim m_dataDirectory; // held by Run, for the real program's whole life
     FrameworkProfile m_profile;
     std::unique_ptr<CPELRINDoc> m_document;
-    QPointer<CMainFrame> m_mainFrame; // the frame deletes itself when closed
-    bool m_running = false;           // from a successful InitInstance to ExitInstance
+    QPointer<CMainFrame> m_mainFrame;           // the frame deletes itself when closed
+    std::optional<pelrin::Language> m_language; // unset: the locale's
+    bool m_running = false;                     // from a successful InitInstance to ExitInstance
 };

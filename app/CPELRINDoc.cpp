@@ -10,7 +10,7 @@ bool CPELRINDoc::OnNewDocument()
 
 QString CPELRINDoc::GetTitle() const
 {
-    return QString::fromUtf8(res::LoadString(res::IDS_UNTITLED));
+    return res::LoadText(res::IDS_UNTITLED);
 }
 
 bool CPELRINDoc::OnCmdMsg(int)

@@ -13,6 +13,7 @@
 #include "vports/BridgeOwner.h"
 #include "vports/PortTable.h"
 #include "vports/VComFile.h"
+#include "vports/ui/LinkTexts.h"
 #include "vports/ui/PortHost.h"
 
 #include <QTimer>
@@ -40,15 +41,21 @@ QString FieldString(const char* field, std::size_t width)
 std::vector<ListColumn> DeviceListColumns(int w)
 {
     return {{"NO.", w / 25},
-            {"型号", (2 * w) / 14},
-            {"IP地址", (2 * w) / 14},
-            {"MAC地址", (3 * w) / 20}};
+            {QT_TRANSLATE_NOOP("CPELRINView", "型号"), (2 * w) / 14},
+            {QT_TRANSLATE_NOOP("CPELRINView", "IP地址"), (2 * w) / 14},
+            {QT_TRANSLATE_NOOP("CPELRINView", "MAC地址"), (3 * w) / 20}};
 }
 
 std::vector<ListColumn> PortListColumns(int w)
 {
-    return {{"NO.", w / 25},    {"虚拟端口", w / 14}, {"本地IP", w / 10},   {"本地端口", w / 17},
-            {"远程IP", w / 10}, {"远程端口", w / 16}, {"工作模式", w / 10}, {"连接状态", w / 15}};
+    return {{"NO.", w / 25},
+            {QT_TRANSLATE_NOOP("CPELRINView", "虚拟端口"), w / 14},
+            {QT_TRANSLATE_NOOP("CPELRINView", "本地IP"), w / 10},
+            {QT_TRANSLATE_NOOP("CPELRINView", "本地端口"), w / 17},
+            {QT_TRANSLATE_NOOP("CPELRINView", "远程IP"), w / 10},
+            {QT_TRANSLATE_NOOP("CPELRINView", "远程端口"), w / 16},
+            {QT_TRANSLATE_NOOP("CPELRINView", "工作模式"), w / 10},
+            {QT_TRANSLATE_NOOP("CPELRINView", "连接状态"), w / 15}};
 }
 
 CPELRINView::CPELRINView(CPELRINDoc* document, PortHost& host, QWidget* parent)
@@ -105,7 +112,7 @@ void CPELRINView::ShowDeviceList()
     ClearList();
     const auto columns = DeviceListColumns(m_list->width());
     for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
-        m_list->InsertColumn(i, QString::fromUtf8(columns[static_cast<std::size_t>(i)].heading));
+        m_list->InsertColumn(i, tr(columns[static_cast<std::size_t>(i)].heading));
         m_list->SetColumnWidth(i, columns[static_cast<std::size_t>(i)].width);
     }
     const int count = std::clamp(g_deviceTable.count, 0, DeviceTableCapacity);
@@ -126,7 +133,7 @@ void CPELRINView::ShowPortList()
     ClearList();
     const auto columns = PortListColumns(m_list->width());
     for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
-        m_list->InsertColumn(i, QString::fromUtf8(columns[static_cast<std::size_t>(i)].heading));
+        m_list->InsertColumn(i, tr(columns[static_cast<std::size_t>(i)].heading));
         m_list->SetColumnWidth(i, columns[static_cast<std::size_t>(i)].width);
     }
     m_list->setRowCount(g_portTable.Count());
@@ -144,7 +151,7 @@ void CPELRINView::ShowPortList()
         // Started: by us, or elsewhere (the bridge service holds the port's device lock).
         const bool started =
             e->running == 1 || PortBridgeHolder(gbk::FieldText(e->portName, sizeof e->portName));
-        m_list->SetItemText(row, 7, started ? QStringLiteral("已开启") : QStringLiteral("未开启"));
+        m_list->SetItemText(row, 7, LinkTexts::RunState(started));
         ShowLinkToolTip(row, FieldString(e->portName, sizeof e->portName));
     }
 }

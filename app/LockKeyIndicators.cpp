@@ -23,7 +23,7 @@ bool IndicatorOn(Display* display, const char* name)
 
 void Show(QLabel* pane, bool on, int stringId)
 {
-    pane->setText(on ? QString::fromUtf8(res::LoadString(stringId)) : QString());
+    pane->setText(on ? res::LoadText(stringId) : QString());
 }
 
 } // namespace

@@ -35,7 +35,7 @@ void CMainFrame::OnHideToTray()
     if (!m_trayIcon->SetIconResource(res::IDR_MAINFRAME, &why)) {
         // Without an icon in the notification area the window would have no way back.
         show();
-        ShowMessageBox(this, QStringLiteral("无法隐藏到托盘：%1").arg(QString::fromStdString(why)),
+        ShowMessageBox(this, tr("无法隐藏到托盘：%1").arg(QString::fromStdString(why)),
                        MessageBoxIcon::Warning);
     }
 }

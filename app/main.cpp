@@ -1,4 +1,5 @@
 #include "app/CPELRINApp.h"
+#include "core/InterfaceLanguage.h"
 #include "core/Version.h"
 
 #include <QApplication>
@@ -34,10 +35,12 @@ int main(int argc, char* argv[])
     parser.setApplicationDescription(
         "The PELRIN serial device server manager: finds the device servers on the network,\n"
         "reads and writes their settings, and bridges virtual serial ports to them.\n"
-        "It takes no arguments of its own; Qt's (such as -platform) are Qt's.");
+        "It takes no arguments besides these options; Qt's (such as -platform) are Qt's.");
     const QCommandLineOption help({"h", "help"}, "Show this text.");
     const QCommandLineOption version("version", "Show the version.");
-    parser.addOptions({help, version});
+    const QCommandLineOption language("lang", "The window's language, en or zh, over the locale's.",
+                                      "language");
+    parser.addOptions({language, help, version});
     // Answered before the window system is reached, so they work without a display; Qt's own
     // options are not known yet, so this first reading only looks for these two.
     (void)parser.parse(ArgumentList(argc, argv));
@@ -57,6 +60,13 @@ int main(int argc, char* argv[])
     }
     if (!parser.positionalArguments().isEmpty()) {
         return UsageError("unexpected " + parser.positionalArguments().constFirst());
+    }
+    if (parser.isSet(language)) {
+        const auto chosen = pelrin::ParseLanguage(parser.value(language).toStdString());
+        if (!chosen) {
+            return UsageError("--lang takes en or zh, not " + parser.value(language));
+        }
+        theApp.SetLanguage(*chosen);
     }
     return theApp.Run();
 }

@@ -66,12 +66,22 @@ bool CCoolBar::ShowsGripper() const
     return !isFloating();
 }
 
+QString CCoolBar::DeviceViewTitle()
+{
+    return tr("设备视图");
+}
+
+QString CCoolBar::SystemInfoTitle()
+{
+    return tr("系统信息");
+}
+
 int CCoolBar::ViewCommandOf(const QString& title)
 {
-    if (title == QStringLiteral("设备视图")) {
+    if (title == DeviceViewTitle()) {
         return res::ID_TOGGLE_DEVICE_VIEW;
     }
-    if (title == QStringLiteral("系统信息")) {
+    if (title == SystemInfoTitle()) {
         return res::ID_TOGGLE_INFO_PANE;
     }
     return 0;

@@ -37,6 +37,10 @@ public:
     [[nodiscard]] QSize DefaultSize() const { return m_defaultSize; }
     [[nodiscard]] CoolBarTitle* TitleStrip() const { return m_title; }
 
+    // The titles of the two panes the View menu shows and hides, in the interface's
+    // language.
+    [[nodiscard]] static QString DeviceViewTitle();
+    [[nodiscard]] static QString SystemInfoTitle();
     // The View-menu command whose check mark tells whether the pane of that title is
     // shown: 32780 for "设备视图", 32777 for "系统信息", 0 for any other title.
     [[nodiscard]] static int ViewCommandOf(const QString& title);

@@ -27,7 +27,7 @@ constexpr int ComboBoxHeightUnits = 13;
 
 QWidget* MakeControl(const ControlTemplate& c, QWidget* parent)
 {
-    const QString text = c.text ? QString::fromUtf8(c.text) : QString();
+    const QString text = c.text ? res::DialogText(c.text) : QString();
     switch (c.kind) {
     case ControlKind::Label: {
         auto* label = new QLabel(text, parent);
@@ -69,7 +69,7 @@ QWidget* MakeControl(const ControlTemplate& c, QWidget* parent)
         combo->setInsertPolicy(QComboBox::NoInsert);
         QStringList items;
         for (const char* item : c.items) {
-            items << QString::fromUtf8(item);
+            items << res::DialogText(item);
         }
         if (c.flags & res::Sorted) {
             items.sort();
@@ -108,7 +108,7 @@ QHash<int, QWidget*> BuildDialog(const res::DialogTemplate& dialogTemplate, QWid
     const DialogUnits units(font);
     parent->setFixedSize(units.X(dialogTemplate.width), units.Y(dialogTemplate.height));
     if (dialogTemplate.caption) {
-        parent->setWindowTitle(QString::fromUtf8(dialogTemplate.caption));
+        parent->setWindowTitle(res::DialogText(dialogTemplate.caption));
     }
 
     QHash<int, QWidget*> controls;

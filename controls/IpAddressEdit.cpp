@@ -95,8 +95,7 @@ void IpAddressEdit::OnPartEdited(int index)
     // user, so what the field shows is always what it reads.
     if (const unsigned typed = part->text().toUInt(); typed > MaxPart) {
         part->setText(QString::number(MaxPart));
-        emit OutOfRange(
-            QStringLiteral("%1 超出范围：地址的每一段只能是 0 到 255，已改为 255。").arg(typed));
+        emit OutOfRange(tr("%1 超出范围：地址的每一段只能是 0 到 255，已改为 255。").arg(typed));
     }
     // Three digits complete a part: go on to the next, as the address fields do.
     if (index < 3 && part->text().size() == 3) {

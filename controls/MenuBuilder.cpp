@@ -8,8 +8,7 @@
 
 CommandPrompt PromptOf(int commandId)
 {
-    const char* text = res::LoadString(commandId);
-    const QString prompt = text ? QString::fromUtf8(text) : QString();
+    const QString prompt = res::LoadText(commandId);
     const auto newline = prompt.indexOf(QLatin1Char('\n'));
     if (newline < 0) {
         return {prompt, QString()};
@@ -25,13 +24,13 @@ int CommandId(const QAction* action)
 QMenu* BuildPopupMenu(const res::PopupResource& popup, QWidget* parent,
                       const std::function<void(int)>& onCommand)
 {
-    auto* menu = new QMenu(QString::fromUtf8(popup.title), parent);
+    auto* menu = new QMenu(res::MenuText(popup.title), parent);
     for (const res::MenuItemResource& item : popup.items) {
         if (item.id == 0) {
             menu->addSeparator();
             continue;
         }
-        QAction* action = menu->addAction(QString::fromUtf8(item.text));
+        QAction* action = menu->addAction(res::MenuText(item.text));
         action->setData(item.id);
         action->setStatusTip(PromptOf(item.id).statusText);
         QObject::connect(action, &QAction::triggered, menu, [action, onCommand] {

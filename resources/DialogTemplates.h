@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <span>
 
 // Dialog templates as data: every control with its id, kind, text and place. Positions
@@ -54,5 +55,8 @@ struct DialogTemplate
 
 // The template of that id (100, 133, 137, 153, 157), or nullptr.
 [[nodiscard]] const DialogTemplate* FindDialogTemplate(int id);
+
+// A caption, control text or list item of these templates in the interface's language.
+[[nodiscard]] QString DialogText(const char* source);
 
 } // namespace res

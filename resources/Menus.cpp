@@ -2,58 +2,60 @@
 
 #include "resources/ResourceIds.h"
 
+#include <QCoreApplication>
+
 namespace res {
 namespace {
 
 constexpr MenuItemResource DeviceMenu[] = {
-    {ID_SEARCH, "搜索"},
-    {ID_DEVICE_SETTINGS, "设备设置"},
-    {ID_VIEW_DEVICE_PARAMS, "设备参数查看"},
-    {ID_RESET_DEVICE, "设备复位"},
-    {ID_CHANGE_PASSWORD, "修改登陆密码"},
+    {ID_SEARCH, QT_TRANSLATE_NOOP("Menus", "搜索")},
+    {ID_DEVICE_SETTINGS, QT_TRANSLATE_NOOP("Menus", "设备设置")},
+    {ID_VIEW_DEVICE_PARAMS, QT_TRANSLATE_NOOP("Menus", "设备参数查看")},
+    {ID_RESET_DEVICE, QT_TRANSLATE_NOOP("Menus", "设备复位")},
+    {ID_CHANGE_PASSWORD, QT_TRANSLATE_NOOP("Menus", "修改登陆密码")},
     {0, nullptr},
-    {ID_APP_EXIT, "退出(&X)"},
+    {ID_APP_EXIT, QT_TRANSLATE_NOOP("Menus", "退出(&X)")},
 };
 
 constexpr MenuItemResource ToolsMenu[] = {
-    {ID_ADD_PORT, "创建虚拟串口"},
-    {ID_DELETE_PORT, "删除虚拟串口"},
+    {ID_ADD_PORT, QT_TRANSLATE_NOOP("Menus", "创建虚拟串口")},
+    {ID_DELETE_PORT, QT_TRANSLATE_NOOP("Menus", "删除虚拟串口")},
     {0, nullptr},
-    {ID_WEB_SETTING, "使用web设置该设备"},
+    {ID_WEB_SETTING, QT_TRANSLATE_NOOP("Menus", "使用web设置该设备")},
     {0, nullptr},
-    {ID_CLEAR_LOG, "清除信息栏"},
-    {ID_INSTALL_DRIVER, "驱动安装"},
+    {ID_CLEAR_LOG, QT_TRANSLATE_NOOP("Menus", "清除信息栏")},
+    {ID_INSTALL_DRIVER, QT_TRANSLATE_NOOP("Menus", "驱动安装")},
 };
 
 constexpr MenuItemResource ViewMenu[] = {
-    {ID_VIEW_STATUS_BAR, "状态栏"},
-    {ID_TOGGLE_INFO_PANE, "隐藏信息栏"},
-    {ID_VIEW_TOOLBAR, "工具栏"},
-    {ID_TOGGLE_DEVICE_VIEW, "设备视图"},
+    {ID_VIEW_STATUS_BAR, QT_TRANSLATE_NOOP("Menus", "状态栏")},
+    {ID_TOGGLE_INFO_PANE, QT_TRANSLATE_NOOP("Menus", "隐藏信息栏")},
+    {ID_VIEW_TOOLBAR, QT_TRANSLATE_NOOP("Menus", "工具栏")},
+    {ID_TOGGLE_DEVICE_VIEW, QT_TRANSLATE_NOOP("Menus", "设备视图")},
 };
 
 constexpr MenuItemResource HelpMenu[] = {
-    {ID_APP_ABOUT, "关于 PELRIN(&A)..."},
+    {ID_APP_ABOUT, QT_TRANSLATE_NOOP("Menus", "关于 PELRIN(&A)...")},
 };
 
 constexpr PopupResource MainMenu[] = {
-    {"设备", DeviceMenu},
-    {"工具", ToolsMenu},
-    {"视图", ViewMenu},
-    {"帮助(&H)", HelpMenu},
+    {QT_TRANSLATE_NOOP("Menus", "设备"), DeviceMenu},
+    {QT_TRANSLATE_NOOP("Menus", "工具"), ToolsMenu},
+    {QT_TRANSLATE_NOOP("Menus", "视图"), ViewMenu},
+    {QT_TRANSLATE_NOOP("Menus", "帮助(&H)"), HelpMenu},
 };
 
 constexpr MenuItemResource TrayItems[] = {
-    {ID_OPEN_WINDOW, "打开"},
-    {ID_APP_ABOUT, "关于.."},
-    {ID_TRAY_EXIT, "退出程序"},
+    {ID_OPEN_WINDOW, QT_TRANSLATE_NOOP("Menus", "打开")},
+    {ID_APP_ABOUT, QT_TRANSLATE_NOOP("Menus", "关于..")},
+    {ID_TRAY_EXIT, QT_TRANSLATE_NOOP("Menus", "退出程序")},
 };
-constexpr PopupResource TrayMenu[] = {{"托盘", TrayItems}};
+constexpr PopupResource TrayMenu[] = {{QT_TRANSLATE_NOOP("Menus", "托盘"), TrayItems}};
 
 constexpr MenuItemResource PortItems[] = {
-    {ID_START_BRIDGE, "开启服务"},
-    {ID_STOP_BRIDGE, "关闭服务"},
-    {ID_DELETE_PORT, "删除虚拟串口"},
+    {ID_START_BRIDGE, QT_TRANSLATE_NOOP("Menus", "开启服务")},
+    {ID_STOP_BRIDGE, QT_TRANSLATE_NOOP("Menus", "关闭服务")},
+    {ID_DELETE_PORT, QT_TRANSLATE_NOOP("Menus", "删除虚拟串口")},
 };
 constexpr PopupResource PortMenu[] = {{"menu", PortItems}};
 
@@ -64,10 +66,14 @@ constexpr MenuResource Menus[] = {
 };
 
 constexpr ToolbarButtonResource Toolbar[] = {
-    {ID_SEARCH, " 搜索 ", IDI_SEARCH},     {ID_DEVICE_SETTINGS, " 配置 ", IDI_SETTINGS},
-    {ID_ADD_PORT, " 添加 ", IDI_ADD},      {ID_DELETE_PORT, " 删除 ", IDI_DELETE},
-    {ID_WEB_SETTING, " WEB ", IDI_WEB},    {ID_VIEW_DEVICE_PARAMS, " 查看 ", IDI_VIEW_PARAMS},
-    {ID_HIDE_TO_TRAY, " 托盘 ", IDI_TRAY}, {ID_APP_EXIT, " 退出 ", IDI_EXIT},
+    {ID_SEARCH, QT_TRANSLATE_NOOP("Menus", " 搜索 "), IDI_SEARCH},
+    {ID_DEVICE_SETTINGS, QT_TRANSLATE_NOOP("Menus", " 配置 "), IDI_SETTINGS},
+    {ID_ADD_PORT, QT_TRANSLATE_NOOP("Menus", " 添加 "), IDI_ADD},
+    {ID_DELETE_PORT, QT_TRANSLATE_NOOP("Menus", " 删除 "), IDI_DELETE},
+    {ID_WEB_SETTING, " WEB ", IDI_WEB},
+    {ID_VIEW_DEVICE_PARAMS, QT_TRANSLATE_NOOP("Menus", " 查看 "), IDI_VIEW_PARAMS},
+    {ID_HIDE_TO_TRAY, QT_TRANSLATE_NOOP("Menus", " 托盘 "), IDI_TRAY},
+    {ID_APP_EXIT, QT_TRANSLATE_NOOP("Menus", " 退出 "), IDI_EXIT},
 };
 
 } // namespace
@@ -85,6 +91,11 @@ const MenuResource* FindMenu(int id)
 std::span<const ToolbarButtonResource> MainToolbar()
 {
     return Toolbar;
+}
+
+QString MenuText(const char* source)
+{
+    return QCoreApplication::translate("Menus", source);
 }
 
 } // namespace res

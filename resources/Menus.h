@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QString>
 #include <span>
 
-// Menu and toolbar resources as data. An item with id 0 is a separator.
+// Menu and toolbar resources as data, their texts the source (Chinese) texts; MenuText gives
+// them in the interface's language. An item with id 0 is a separator.
 namespace res {
 
 struct MenuItemResource
@@ -39,5 +41,8 @@ constexpr int ToolbarIconLoadSize = 32;
 
 // The main toolbar's buttons, left to right.
 [[nodiscard]] std::span<const ToolbarButtonResource> MainToolbar();
+
+// A title, item text or button label of these resources in the interface's language.
+[[nodiscard]] QString MenuText(const char* source);
 
 } // namespace res

@@ -7,7 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
     qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins libx11-dev fonts-arphic-uming fonts-noto-cjk
     libgtest-dev libgmock-dev libbenchmark-dev
-    qt6-translations-l10n
+    qt6-translations-l10n qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
     socat ser2net python3 python3-serial xvfb xauth
     librsvg2-bin man-db gzip dpkg-dev desktop-file-utils appstream lintian
 )

@@ -2,6 +2,7 @@
 
 #include "core/DataFileLoad.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <cstring>
@@ -16,12 +17,16 @@ QString FieldLabel(const char* field)
         const char* field;
         const char* label;
     } Labels[] = {
-        {"portName", "虚拟端口"},    {"localAddress", "本地IP"},     {"localPortText", "本地端口"},
-        {"remoteAddress", "远程IP"}, {"remotePortText", "远程端口"}, {"mode", "工作模式"},
+        {"portName", QT_TRANSLATE_NOOP("DataFileNotice", "虚拟端口")},
+        {"localAddress", QT_TRANSLATE_NOOP("DataFileNotice", "本地IP")},
+        {"localPortText", QT_TRANSLATE_NOOP("DataFileNotice", "本地端口")},
+        {"remoteAddress", QT_TRANSLATE_NOOP("DataFileNotice", "远程IP")},
+        {"remotePortText", QT_TRANSLATE_NOOP("DataFileNotice", "远程端口")},
+        {"mode", QT_TRANSLATE_NOOP("DataFileNotice", "工作模式")},
     };
     for (const auto& l : Labels) {
         if (std::strcmp(l.field, field) == 0) {
-            return QString::fromUtf8(l.label);
+            return QCoreApplication::translate("DataFileNotice", l.label);
         }
     }
     return QString::fromUtf8(field);
@@ -31,17 +36,20 @@ QString FaultLine(const QString& fileName, const RecordFault& fault)
 {
     switch (fault.kind) {
     case RecordFault::Kind::Unterminated:
-        return QStringLiteral("%1 第%2条记录无效：%3没有结束符，未载入\r\n")
+        return QCoreApplication::translate("DataFileNotice",
+                                           "%1 第%2条记录无效：%3没有结束符，未载入\r\n")
             .arg(fileName)
             .arg(fault.record)
             .arg(FieldLabel(fault.field));
     case RecordFault::Kind::OutOfRange:
-        return QStringLiteral("%1 第%2条记录无效：%3的值不在允许范围内，未载入\r\n")
+        return QCoreApplication::translate("DataFileNotice",
+                                           "%1 第%2条记录无效：%3的值不在允许范围内，未载入\r\n")
             .arg(fileName)
             .arg(fault.record)
             .arg(FieldLabel(fault.field));
     case RecordFault::Kind::TrailingBytes:
-        return QStringLiteral("%1 末尾%2字节不足一条记录，未载入\r\n")
+        return QCoreApplication::translate("DataFileNotice",
+                                           "%1 末尾%2字节不足一条记录，未载入\r\n")
             .arg(fileName)
             .arg(fault.record);
     }
@@ -59,13 +67,16 @@ QString DataFileNotice(const QString& fileName, const DataFileLoad& load)
     case FileRead::Missing:
         break;
     case FileRead::NotRegular:
-        text += QStringLiteral("%1 不是普通文件，未读取\r\n").arg(fileName);
+        text += QCoreApplication::translate("DataFileNotice", "%1 不是普通文件，未读取\r\n")
+                    .arg(fileName);
         break;
     case FileRead::TooLarge:
-        text += QStringLiteral("%1 过大，未读取（%2）\r\n").arg(fileName, readError);
+        text += QCoreApplication::translate("DataFileNotice", "%1 过大，未读取（%2）\r\n")
+                    .arg(fileName, readError);
         break;
     case FileRead::Failed:
-        text += QStringLiteral("无法读取%1（%2）\r\n").arg(fileName, readError);
+        text += QCoreApplication::translate("DataFileNotice", "无法读取%1（%2）\r\n")
+                    .arg(fileName, readError);
         break;
     }
     for (const RecordFault& fault : load.faults) {
@@ -77,9 +88,11 @@ QString DataFileNotice(const QString& fileName, const DataFileLoad& load)
     if (!load.keptAs.empty()) {
         const QString kept = QDir::toNativeSeparators(
             QFileInfo(QString::fromLocal8Bit(load.keptAs.c_str())).absoluteFilePath());
-        text += QStringLiteral("%1 已损坏，原文件已另存为 %2\r\n").arg(fileName, kept);
+        text += QCoreApplication::translate("DataFileNotice", "%1 已损坏，原文件已另存为 %2\r\n")
+                    .arg(fileName, kept);
     } else {
-        text += QStringLiteral("%1 已损坏，且无法另存（%2），下次保存将覆盖它\r\n")
+        text += QCoreApplication::translate("DataFileNotice",
+                                            "%1 已损坏，且无法另存（%2），下次保存将覆盖它\r\n")
                     .arg(fileName, QString::fromLocal8Bit(load.keepError.c_str()));
     }
     return text;

@@ -3,6 +3,7 @@
 #include "resources/ResourceIds.h"
 #include "resources/StringTable.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 
 namespace {
@@ -30,12 +31,12 @@ QMessageBox::Icon ToQt(MessageBoxIcon icon)
 
 QString PlatformDefaultCaption()
 {
-    return QStringLiteral("错误");
+    return QCoreApplication::translate("MessageBox", "错误");
 }
 
 QString ApplicationCaption()
 {
-    return QString::fromUtf8(res::LoadString(res::IDS_APP_NAME));
+    return res::LoadText(res::IDS_APP_NAME);
 }
 
 void ShowMessageBox(QWidget* owner, const QString& text, MessageBoxIcon icon,

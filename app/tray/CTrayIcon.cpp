@@ -9,6 +9,7 @@
 #include "resources/ui/Icons.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QMenu>
 #include <cstring>
@@ -17,7 +18,7 @@
 CTrayIcon::CTrayIcon(unsigned id, std::unique_ptr<TrayShell> shell) : m_shell(std::move(shell))
 {
     m_data.iconId = id;
-    SetTip(res::LoadString(static_cast<int>(id)));
+    SetTip(res::LoadText(static_cast<int>(id)).toUtf8().constData());
 }
 
 CTrayIcon::~CTrayIcon()
@@ -40,11 +41,12 @@ bool CTrayIcon::SetIconResource(int id, std::string* error)
     const QIcon icon = res::LoadIcon(id);
     if (icon.isNull()) {
         if (error) {
-            *error = "缺少图标资源 " + std::to_string(id);
+            *error =
+                QCoreApplication::translate("CTrayIcon", "缺少图标资源 %1").arg(id).toStdString();
         }
         return false;
     }
-    SetTip(res::LoadString(id));
+    SetTip(res::LoadText(id).toUtf8().constData());
     return ApplyIcon(icon, nullptr, error);
 }
 

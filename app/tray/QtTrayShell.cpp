@@ -3,6 +3,7 @@
 #include "app/tray/TrayWindow.h"
 #include "core/GbkText.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
 struct QtTrayShell::Entry
@@ -26,7 +27,8 @@ bool TrayAvailable()
     return AvailabilityProbe() ? AvailabilityProbe()() : QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-constexpr const char* NoTrayText = "此桌面没有通知区域（系统托盘）";
+constexpr const char* NoTrayText =
+    QT_TRANSLATE_NOOP("QtTrayShell", "此桌面没有通知区域（系统托盘）");
 
 } // namespace
 
@@ -89,18 +91,18 @@ bool QtTrayShell::NotifyIcon(NotifyIconAction action, const NotifyIconData& data
 {
     auto fail = [error](const char* why) {
         if (error) {
-            *error = why;
+            *error = QCoreApplication::translate("QtTrayShell", why).toStdString();
         }
         return false;
     };
     if (data.size != NotifyIconDataSize) {
-        return fail("图标记录的大小不对");
+        return fail(QT_TRANSLATE_NOOP("QtTrayShell", "图标记录的大小不对"));
     }
     Entry* entry = Find(data);
     switch (action) {
     case NotifyIconAction::Add: {
         if (entry) {
-            return fail("图标已在通知区域中");
+            return fail(QT_TRANSLATE_NOOP("QtTrayShell", "图标已在通知区域中"));
         }
         if (!TrayAvailable()) {
             return fail(NoTrayText);
@@ -124,7 +126,7 @@ bool QtTrayShell::NotifyIcon(NotifyIconAction action, const NotifyIconData& data
     }
     case NotifyIconAction::Modify:
         if (!entry) {
-            return fail("图标不在通知区域中");
+            return fail(QT_TRANSLATE_NOOP("QtTrayShell", "图标不在通知区域中"));
         }
         // The tray host may have gone since the icon was added: the icon went with it,
         // so it is forgotten here and added afresh once a tray is back.
@@ -136,10 +138,10 @@ bool QtTrayShell::NotifyIcon(NotifyIconAction action, const NotifyIconData& data
         return true;
     case NotifyIconAction::Delete:
         if (!entry) {
-            return fail("图标不在通知区域中");
+            return fail(QT_TRANSLATE_NOOP("QtTrayShell", "图标不在通知区域中"));
         }
         Remove(entry);
         return true;
     }
-    return fail("未知的通知区域操作");
+    return fail(QT_TRANSLATE_NOOP("QtTrayShell", "未知的通知区域操作"));
 }

@@ -84,8 +84,8 @@ CDevInf::CDevInf(ConverterSettings& settings, DeviceNameTable& names, QWidget* p
     connect(m_deviceName, &QLineEdit::inputRejected, this, [this, nameValidator] {
         if (nameValidator->LastRefusal() == GbkLengthValidator::Refusal::OutsideCodePage) {
             ShowMessageBox(this,
-                           QStringLiteral("设备名称只能使用 GBK 字符：表情符号等字符无法保存，"
-                                          "未输入。"),
+                           tr("设备名称只能使用 GBK 字符：表情符号等字符无法保存，"
+                              "未输入。"),
                            MessageBoxIcon::Warning);
         }
     });
@@ -252,8 +252,7 @@ void CDevInf::StoreName()
     std::string error;
     if (!m_names.SaveDeviceNames(DeviceNameFileName, &error)) {
         // The error text names the file.
-        ShowMessageBox(this,
-                       QStringLiteral("设备名称无法保存：%1").arg(QString::fromStdString(error)),
+        ShowMessageBox(this, tr("设备名称无法保存：%1").arg(QString::fromStdString(error)),
                        MessageBoxIcon::Error);
     }
 }

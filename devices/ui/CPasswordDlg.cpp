@@ -56,7 +56,7 @@ void CPasswordDlg::OnOK()
     WipeSecret(m_strNewPassword);
     WipeSecret(m_strConfirmPassword);
     if (!confirmed) {
-        ShowMessageBox(this, QStringLiteral("两次新密码输入不一致，请重新输入！"));
+        ShowMessageBox(this, tr("两次新密码输入不一致，请重新输入！"));
         return;
     }
     accept();

@@ -25,7 +25,7 @@ constexpr std::int32_t WriteTimeoutMs = 3000;
 void DeviceCommands::Search()
 {
     LogChannel& log = m_host.DeviceLog();
-    log.AppendWithoutScroll(QStringLiteral("开始搜索...\r\n"));
+    log.AppendWithoutScroll(tr("开始搜索...\r\n"));
     // The search blocks the window for its whole timeout: paint the start line now so
     // the user sees that it runs.
     log.PaintNow();
@@ -39,9 +39,9 @@ void DeviceCommands::Search()
     g_deviceTable.count = std::clamp(found, 0, DeviceTableCapacity);
 
     if (g_deviceTable.count != 0) {
-        log.Append(QStringLiteral("找到%1个设备\r\n").arg(g_deviceTable.count));
+        log.Append(tr("找到%1个设备\r\n").arg(g_deviceTable.count));
     } else {
-        log.Append(QStringLiteral("没有找到设备\r\n"));
+        log.Append(tr("没有找到设备\r\n"));
     }
     ListMode = DeviceListMode;
     m_host.ShowDeviceList();
@@ -52,7 +52,7 @@ bool DeviceCommands::ReadSettings(const DeviceEntry& device)
     const std::int32_t read =
         WhileBusy([&] { return GetConvSetting(&device, &g_converterSettings, 1, ReadTimeoutMs); });
     if (read == 0) {
-        m_host.ShowMessage(QStringLiteral("获取设备信息出错，请检查设备连接！"));
+        m_host.ShowMessage(tr("获取设备信息出错，请检查设备连接！"));
         return false;
     }
     return true;
@@ -79,9 +79,9 @@ void DeviceCommands::EditSettings()
     const std::int32_t written =
         WhileBusy([&] { return SetConvSetting(device, &g_converterSettings, 1, WriteTimeoutMs); });
     if (written != 0) {
-        m_host.DeviceLog().Append(QStringLiteral("设备参数设置成功！\r\n"));
+        m_host.DeviceLog().Append(tr("设备参数设置成功！\r\n"));
     } else {
-        m_host.ShowMessage(QStringLiteral("设置设备信息出错，请检查设备连接！"));
+        m_host.ShowMessage(tr("设置设备信息出错，请检查设备连接！"));
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCoreApplication>
+
 class DeviceHost;
 struct DeviceEntry;
 
@@ -7,6 +9,8 @@ struct DeviceEntry;
 // device's settings, read from the device, edited or viewed in the dialog, written back.
 class DeviceCommands
 {
+    Q_DECLARE_TR_FUNCTIONS(DeviceCommands)
+
 public:
     explicit DeviceCommands(DeviceHost& host) : m_host(host) {}
 

@@ -52,12 +52,12 @@ void ChangeDevicePassword(DeviceHost& host, DeviceEntry& device)
         return GetConvPassword(&device, buffer.bytes, sizeof buffer.bytes, 1, PasswordTimeoutMs);
     });
     if (read == 0) {
-        host.DeviceLog().Append(QStringLiteral("获取设备密码失败，请检查连接\r\n"));
+        host.DeviceLog().Append(MaintenanceCommands::tr("获取设备密码失败，请检查连接\r\n"));
         return;
     }
     // The check happens here: the device's current password against the typed one.
     if (gbk::FieldText(buffer.bytes, sizeof buffer.bytes) != g_strOldPassword) {
-        host.ShowMessage(QStringLiteral("设备密码输入出错"), MessageBoxIcon::Warning);
+        host.ShowMessage(MaintenanceCommands::tr("设备密码输入出错"), MessageBoxIcon::Warning);
         return;
     }
     buffer.Wipe();
@@ -66,9 +66,10 @@ void ChangeDevicePassword(DeviceHost& host, DeviceEntry& device)
     const std::int32_t written =
         WhileBusy([&] { return SetConvPassword(&device, buffer.bytes, 1, PasswordTimeoutMs); });
     if (written != 0) {
-        host.DeviceLog().AppendWithoutScroll(QStringLiteral("密码修改成功！\r\n"));
+        host.DeviceLog().AppendWithoutScroll(MaintenanceCommands::tr("密码修改成功！\r\n"));
     } else {
-        host.DeviceLog().AppendWithoutScroll(QStringLiteral("密码修改失败，请检查连接！\r\n"));
+        host.DeviceLog().AppendWithoutScroll(
+            MaintenanceCommands::tr("密码修改失败，请检查连接！\r\n"));
     }
 }
 
@@ -82,9 +83,9 @@ void MaintenanceCommands::ResetDevice()
     }
     const std::int32_t reset = WhileBusy([&] { return ResetConverter(device, 1, ResetTimeoutMs); });
     if (reset != 0) {
-        m_host.DeviceLog().Append(QStringLiteral("设备重启成功\r\n"));
+        m_host.DeviceLog().Append(tr("设备重启成功\r\n"));
     } else {
-        m_host.DeviceLog().Append(QStringLiteral("设备重启失败，请检查设备连接\r\n"));
+        m_host.DeviceLog().Append(tr("设备重启失败，请检查设备连接\r\n"));
     }
 }
 
@@ -110,7 +111,7 @@ void MaintenanceCommands::OpenWebPage()
     const QString ipText = m_host.ListItemText(m_host.SelectedRow(), IpColumn);
     QUrl url;
     if (!DeviceWebPageUrl(ipText, &url)) {
-        m_host.DeviceLog().Append(QStringLiteral("设备IP地址无效，无法打开设备网页\r\n"));
+        m_host.DeviceLog().Append(tr("设备IP地址无效，无法打开设备网页\r\n"));
         return;
     }
     // What the browser makes of the page is its own affair: nothing to report.

@@ -76,6 +76,13 @@ TEST_P(ProgramAnswers, UnknownOptionIsAUsageError)
     EXPECT_TRUE(answer.lines.empty()); // the complaint goes to standard error
 }
 
+TEST(PelrinAnswers, LanguageOtherThanEnOrZhIsAUsageError)
+{
+    const Answer answer = RunProgram("pelrin", "--lang=de", {"QT_QPA_PLATFORM=offscreen"});
+    EXPECT_EQ(ExitCode(answer), 2);
+    EXPECT_TRUE(answer.lines.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramAnswers,
                          testing::Values("pelrin", "vsbsetup", "convsim", "vspbusd", "com2tcp",
                                          "pelrinctl"));

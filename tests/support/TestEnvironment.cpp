@@ -14,6 +14,10 @@ struct TestEnvironment
         setenv("PELRIN_LIB_DIR", PELRIN_BUILD_LIB_DIR, 0);
         setenv("PELRIN_SOURCE_DIR", PELRIN_SOURCE_TREE, 0);
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        // The window and every tool speak the source's language, whatever the locale of
+        // the one running the tests; a test of another language asks for it.
+        setenv("LC_ALL", "C.UTF-8", 1);
+        unsetenv("LANGUAGE");
     }
 };
 

@@ -67,10 +67,12 @@ void CAddPortDlg::OnInitDialog()
     {
         const char* heading;
         int width;
-    } columns[] = {
-        {"NO.", w / 12}, {"型号", (2 * w) / 11}, {"IP地址", (4 * w) / 13}, {"MAC地址", w / 3}};
+    } columns[] = {{"NO.", w / 12},
+                   {QT_TR_NOOP("型号"), (2 * w) / 11},
+                   {QT_TR_NOOP("IP地址"), (4 * w) / 13},
+                   {QT_TR_NOOP("MAC地址"), w / 3}};
     for (int i = 0; i < 4; ++i) {
-        m_deviceList->InsertColumn(i, QString::fromUtf8(columns[i].heading));
+        m_deviceList->InsertColumn(i, tr(columns[i].heading));
         m_deviceList->SetColumnWidth(i, columns[i].width);
     }
 
@@ -155,15 +157,14 @@ QString CAddPortDlg::ValidationMessage(const NewPort& port)
     case NewPortFault::None:
         return {};
     case NewPortFault::PortTextEmpty:
-        return port.mode == TcpClient ? QStringLiteral("远程端口号不能为空！")
-                                      : QStringLiteral("本地端口号不能为空！");
+        return port.mode == TcpClient ? tr("远程端口号不能为空！") : tr("本地端口号不能为空！");
     case NewPortFault::RemoteAddressBlank:
-        return QStringLiteral("远程IP不能为空！");
+        return tr("远程IP不能为空！");
     case NewPortFault::InvalidName:
-        return QStringLiteral("虚拟端口名称必须是3到9个英文字母或数字！");
+        return tr("虚拟端口名称必须是3到9个英文字母或数字！");
     case NewPortFault::PortTextTooLong:
     case NewPortFault::PortTextNotDecimal:
-        return QStringLiteral("端口号不能超过5位数字！");
+        return tr("端口号不能超过5位数字！");
     }
     return {};
 }
@@ -179,20 +180,18 @@ void CAddPortDlg::OnOK()
     std::string error;
     const PortAddition addition = AddVirtualPort(g_portTable, port, PortTableFileName, &error);
     if (addition == PortAddition::PairRefused) {
-        ShowMessageBox(
-            this,
-            QStringLiteral("创建虚拟串口%1失败，请检查驱动是否已安装、该串口是否已存在！")
-                .arg(m_portName->currentText()),
-            MessageBoxIcon::None, PlatformDefaultCaption());
+        ShowMessageBox(this,
+                       tr("创建虚拟串口%1失败，请检查驱动是否已安装、该串口是否已存在！")
+                           .arg(m_portName->currentText()),
+                       MessageBoxIcon::None, PlatformDefaultCaption());
         return;
     }
     m_added = 1;
     if (addition == PortAddition::SaveFailed) {
         // The port exists and is listed; only the file missed it.
-        ShowMessageBox(this,
-                       QStringLiteral("虚拟串口已创建，但保存失败：%1")
-                           .arg(QString::fromLocal8Bit(error.c_str())),
-                       MessageBoxIcon::None, PlatformDefaultCaption());
+        ShowMessageBox(
+            this, tr("虚拟串口已创建，但保存失败：%1").arg(QString::fromLocal8Bit(error.c_str())),
+            MessageBoxIcon::None, PlatformDefaultCaption());
     }
     accept();
 }

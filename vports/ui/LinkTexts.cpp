@@ -13,6 +13,11 @@ QString Utf8(const std::string& text)
 
 } // namespace
 
+QString LinkTexts::RunState(bool started)
+{
+    return started ? tr("已开启") : tr("未开启");
+}
+
 QString LinkTexts::State(const BridgeLink& link)
 {
     switch (link.State()) {
@@ -29,7 +34,7 @@ QString LinkTexts::State(const BridgeLink& link)
     case LinkState::Ended:
         break;
     }
-    return tr("未开启");
+    return RunState(false);
 }
 
 QString LinkTexts::NoticeBody(const LinkNotice& notice)

@@ -13,6 +13,8 @@ class LinkTexts
     Q_DECLARE_TR_FUNCTIONS(LinkTexts)
 
 public:
+    // The port list's status column: whether the port's service is started.
+    [[nodiscard]] static QString RunState(bool started);
     // The log line of a notice, naming the port (no time, no line end).
     [[nodiscard]] static QString Notice(const QString& port, const LinkNotice& notice);
     // The bridge cannot be started, and why.

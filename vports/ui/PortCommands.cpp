@@ -29,7 +29,7 @@ void PortCommands::AddPort()
     if (added) {
         ListMode = PortListMode;
         m_host.ShowPortList();
-        m_host.PortLog().Append(QStringLiteral("虚拟串口添加成功\r\n"));
+        m_host.PortLog().Append(tr("虚拟串口添加成功\r\n"));
     }
 }
 
@@ -45,8 +45,7 @@ void PortCommands::InstallDriver()
         if (!error.empty()) {
             qWarning("%s", error.c_str());
         }
-        m_host.ShowMessage(QStringLiteral("驱动安装失败！"), MessageBoxIcon::None,
-                           PlatformDefaultCaption());
+        m_host.ShowMessage(tr("驱动安装失败！"), MessageBoxIcon::None, PlatformDefaultCaption());
         return;
     }
     new ProcessReaper(installer.pidfd, m_host.Owner());

@@ -10,6 +10,7 @@
 #include "vports/PortTable.h"
 #include "vports/VComFile.h"
 #include "vports/ui/BridgeLinks.h"
+#include "vports/ui/LinkTexts.h"
 #include "vports/ui/PortHost.h"
 
 #include <QCursor>
@@ -28,7 +29,7 @@ void PortListCommands::ShowContextMenu(QWidget* parent, const std::function<void
     if (ListMode == DeviceListMode || row < 0) {
         return;
     }
-    const bool started = m_host.ListItemText(row, StatusColumn) == QStringLiteral("已开启");
+    const bool started = m_host.ListItemText(row, StatusColumn) == LinkTexts::RunState(true);
     QMenu* menu = BuildPopupMenu(res::FindMenu(res::IDR_PORT_MENU)->popups[0], parent, sendCommand);
     FindCommandAction(menu, started ? res::ID_START_BRIDGE : res::ID_STOP_BRIDGE)
         ->setEnabled(false);
@@ -40,7 +41,7 @@ void PortListCommands::DeleteSelectedPort()
 {
     const int row = m_host.SelectedRow();
     if (ListMode == DeviceListMode || row < 0) {
-        m_host.PortLog().AppendWithoutScroll(QStringLiteral("请选择好要删除的串口\r\n"));
+        m_host.PortLog().AppendWithoutScroll(tr("请选择好要删除的串口\r\n"));
         return;
     }
     const std::string name = gbk::FromUtf8(m_host.ListItemText(row, PortNameColumn).toStdString());
@@ -49,17 +50,17 @@ void PortListCommands::DeleteSelectedPort()
     std::string error;
     const PortDeletion deletion = DeleteVirtualPort(g_portTable, name, PortTableFileName, &error);
     if (deletion == PortDeletion::PairKept) {
-        m_host.ShowMessage(QStringLiteral("删除该串口失败，请检查是否占用！"), MessageBoxIcon::None,
+        m_host.ShowMessage(tr("删除该串口失败，请检查是否占用！"), MessageBoxIcon::None,
                            PlatformDefaultCaption());
         return;
     }
     m_links.Removed(name);
     if (deletion == PortDeletion::SaveFailed) {
-        m_host.ShowMessage(QStringLiteral("虚拟串口已删除，但保存失败：%1")
-                               .arg(QString::fromLocal8Bit(error.c_str())),
-                           MessageBoxIcon::None, PlatformDefaultCaption());
+        m_host.ShowMessage(
+            tr("虚拟串口已删除，但保存失败：%1").arg(QString::fromLocal8Bit(error.c_str())),
+            MessageBoxIcon::None, PlatformDefaultCaption());
     }
     ListMode = PortListMode;
     m_host.ShowPortList();
-    m_host.PortLog().AppendWithoutScroll(QStringLiteral("虚拟删除成功\r\n"));
+    m_host.PortLog().AppendWithoutScroll(tr("虚拟删除成功\r\n"));
 }

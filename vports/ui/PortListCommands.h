@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <functional>
 
 class BridgeLinks;
@@ -9,6 +10,8 @@ class QWidget;
 // The port list's own commands: its context menu and the deletion of the selected port.
 class PortListCommands
 {
+    Q_DECLARE_TR_FUNCTIONS(PortListCommands)
+
 public:
     PortListCommands(PortHost& host, BridgeLinks& links) : m_host(host), m_links(links) {}
 

@@ -5,6 +5,7 @@
 #include "vports/BridgeOwner.h"
 #include "vports/PortTable.h"
 #include "vports/ui/BridgeLinks.h"
+#include "vports/ui/LinkTexts.h"
 #include "vports/ui/PortHost.h"
 
 namespace {
@@ -23,7 +24,7 @@ bool StatusColumnStale(const PortHost& host)
 {
     int row = 0;
     for (const VirtualPortEntry* e = g_portTable.Head(); e; e = e->next, ++row) {
-        const bool shown = host.ListItemText(row, StatusColumn) == QStringLiteral("已开启");
+        const bool shown = host.ListItemText(row, StatusColumn) == LinkTexts::RunState(true);
         if (shown != PortShownStarted(*e)) {
             return true;
         }
@@ -53,7 +54,7 @@ void StatusMonitor::OnTick()
     }
     if (check.unreadable) {
         m_failureBoxOpen = true;
-        m_host.ShowMessage(QStringLiteral("CreateToolhelp32Snapshot 调用失败"));
+        m_host.ShowMessage(tr("CreateToolhelp32Snapshot 调用失败"));
         m_failureBoxOpen = false;
     }
 }

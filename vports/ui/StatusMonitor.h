@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <string>
 
 class BridgeLinks;
@@ -12,6 +13,8 @@ class PortHost;
 // filled again.
 class StatusMonitor
 {
+    Q_DECLARE_TR_FUNCTIONS(StatusMonitor)
+
 public:
     StatusMonitor(PortHost& host, BridgeLinks& links) : m_host(host), m_links(links) {}
 

@@ -1,0 +1,292 @@
+// Walks the window in one language (built once per language, WALK_ENGLISH 0 or 1): every
+// menu, the toolbar, the panes, both lists, the dialogs, the tray's and the port list's
+// menus, the message boxes and log lines the commands give without a device. Under English
+// no Chinese character is left in any text a user sees; under Chinese no text is English
+// from the translation, so the Parts' texts stand.
+#include "app/CAboutDlg.h"
+#include "app/CMainFrame.h"
+#include "app/CPELRINApp.h"
+#include "app/CPELRINView.h"
+#include "app/tray/QtTrayShell.h"
+#include "controls/CCoolTabCtrl.h"
+#include "controls/MenuBuilder.h"
+#include "controls/TabLayout.h"
+#include "devices/DeviceNameTable.h"
+#include "devices/DeviceRecords.h"
+#include "devices/ui/CDevInf.h"
+#include "devices/ui/CPasswordDlg.h"
+#include "resources/Menus.h"
+#include "resources/ResourceIds.h"
+#include "resources/ui/Fonts.h"
+#include "tests/support/TempDir.h"
+#include "uicommon/MessageBox.h"
+#include "vports/ui/CAddPortDlg.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableWidget>
+#include <QTest>
+#include <QTreeWidget>
+#include <QXmlStreamReader>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+constexpr bool English = WALK_ENGLISH;
+
+// Every text a user can see in that action and its menu, if it has one.
+void CollectAction(const QAction* action, QStringList& texts)
+{
+    texts << action->text() << action->toolTip() << action->statusTip();
+    if (const QMenu* menu = action->menu()) {
+        texts << menu->title();
+        for (const QAction* item : menu->actions()) {
+            CollectAction(item, texts);
+        }
+    }
+}
+
+// Every text a user can see in that widget and the widgets inside it.
+QStringList Texts(const QWidget* root)
+{
+    QStringList texts;
+    QList<const QWidget*> widgets{root};
+    for (const QWidget* child : root->findChildren<QWidget*>()) {
+        widgets << child;
+    }
+    for (const QWidget* w : widgets) {
+        texts << w->windowTitle() << w->toolTip() << w->statusTip() << w->whatsThis();
+        for (const QAction* action : w->actions()) {
+            CollectAction(action, texts);
+        }
+        if (const auto* label = qobject_cast<const QLabel*>(w)) {
+            texts << label->text();
+        } else if (const auto* button = qobject_cast<const QAbstractButton*>(w)) {
+            texts << button->text();
+        } else if (const auto* group = qobject_cast<const QGroupBox*>(w)) {
+            texts << group->title();
+        } else if (const auto* combo = qobject_cast<const QComboBox*>(w)) {
+            for (int i = 0; i < combo->count(); ++i) {
+                texts << combo->itemText(i);
+            }
+        } else if (const auto* edit = qobject_cast<const QLineEdit*>(w)) {
+            texts << edit->placeholderText();
+        } else if (const auto* log = qobject_cast<const QPlainTextEdit*>(w)) {
+            texts << log->toPlainText().split('\n');
+        } else if (const auto* table = qobject_cast<const QTableWidget*>(w)) {
+            for (int i = 0; i < table->columnCount(); ++i) {
+                if (const QTableWidgetItem* header = table->horizontalHeaderItem(i)) {
+                    texts << header->text();
+                }
+            }
+        } else if (const auto* tree = qobject_cast<const QTreeWidget*>(w)) {
+            for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(tree)); *it; ++it) {
+                texts << (*it)->text(0) << (*it)->toolTip(0);
+            }
+        } else if (const auto* tabs = qobject_cast<const CCoolTabCtrl*>(w)) {
+            for (int i = 0; i < tabs->PageCount(); ++i) {
+                texts << const_cast<CCoolTabCtrl*>(tabs)->PageAt(i)->text;
+            }
+        } else if (const auto* menuBar = qobject_cast<const QMenuBar*>(w)) {
+            for (const QAction* action : menuBar->actions()) {
+                CollectAction(action, texts);
+            }
+        }
+    }
+    texts.removeAll(QString());
+    return texts;
+}
+
+bool HasChinese(const QString& text)
+{
+    static const QRegularExpression Cjk(QStringLiteral(
+        "[\\x{3000}-\\x{303F}\\x{3400}-\\x{9FFF}\\x{F900}-\\x{FAFF}\\x{FF00}-\\x{FFEF}]"));
+    return text.contains(Cjk);
+}
+
+// The translations of the committed file that are no source text themselves (the Parts'
+// own English texts, such as the add-port dialog's "OK", are sources), without their line
+// ends.
+QSet<QString> EnglishTexts()
+{
+    QFile file(qEnvironmentVariable("PELRIN_SOURCE_DIR") +
+               QStringLiteral("/resources/translations/pelrin_en.ts"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QXmlStreamReader xml(&file);
+    QSet<QString> english;
+    QSet<QString> sources;
+    QString source;
+    while (xml.readNextStartElement() || !xml.atEnd()) {
+        if (xml.isStartElement() && xml.name() == QStringLiteral("source")) {
+            source = xml.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
+            sources << source;
+        } else if (xml.isStartElement() && xml.name() == QStringLiteral("translation")) {
+            const QString translation =
+                xml.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
+            english << translation;
+        } else if (!xml.isStartElement()) {
+            xml.readNext();
+        }
+    }
+    return english - sources;
+}
+
+} // namespace
+
+class LanguageWalkTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void mainWindowAndItsMenus();
+    void bothLists();
+    void commandsWithoutADevice();
+    void dialogs();
+    void dialogsRefusingTheirInput();
+    void standardButtons();
+
+private:
+    CMainFrame* Frame() const { return m_app->MainFrame(); }
+    // Fails naming every text that is not of the walked language.
+    void Check(const QStringList& texts, const char* where);
+
+    TempDir* m_dir = nullptr;
+    CPELRINApp* m_app = nullptr;
+    QSet<QString> m_english;
+};
+
+void LanguageWalkTest::initTestCase()
+{
+    res::InstallFontSubstitutes();
+    m_dir = new TempDir;
+    QVERIFY(chdir(m_dir->Path().c_str()) == 0);
+    m_english = EnglishTexts();
+    QVERIFY2(m_english.size() > 100, "the translation file cannot be read");
+    m_app = new CPELRINApp;
+    m_app->SetLanguage(English ? pelrin::Language::English : pelrin::Language::Chinese);
+    QVERIFY(m_app->InitInstance());
+}
+
+void LanguageWalkTest::cleanupTestCase()
+{
+    SetMessageBoxHandler({});
+    delete m_app;
+    delete m_dir;
+}
+
+void LanguageWalkTest::Check(const QStringList& texts, const char* where)
+{
+    QVERIFY2(!texts.isEmpty(), where);
+    QStringList wrong;
+    for (const QString& text : texts) {
+        if (English ? HasChinese(text) : m_english.contains(text.trimmed())) {
+            wrong << text;
+        }
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(where, wrong.join(" | "))));
+}
+
+void LanguageWalkTest::mainWindowAndItsMenus()
+{
+    Frame()->NavigationTree()->expandAll();
+    QStringList texts = Texts(Frame());
+    // The menus the window builds when they are asked for: the tray's and the port list's.
+    for (const int id : {res::IDR_TRAY_MENU, res::IDR_PORT_MENU}) {
+        std::unique_ptr<QMenu> menu(BuildPopupMenu(res::FindMenu(id)->popups[0], nullptr, {}));
+        texts << menu->title();
+        for (const QAction* action : menu->actions()) {
+            CollectAction(action, texts);
+        }
+    }
+    QVERIFY(texts.contains(English
+                               ? QStringLiteral("Untitled - PELRIN Serial Device Server Manager")
+                               : QStringLiteral("无标题 - PELRIN串口服务器管理系统")));
+    Check(texts, "main window");
+}
+
+void LanguageWalkTest::bothLists()
+{
+    Frame()->View()->ShowPortList();
+    Check(Texts(Frame()->View()), "port list");
+    Frame()->View()->ShowDeviceList();
+    Check(Texts(Frame()->View()), "device list");
+}
+
+void LanguageWalkTest::commandsWithoutADevice()
+{
+    QStringList boxes;
+    SetMessageBoxHandler([&](const MessageBoxRequest& box) { boxes << box.text << box.caption; });
+    QtTrayShell::SetAvailabilityProbe([] { return false; });
+    for (const int id : {res::ID_SEARCH, res::ID_DEVICE_SETTINGS, res::ID_VIEW_DEVICE_PARAMS,
+                         res::ID_RESET_DEVICE, res::ID_WEB_SETTING, res::ID_HIDE_TO_TRAY}) {
+        Frame()->OnCmdMsg(id);
+    }
+    Frame()->View()->ShowPortList();
+    Frame()->OnCmdMsg(res::ID_DELETE_PORT);
+    Frame()->View()->ShowDeviceList();
+    QtTrayShell::SetAvailabilityProbe({});
+    SetMessageBoxHandler({});
+    QVERIFY(!boxes.isEmpty());
+    Check(boxes, "message boxes");
+    const QStringList logs = Texts(Frame()->findChild<CCoolTabCtrl*>());
+    QVERIFY(logs.size() > 2);
+    Check(logs, "logs");
+}
+
+void LanguageWalkTest::dialogs()
+{
+    ConverterSettings block{};
+    std::strcpy(block.ipText, "127.0.1.1");
+    DeviceNameTable names;
+    CDevInf settings(block, names, Frame());
+    Check(Texts(&settings), "device settings");
+    CPasswordDlg password(Frame());
+    Check(Texts(&password), "password");
+    CAddPortDlg addPort(Frame());
+    Check(Texts(&addPort), "add port");
+    CAboutDlg about(Frame());
+    Check(Texts(&about), "about");
+}
+
+void LanguageWalkTest::dialogsRefusingTheirInput()
+{
+    QStringList boxes;
+    SetMessageBoxHandler([&](const MessageBoxRequest& box) { boxes << box.text << box.caption; });
+    CPasswordDlg password(Frame());
+    password.findChild<QLineEdit*>(QStringLiteral("ctl1028"))->setText(QStringLiteral("a"));
+    QTest::mouseClick(password.findChild<QPushButton*>(QStringLiteral("ctl1")), Qt::LeftButton);
+    CAddPortDlg addPort(Frame());
+    QTest::mouseClick(addPort.findChild<QPushButton*>(QStringLiteral("ctl1")), Qt::LeftButton);
+    SetMessageBoxHandler({});
+    QCOMPARE(boxes.size(), 4);
+    Check(boxes, "dialog refusals");
+}
+
+void LanguageWalkTest::standardButtons()
+{
+    QMessageBox box(QMessageBox::NoIcon, ApplicationCaption(), QStringLiteral("x"),
+                    QMessageBox::Ok | QMessageBox::Cancel, Frame());
+    const QString ok = box.button(QMessageBox::Ok)->text();
+    QCOMPARE(ok, English ? QStringLiteral("OK") : QStringLiteral("确定"));
+    Check(Texts(&box), "standard buttons");
+}
+
+QTEST_MAIN(LanguageWalkTest)
+#include "LanguageWalkTest.moc"

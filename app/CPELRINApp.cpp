@@ -46,6 +46,11 @@ void CPELRINApp::SetLanguage(pelrin::Language language)
     m_language = language;
 }
 
+pelrin::Language CPELRINApp::InterfaceLanguage() const
+{
+    return m_language.value_or(pelrin::LanguageFromEnvironment());
+}
+
 void CPELRINApp::OnProcessExit()
 {
     s_processExiting = true;
@@ -65,7 +70,7 @@ bool CPELRINApp::InitInstance()
     // are destroyed.
     static const bool exitHandlerRegistered = std::atexit(&CPELRINApp::OnProcessExit) == 0;
     (void)exitHandlerRegistered;
-    InstallTranslations(m_language.value_or(pelrin::LanguageFromEnvironment()));
+    InstallTranslations(InterfaceLanguage());
     QApplication::setApplicationName(res::LoadText(res::IDS_APP_NAME));
     QApplication::setOrganizationName(FrameworkProfile::Organization);
     // Hiding to the tray hides the last window; only closing the main frame ends the program.
@@ -101,7 +106,7 @@ int CPELRINApp::ExitInstance(int exitCode)
 int CPELRINApp::Run()
 {
     res::InstallFontSubstitutes();
-    InstallQtTranslations();
+    InstallTranslations(InterfaceLanguage());
     // Before any file is read: a second window would overwrite the first one's files.
     if (!m_dataDirectory.Take()) {
         return 1;

@@ -43,6 +43,7 @@ public:
     static CPELRINApp* Instance() { return s_instance; }
 
 private:
+    [[nodiscard]] pelrin::Language InterfaceLanguage() const;
     static void OnProcessExit();
 
     static CPELRINApp* s_instance;

@@ -150,6 +150,27 @@
     </message>
 </context>
 <context>
+    <name>DataDirectoryClaim</name>
+    <message>
+        <source>（进程号 %1）</source>
+        <translation> (process %1)</translation>
+    </message>
+    <message>
+        <source>另一个PELRIN窗口%1正在使用数据目录 %2，本窗口将退出。
+请在那个窗口中操作，或先关闭它。</source>
+        <translation>Another PELRIN window%1 is using the data directory %2; this window will close.
+Work in that window, or close it first.</translation>
+    </message>
+    <message>
+        <source>%1%2正在修改数据目录 %3 中的虚拟串口表，本窗口将退出，请稍后再启动。</source>
+        <translation>%1%2 is changing the virtual serial port table in the data directory %3; this window will close. Start it again later.</translation>
+    </message>
+    <message>
+        <source>另一个程序</source>
+        <translation>Another program</translation>
+    </message>
+</context>
+<context>
     <name>DataFileNotice</name>
     <message>
         <source>虚拟端口</source>

@@ -2,6 +2,33 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
+    <name>BridgeRefusals</name>
+    <message>
+        <source>服务 %1 </source>
+        <translation>the service %1</translation>
+    </message>
+    <message>
+        <source>进程 %1 </source>
+        <translation>process %1</translation>
+    </message>
+    <message>
+        <source>另一个程序</source>
+        <translation>another program</translation>
+    </message>
+    <message>
+        <source>%1 的桥接已由%2运行，不能再开启一次。</source>
+        <translation>The bridge of %1 is already run by %2; it cannot be started a second time.</translation>
+    </message>
+    <message>
+        <source>%1 的桥接由%2运行，本程序不能关闭。请用“pelrinctl service disable %1”关闭该服务。</source>
+        <translation>The bridge of %1 is run by %2; this program cannot stop it. Stop the service with &quot;pelrinctl service disable %1&quot;.</translation>
+    </message>
+    <message>
+        <source>%1 的桥接由%2运行，本程序不能关闭。</source>
+        <translation>The bridge of %1 is run by %2; this program cannot stop it.</translation>
+    </message>
+</context>
+<context>
     <name>CAboutDlg</name>
     <message>
         <source>版本 %1</source>

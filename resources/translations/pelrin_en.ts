@@ -20,12 +20,16 @@
         <translation>The bridge of %1 is already run by %2; it cannot be started a second time.</translation>
     </message>
     <message>
-        <source>%1 的桥接由%2运行，本程序不能关闭。请用“pelrinctl service disable %1”关闭该服务。</source>
-        <translation>The bridge of %1 is run by %2; this program cannot stop it. Stop the service with &quot;pelrinctl service disable %1&quot;.</translation>
-    </message>
-    <message>
         <source>%1 的桥接由%2运行，本程序不能关闭。</source>
         <translation>The bridge of %1 is run by %2; this program cannot stop it.</translation>
+    </message>
+    <message>
+        <source>请用“pelrinctl service disable %1”关闭该服务。</source>
+        <translation> Stop the service with &quot;pelrinctl service disable %1&quot;.</translation>
+    </message>
+    <message>
+        <source>%1 的桥接由%2运行，不能删除该串口。</source>
+        <translation>The bridge of %1 is run by %2; the port cannot be deleted.</translation>
     </message>
 </context>
 <context>

@@ -18,12 +18,20 @@ QString BridgeRefusals::StartRefused(const QString& port, const BridgeHolder& ho
     return tr("%1 的桥接已由%2运行，不能再开启一次。").arg(port, Holder(holder));
 }
 
+QString BridgeRefusals::HowToStop(const QString& port, const BridgeHolder& holder)
+{
+    return holder.unit.empty() ? QString()
+                               : tr("请用“pelrinctl service disable %1”关闭该服务。").arg(port);
+}
+
 QString BridgeRefusals::StopRefused(const QString& port, const BridgeHolder& holder)
 {
-    if (!holder.unit.empty()) {
-        return tr("%1 的桥接由%2运行，本程序不能关闭。请用“pelrinctl service disable "
-                  "%1”关闭该服务。")
-            .arg(port, Holder(holder));
-    }
-    return tr("%1 的桥接由%2运行，本程序不能关闭。").arg(port, Holder(holder));
+    return tr("%1 的桥接由%2运行，本程序不能关闭。").arg(port, Holder(holder)) +
+           HowToStop(port, holder);
+}
+
+QString BridgeRefusals::DeleteRefused(const QString& port, const BridgeHolder& holder)
+{
+    return tr("%1 的桥接由%2运行，不能删除该串口。").arg(port, Holder(holder)) +
+           HowToStop(port, holder);
 }

@@ -5,8 +5,8 @@
 
 struct BridgeHolder;
 
-// What the bridge commands say when the port's bridge runs elsewhere (the bridge service,
-// another window, pelrinctl): the start and the stop are refused, naming who runs it.
+// What the port's commands say when its bridge runs elsewhere (the bridge service, another
+// window, pelrinctl): starting, stopping and deleting are refused, naming who runs it.
 class BridgeRefusals
 {
     Q_DECLARE_TR_FUNCTIONS(BridgeRefusals)
@@ -14,7 +14,10 @@ class BridgeRefusals
 public:
     [[nodiscard]] static QString StartRefused(const QString& port, const BridgeHolder& holder);
     [[nodiscard]] static QString StopRefused(const QString& port, const BridgeHolder& holder);
+    [[nodiscard]] static QString DeleteRefused(const QString& port, const BridgeHolder& holder);
 
 private:
     static QString Holder(const BridgeHolder& holder);
+    // How to end a service's bridge; empty for any other.
+    static QString HowToStop(const QString& port, const BridgeHolder& holder);
 };

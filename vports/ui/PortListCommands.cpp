@@ -6,10 +6,12 @@
 #include "resources/ResourceIds.h"
 #include "uicommon/ListMode.h"
 #include "uicommon/LogChannel.h"
+#include "vports/BridgeOwner.h"
 #include "vports/PortChanges.h"
 #include "vports/PortTable.h"
 #include "vports/VComFile.h"
 #include "vports/ui/BridgeLinks.h"
+#include "vports/ui/BridgeRefusals.h"
 #include "vports/ui/LinkTexts.h"
 #include "vports/ui/PortHost.h"
 
@@ -45,6 +47,13 @@ void PortListCommands::DeleteSelectedPort()
         return;
     }
     const std::string name = gbk::FromUtf8(m_host.ListItemText(row, PortNameColumn).toStdString());
+    // A bridge that runs elsewhere is not ours to end, and the pair is its.
+    const VirtualPortEntry* entry = g_portTable.FindPortEntry(name);
+    if (const auto holder = entry && entry->running == 0 ? PortBridgeHolder(name) : std::nullopt) {
+        m_host.ShowMessage(
+            BridgeRefusals::DeleteRefused(m_host.ListItemText(row, PortNameColumn), *holder));
+        return;
+    }
     // The driver first: a pair it keeps (an application has the port open) keeps its
     // entry and its running bridge.
     std::string error;

@@ -1,6 +1,6 @@
 // A port whose bridge runs elsewhere (the bridge service, or a com2tcp someone started by
 // hand) shows as started, and the window neither starts a second bridge nor ends one that
-// is not its own: it says who runs it.
+// is not its own, nor deletes its port: it says who runs it.
 #include "app/CMainFrame.h"
 #include "app/CPELRINView.h"
 #include "controls/ListCtrl.h"
@@ -11,6 +11,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/vports/ui/PortWindowFixture.h"
 #include "vports/PortTable.h"
+#include "vports/VirtualPairDriver.h"
 
 #include <QTest>
 #include <unistd.h>
@@ -95,11 +96,21 @@ void ForeignBridgeTest::serviceBridgeShowsStartedAndStartAndStopNameTheService()
                      QStringLiteral("由服务 pelrin-bridge@COM5.service 运行，本程序不能关闭")),
                  qPrintable(m_window.boxes[1].text));
         QCOMPARE(m_window.List()->GetItemText(0, 7), QStringLiteral("已开启"));
+
+        // Nor is the port deleted under the service: the pair and the entry stay.
+        Command(res::ID_DELETE_PORT);
+        QCOMPARE(m_window.boxes.size(), 3);
+        QCOMPARE(
+            m_window.boxes[2].text,
+            QStringLiteral("COM5 的桥接由服务 pelrin-bridge@COM5.service 运行，不能删除该串口。"
+                           "请用“pelrinctl service disable COM5”关闭该服务。"));
+        QVERIFY(VirtualPortExists("COM5"));
+        QCOMPARE(g_portTable.FindPortEntry("COM5"), entry);
     }
     // The service has gone: the port is free, and the window's own start works again.
     QCOMPARE(StateAfterTick(), QStringLiteral("未开启"));
     Command(res::ID_START_BRIDGE);
-    QCOMPARE(m_window.boxes.size(), 2);
+    QCOMPARE(m_window.boxes.size(), 3);
     QCOMPARE(entry->running, 1);
     QCOMPARE(m_window.List()->GetItemText(0, 7), QStringLiteral("已开启"));
 }

@@ -37,8 +37,8 @@ int BridgeRun(const Invocation& call)
     PortTable table;
     const DataFileLoad load = LoadPortTable(table, path, [](const std::string&) { return true; });
     if (load.read != FileRead::Read && load.read != FileRead::Missing) {
-        return Failed(call, path + ": " +
-                                (load.readError.empty() ? "cannot be read" : load.readError));
+        return Failed(call,
+                      path + ": " + (load.readError.empty() ? "cannot be read" : load.readError));
     }
     BridgeSupervisor supervisor;
     int added = 0;

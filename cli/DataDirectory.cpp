@@ -3,6 +3,7 @@
 #include "core/ErrorText.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -38,4 +39,22 @@ bool MakeDataDirectory(const std::string& dataDir, std::string* error)
             return true;
         }
     }
+}
+
+bool ReportLoad(const Invocation& call, const char* fileName, const DataFileLoad& load)
+{
+    if (load.read != FileRead::Read && load.read != FileRead::Missing &&
+        load.read != FileRead::TooLarge) {
+        Failed(call, load.readError);
+        return false;
+    }
+    if (load.Damaged()) {
+        std::string line = std::string(fileName) +
+                           " is damaged: " + std::to_string(load.faults.size()) +
+                           " faults, what they held is left out";
+        line += load.keptAs.empty() ? "; keeping a copy failed: " + load.keepError
+                                    : "; the file is kept as " + load.keptAs;
+        std::fprintf(stderr, "%s: %s\n", call.name.c_str(), line.c_str());
+    }
+    return true;
 }

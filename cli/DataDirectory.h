@@ -1,5 +1,8 @@
 #pragma once
 
+#include "cli/Invocation.h"
+#include "core/DataFileLoad.h"
+
 #include <string>
 
 // The folder of the data files the window and pelrinctl share (namecom.inf, VCom.inf):
@@ -13,3 +16,8 @@
 // Creates the data directory and the folders above it that are missing, as the window's
 // launcher does before it starts the window there.
 [[nodiscard]] bool MakeDataDirectory(const std::string& dataDir, std::string* error);
+
+// What loading the data file fileName met, on standard error. False when the file could
+// not be read at all: saving then would lose everything it holds.
+[[nodiscard]] bool ReportLoad(const Invocation& call, const char* fileName,
+                              const DataFileLoad& load);

@@ -2,6 +2,7 @@
 
 #include "core/ErrorText.h"
 #include "core/GbkText.h"
+#include "devices/AddressText.h"
 #include "devices/DeviceRecords.h"
 
 #include <algorithm>
@@ -21,7 +22,33 @@ std::string MacKey(std::string_view mac)
     return key;
 }
 
+bool IsMacText(std::string_view text)
+{
+    constexpr std::size_t Length = 17; // "02-50-4C-00-00-01"
+    if (text.size() != Length) {
+        return false;
+    }
+    for (std::size_t i = 0; i < Length; ++i) {
+        const bool separator = i % 3 == 2;
+        if (separator ? text[i] != ':' && text[i] != '-'
+                      : !std::isxdigit(static_cast<unsigned char>(text[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
+
+bool CheckDeviceText(std::string_view device, std::string* error)
+{
+    std::uint32_t address = 0;
+    if (IsMacText(device) || fields::ParseStrictAddress(device, &address)) {
+        return true;
+    }
+    return Fail(error, "'" + std::string(device) +
+                           "' is no DEVICE: give its MAC (02-50-4C-00-00-01) or its IPv4 address");
+}
 
 std::string MacOf(const DeviceEntry& entry)
 {

@@ -20,6 +20,11 @@ namespace lookup {
 [[nodiscard]] bool FindDevice(std::string_view device, std::int32_t timeoutMs, DeviceEntry* found,
                               std::string* error);
 
+// Whether device is written as a MAC text (six pairs of hex digits joined by ':' or '-')
+// or as an IPv4 address (four numbers 0 to 255). False with *error saying what a DEVICE
+// is when it is neither: a usage error, found before anything is sent.
+[[nodiscard]] bool CheckDeviceText(std::string_view device, std::string* error);
+
 // The same within an earlier search's result.
 [[nodiscard]] const DeviceEntry* Match(const std::vector<DeviceEntry>& devices,
                                        std::string_view device);

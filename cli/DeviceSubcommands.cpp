@@ -88,9 +88,12 @@ int Show(const Invocation& call)
     if (call.operands.size() != 1) {
         return Misused(call, "give one DEVICE (its MAC or IP address)");
     }
+    std::string error;
+    if (!lookup::CheckDeviceText(call.operands[0], &error)) {
+        return Misused(call, error);
+    }
     DeviceEntry entry{};
     ConverterSettings block{};
-    std::string error;
     if (!settingscalls::FindAndRead(call.operands[0], call.timeoutMs, &entry, &block, &error)) {
         return Failed(call, error);
     }
@@ -135,15 +138,18 @@ int Set(const Invocation& call)
     if (call.operands.size() < 2) {
         return Misused(call, "give a DEVICE and at least one KEY=VALUE");
     }
+    const std::string& device = call.operands[0];
+    std::string error;
+    if (!lookup::CheckDeviceText(device, &error)) {
+        return Misused(call, error);
+    }
     std::vector<std::pair<std::string, std::string>> assignments;
     int status = ExitSuccess;
     if (!ParseAssignments(call, &assignments, &status)) {
         return status;
     }
-    const std::string& device = call.operands[0];
     DeviceEntry entry{};
     ConverterSettings block{};
-    std::string error;
     if (!settingscalls::FindAndRead(device, call.timeoutMs, &entry, &block, &error)) {
         return Failed(call, error);
     }

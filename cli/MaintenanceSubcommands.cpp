@@ -40,20 +40,25 @@ int Name(const Invocation& call)
         return Misused(call, "give a DEVICE and its name (\"\" for none)");
     }
     const std::string& text = call.operands[1];
+    std::string error;
+    if (!lookup::CheckDeviceText(call.operands[0], &error)) {
+        return Misused(call, error);
+    }
     int status = ExitSuccess;
     if (!CheckGbkText(call, "the name", text, DeviceNameMaxBytes, &status)) {
         return status;
     }
     DeviceEntry entry{};
-    std::string error;
     if (!lookup::FindDevice(call.operands[0], call.timeoutMs, &entry, &error)) {
         return Failed(call, error);
     }
     const std::string path = DataFile(call.dataDir, DeviceNameFileName);
     DeviceNameTable names;
-    names.LoadDeviceNames(path);
+    if (!ReportLoad(call, DeviceNameFileName, names.LoadDeviceNames(path))) {
+        return Failed(call, "the name was not saved; " + path + " keeps what it holds");
+    }
     names.StoreDeviceName(lookup::MacOf(entry), gbk::FromUtf8(text));
-    if (!names.SaveDeviceNames(path, &error)) {
+    if (!MakeDataDirectory(call.dataDir, &error) || !names.SaveDeviceNames(path, &error)) {
         return Failed(call, "the name was not saved: " + error);
     }
     std::printf("%s: named \"%s\"\n", lookup::MacOf(entry).c_str(), text.c_str());
@@ -65,8 +70,11 @@ int Restart(const Invocation& call)
     if (call.operands.size() != 1) {
         return Misused(call, "give one DEVICE");
     }
-    DeviceEntry entry{};
     std::string error;
+    if (!lookup::CheckDeviceText(call.operands[0], &error)) {
+        return Misused(call, error);
+    }
+    DeviceEntry entry{};
     if (!lookup::FindDevice(call.operands[0], call.timeoutMs, &entry, &error)) {
         return Failed(call, error);
     }
@@ -90,8 +98,11 @@ int Passwd(const Invocation& call)
     if (call.operands.size() != 1) {
         return Misused(call, "give one DEVICE");
     }
-    std::vector<SecretText> typed;
     std::string error;
+    if (!lookup::CheckDeviceText(call.operands[0], &error)) {
+        return Misused(call, error);
+    }
+    std::vector<SecretText> typed;
     const bool read =
         call.passwordFile.empty()
             ? ReadFromTerminal({"Old password: ", "New password: ", "Confirm the new password: "},

@@ -33,26 +33,6 @@ std::string ModeText(const VirtualPortEntry& entry)
     return entry.mode == TcpClient ? "TCP client" : "TCP server";
 }
 
-// What loading VCom.inf met, on standard error. False when the file could not be read at
-// all: a table saved then would lose every port it holds.
-bool ReportLoad(const Invocation& call, const DataFileLoad& load)
-{
-    if (load.read != FileRead::Read && load.read != FileRead::Missing &&
-        load.read != FileRead::TooLarge) {
-        Failed(call, load.readError);
-        return false;
-    }
-    if (load.Damaged()) {
-        std::string line = std::string(PortTableFileName) +
-                           " is damaged: " + std::to_string(load.faults.size()) +
-                           " faults, what they held is left out";
-        line += load.keptAs.empty() ? "; keeping a copy failed: " + load.keepError
-                                    : "; the file is kept as " + load.keptAs;
-        std::fprintf(stderr, "%s: %s\n", call.name.c_str(), line.c_str());
-    }
-    return true;
-}
-
 // The pid of the window that holds the data directory, 0 when none does.
 pid_t WindowOf(const std::string& dataDir)
 {
@@ -74,8 +54,9 @@ int Ports(const Invocation& call)
     }
     // Every record, also those whose pair is gone (the window leaves them out at its start).
     PortTable table;
-    if (!ReportLoad(call, LoadPortTable(table, DataFile(call.dataDir, PortTableFileName),
-                                        [](const std::string&) { return true; }))) {
+    if (!ReportLoad(call, PortTableFileName,
+                    LoadPortTable(table, DataFile(call.dataDir, PortTableFileName),
+                                  [](const std::string&) { return true; }))) {
         return ExitFailure;
     }
     const bool listed = ListBusPorts();
@@ -163,7 +144,8 @@ bool LockDataDirectory(const Invocation& call, DataDirectoryLock& lock, int* sta
 // The port table as the window has it: the records whose pair the driver knows.
 bool LoadTable(const Invocation& call, PortTable& table, int* status)
 {
-    if (!ReportLoad(call, LoadPortTable(table, DataFile(call.dataDir, PortTableFileName)))) {
+    if (!ReportLoad(call, PortTableFileName,
+                    LoadPortTable(table, DataFile(call.dataDir, PortTableFileName)))) {
         *status = ExitFailure;
         return false;
     }

@@ -33,9 +33,12 @@ int Export(const Invocation& call)
                              "the FILE");
     }
     const std::string& device = call.operands[0];
+    std::string error;
+    if (!lookup::CheckDeviceText(device, &error)) {
+        return Misused(call, error);
+    }
     DeviceEntry entry{};
     ConverterSettings block{};
-    std::string error;
     if (!settingscalls::FindAndRead(device, call.timeoutMs, &entry, &block, &error)) {
         return Failed(call, error);
     }
@@ -158,6 +161,12 @@ int Import(const Invocation& call)
         return Misused(call, "give the FILE and at least one DEVICE");
     }
     const std::vector<std::string> devices(call.operands.begin() + 1, call.operands.end());
+    std::string error;
+    for (const std::string& device : devices) {
+        if (!lookup::CheckDeviceText(device, &error)) {
+            return Misused(call, error + "; nothing was written to any device");
+        }
+    }
     if (call.withAddress && devices.size() > 1) {
         return Misused(call, "--with-address gives the file's address to the device: name one "
                              "DEVICE, or the devices would share one address");

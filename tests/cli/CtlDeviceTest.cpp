@@ -4,6 +4,7 @@
 #include "devices/SettingKeys.h"
 #include "platform/setting/setting.h"
 #include "tests/cli/CtlRun.h"
+#include "tests/cli/DeviceReads.h"
 #include "tests/platform/convsim/ConvsimProcess.h"
 #include "tests/support/TempDir.h"
 
@@ -13,20 +14,6 @@
 #include <set>
 
 namespace {
-
-ConverterSettings ReadBlock(const DeviceEntry& entry)
-{
-    ConverterSettings block{};
-    EXPECT_NE(GetConvSetting(&entry, &block, 1, 2000), 0);
-    return block;
-}
-
-std::string Shown(const ConverterSettings& block, std::string_view key)
-{
-    std::string text;
-    EXPECT_TRUE(fields::SettingText(block, key, &text));
-    return text;
-}
 
 // Each "mac" of a search's JSON, in order.
 std::vector<std::string> Macs(const std::string& json)
@@ -170,6 +157,12 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{{"set", "--help"}, 0, nullptr}, ExitCase{{"--help"}, 0, nullptr},
         ExitCase{{"set", "02-50-4C-00-00-01", "speed=9600"}, 2, "unknown setting 'speed'"},
         ExitCase{{"set", "02-50-4C-00-00-01"}, 2, "KEY=VALUE"},
+        // A DEVICE that is neither a MAC nor an address is a usage error, not a device
+        // that failed to answer.
+        ExitCase{{"show", "127.0.1"}, 2, "'127.0.1' is no DEVICE"},
+        ExitCase{{"set", "02-50-4C-00-00", "baud=9600"}, 2, "'02-50-4C-00-00' is no DEVICE"},
+        ExitCase{{"import", "pump.json", "127.0.1.1", "pump"}, 2, "'pump' is no DEVICE"},
+        ExitCase{{"restart", "COM5"}, 2, "'COM5' is no DEVICE"},
         ExitCase{{"show", "02-50-4C-FF-FF-FF", "--timeout", "300"},
                  1,
                  "no device 02-50-4C-FF-FF-FF answered"},

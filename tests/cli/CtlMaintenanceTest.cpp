@@ -31,22 +31,23 @@ TEST(CtlName, IsKeptInTheDataDirectoryAndShownBySearch)
 {
     ConvsimProcess convsim;
     ASSERT_TRUE(convsim.Start(2));
-    TempDir data;
-    const CtlResult named =
-        RunCtl({"name", convsim.IpText(1), "车间一号", "--data-dir", data.Path()});
+    TempDir home;
+    // A first name on a fresh machine: the data directory does not exist yet.
+    const std::string data = home.File("share/pelrin");
+    const CtlResult named = RunCtl({"name", convsim.IpText(1), "车间一号", "--data-dir", data});
     ASSERT_EQ(named.exitCode, 0) << named.err;
     DeviceNameTable names;
-    names.LoadDeviceNames(data.File(DeviceNameFileName));
+    names.LoadDeviceNames(data + "/" + DeviceNameFileName);
     const DeviceNameEntry* entry = names.FindDeviceName(ConvsimProcess::MacText(1));
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(gbk::ToUtf8(gbk::FieldText(entry->name, sizeof entry->name)), "车间一号");
 
     // Too long for the record (16 bytes in GBK): refused, the file keeps the old name.
     const CtlResult tooLong =
-        RunCtl({"name", convsim.IpText(1), "一二三四五六七八", "--data-dir", data.Path()});
+        RunCtl({"name", convsim.IpText(1), "一二三四五六七八", "--data-dir", data});
     EXPECT_EQ(tooLong.exitCode, 2);
     EXPECT_NE(tooLong.err.find("longer than the 15 bytes"), std::string::npos) << tooLong.err;
-    const CtlResult search = RunCtl({"search", "--json", "--data-dir", data.Path()});
+    const CtlResult search = RunCtl({"search", "--json", "--data-dir", data});
     EXPECT_NE(search.out.find("\"name\": \"车间一号\""), std::string::npos) << search.out;
 }
 

@@ -3,6 +3,7 @@
 #include "devices/SettingKeys.h"
 #include "platform/setting/setting.h"
 #include "tests/cli/CtlRun.h"
+#include "tests/cli/DeviceReads.h"
 #include "tests/platform/convsim/ConvsimProcess.h"
 #include "tests/support/TempDir.h"
 
@@ -21,20 +22,6 @@ constexpr std::array<std::string_view, 4> AddressKeys{"ip", "mask", "gateway", "
 bool IsAddressKey(std::string_view key)
 {
     return std::ranges::find(AddressKeys, key) != AddressKeys.end();
-}
-
-ConverterSettings ReadBlock(const DeviceEntry& entry)
-{
-    ConverterSettings block{};
-    EXPECT_NE(GetConvSetting(&entry, &block, 1, 2000), 0);
-    return block;
-}
-
-std::string Shown(const ConverterSettings& block, std::string_view key)
-{
-    std::string text;
-    EXPECT_TRUE(fields::SettingText(block, key, &text));
-    return text;
 }
 
 std::string ReadText(const std::string& path)

@@ -29,7 +29,7 @@ void RaiseDescriptorLimit()
 } // namespace
 
 BusDaemon::BusDaemon(BusPaths paths)
-    : m_paths(paths), m_bus(paths, m_loop),
+    : m_paths(paths), m_bus(paths),
       m_server(m_loop, [this](const std::vector<std::string_view>& words,
                               ControlServer::Answer answer) { Serve(words, std::move(answer)); })
 {}
@@ -66,6 +66,10 @@ BusDaemon::StartResult BusDaemon::Start(std::string* error)
         if (error) {
             *error = std::string("signalfd: ") + std::strerror(errno);
         }
+        return StartResult::Failed;
+    }
+    // The relay threads start with the signals blocked, so they reach the signalfd only.
+    if (!m_bus.StartRelays(error)) {
         return StartResult::Failed;
     }
     std::unique_ptr<DescriptorStore> store = OpenDescriptorStore(m_paths);

@@ -11,9 +11,9 @@
 
 namespace vspd {
 
-// vspbusd's life: take the port directory's lock, bring back the recorded pairs,
-// serve the control socket and relay every pair in one event loop until SIGTERM,
-// SIGINT or a "quit" request.
+// vspbusd's life: take the port directory's lock, bring back the recorded pairs, relay
+// them on the bus's relay threads and serve the control socket in a loop of its own
+// (never behind relaying) until SIGTERM, SIGINT or a "quit" request.
 class BusDaemon
 {
 public:

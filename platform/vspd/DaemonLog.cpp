@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -96,8 +97,11 @@ private:
 
 void LogLine(const std::string& text)
 {
+    static std::mutex lock; // the relay threads and the control thread log alike
     static LogSink sink;
-    sink.Write("vspbusd: " + text + "\n");
+    const std::string line = "vspbusd: " + text + "\n";
+    const std::lock_guard<std::mutex> hold(lock);
+    sink.Write(line);
 }
 
 } // namespace vspd

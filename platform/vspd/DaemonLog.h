@@ -4,7 +4,8 @@
 
 namespace vspd {
 
-// One line on standard error, where systemd's journal or the on-demand log picks it up.
+// One line on standard error, from any thread, where systemd's journal or the on-demand log picks
+// it up.
 //
 // Logging never holds up the relay loop: the lines go out without blocking, and what
 // the reader has not taken yet waits in a bounded buffer (64 KiB) that is written

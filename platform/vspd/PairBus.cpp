@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <sys/stat.h>
+#include <thread>
 
 namespace vspd {
 namespace {
@@ -29,23 +30,27 @@ bool BlockedByFile(const std::string& path)
 
 } // namespace
 
-PairBus::PairBus(BusPaths paths, PollLoop& loop) : m_paths(std::move(paths)), m_loop(loop)
-{
-    if (m_closeWatch.Fd() >= 0) {
-        m_loop.Watch(m_closeWatch.Fd(), POLLIN, [this](short) {
-            m_closeWatch.Drain([this](int watch) {
-                for (auto& pair : m_pairs) {
-                    pair->EndClosed(watch, Keeper());
-                }
-            });
-        });
-    }
-}
+PairBus::PairBus(BusPaths paths) : m_paths(std::move(paths)) {}
 
 PairBus::~PairBus()
 {
     CloseAll();
-    m_loop.Unwatch(m_closeWatch.Fd());
+}
+
+bool PairBus::StartRelays(std::string* error)
+{
+    // Enough threads that a busy port never waits behind many others; few, as each
+    // costs a wake-up of its own. A pair's two ends share one, so its bytes keep their
+    // order and its state needs no lock.
+    const std::size_t count = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+    while (m_relays.size() < count) {
+        auto relay = std::make_unique<RelayLoop>();
+        if (!relay->Start(error)) {
+            return false;
+        }
+        m_relays.push_back(std::move(relay));
+    }
+    return true;
 }
 
 void PairBus::Restore(std::unique_ptr<DescriptorStore> store)
@@ -223,8 +228,11 @@ void PairBus::CloseAll()
     if (m_store) {
         m_store->Clear();
     }
+    for (auto& relay : m_relays) {
+        relay->RemoveAll();
+    }
+    m_relayOf.clear();
     for (auto& pair : m_pairs) {
-        pair->Unwatch(m_closeWatch);
         pair->Close();
     }
     m_pairs.clear();
@@ -232,8 +240,9 @@ void PairBus::CloseAll()
 
 void PairBus::Add(std::unique_ptr<VirtualPair> pair)
 {
-    pair->Watch(m_closeWatch);
-    pair->Attach(m_loop);
+    RelayLoop& relay = *m_relays[m_nextRelay++ % m_relays.size()];
+    relay.Add(*pair, Keeper());
+    m_relayOf.emplace(pair.get(), &relay);
     m_pairs.push_back(std::move(pair));
 }
 
@@ -260,8 +269,7 @@ std::unique_ptr<VirtualPair> PairBus::Take(std::size_t index)
 {
     std::unique_ptr<VirtualPair> pair = std::move(m_pairs[index]);
     m_pairs.erase(m_pairs.begin() + static_cast<std::ptrdiff_t>(index));
-    pair->Detach();
-    pair->Unwatch(m_closeWatch);
+    m_relayOf.extract(pair.get()).mapped()->Remove(*pair);
     return pair;
 }
 

@@ -1,27 +1,31 @@
 #pragma once
 
-#include "core/PollLoop.h"
 #include "platform/vspd/BusPaths.h"
-#include "platform/vspd/CloseWatch.h"
 #include "platform/vspd/DescriptorStore.h"
+#include "platform/vspd/RelayLoop.h"
 #include "platform/vspd/VirtualPair.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vspd {
 
-// The pairs of one port directory, relayed on a loop and kept in step with their record
-// in the state directory.
+// The pairs of one port directory, kept in step with their record in the state
+// directory. The bus lives on the control thread; its pairs relay on a few relay threads
+// (RelayLoop), each pair on one of them, dealt round-robin.
 class PairBus
 {
 public:
     static constexpr std::size_t MaxPairs = 256;
 
-    PairBus(BusPaths paths, PollLoop& loop);
+    explicit PairBus(BusPaths paths);
     ~PairBus();
+
+    // Starts the relay threads, min(4, cores); before any pair is restored or created.
+    [[nodiscard]] bool StartRelays(std::string* error = nullptr);
     PairBus(const PairBus&) = delete;
     PairBus& operator=(const PairBus&) = delete;
 
@@ -63,8 +67,9 @@ private:
     [[nodiscard]] std::unique_ptr<VirtualPair> Take(std::size_t index);
 
     BusPaths m_paths;
-    PollLoop& m_loop;
-    CloseWatch m_closeWatch;
+    std::vector<std::unique_ptr<RelayLoop>> m_relays;
+    std::size_t m_nextRelay = 0;
+    std::unordered_map<const VirtualPair*, RelayLoop*> m_relayOf;
     std::unique_ptr<DescriptorStore> m_store;
     std::vector<std::unique_ptr<VirtualPair>> m_pairs;
     // Recorded pairs that could not be opened at the last restore; kept in the record.

@@ -8,9 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <linux/capability.h>
+#include <memory>
 #include <poll.h>
 #include <random>
 #include <set>
@@ -102,6 +106,77 @@ TEST_F(VspbusdTest, BytesCrossThePairBothWaysUnchanged)
     EXPECT_EQ(WriteAndRead(com.Get(), "", com.Get(), 1, 200), "") << "echoed back";
 }
 
+// Random bytes of their own through each pair, both ways at once, from one loop that
+// never blocks, so only the daemon can stall it; between() runs after every round. ends:
+// each pair's two opened ends. Returns what went wrong first, "" when every byte arrived
+// in order.
+std::string StreamBothWays(const std::vector<std::pair<int, int>>& ends, std::size_t bytes,
+                           const std::function<void()>& between = {})
+{
+    struct Stream
+    {
+        int from;
+        int to;
+        std::string data;
+        std::size_t sent = 0;
+        std::string got;
+    };
+    std::mt19937 random(4711);
+    std::vector<Stream> streams;
+    for (const auto& [a, b] : ends) {
+        for (const auto& [from, to] : {std::pair{a, b}, std::pair{b, a}}) {
+            Stream stream{from, to, std::string(bytes, '\0'), 0, {}};
+            for (char& byte : stream.data) {
+                byte = static_cast<char>(random());
+            }
+            stream.got.reserve(bytes);
+            streams.push_back(std::move(stream));
+        }
+    }
+    const auto done = [&] {
+        return std::all_of(streams.begin(), streams.end(),
+                           [](const Stream& s) { return s.got.size() >= s.data.size(); });
+    };
+    // Stream 2i leaves pair i's first end, 2i+1 its second: pollfd k is stream k's writer
+    // and the reader of its partner k^1.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        std::vector<pollfd> fds;
+        for (const Stream& s : streams) {
+            fds.push_back({s.from, static_cast<short>(POLLIN | (s.sent < bytes ? POLLOUT : 0)), 0});
+        }
+        if (poll(fds.data(), fds.size(), 1000) < 0) {
+            return std::string("poll: ") + std::strerror(errno);
+        }
+        for (std::size_t k = 0; k < streams.size(); ++k) {
+            Stream& out = streams[k];
+            if (fds[k].revents & POLLOUT) {
+                const ssize_t n = write(out.from, out.data.data() + out.sent, bytes - out.sent);
+                out.sent += n > 0 ? static_cast<std::size_t>(n) : 0;
+            }
+            if (fds[k].revents & POLLIN) {
+                Stream& in = streams[k ^ 1];
+                char buffer[65536];
+                const ssize_t n = read(in.to, buffer, sizeof buffer);
+                in.got.append(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+            }
+        }
+        if (between) {
+            between();
+        }
+    }
+    for (std::size_t k = 0; k < streams.size(); ++k) {
+        const Stream& s = streams[k];
+        if (s.got != s.data) {
+            return "pair " + std::to_string(k / 2) + (k % 2 ? " second->first" : " first->second") +
+                   ": " + std::to_string(s.got.size()) + " of " + std::to_string(bytes) +
+                   " bytes, " +
+                   (s.got == s.data.substr(0, s.got.size()) ? "in order" : "differing");
+        }
+    }
+    return "";
+}
+
 TEST_F(VspbusdTest, TenMegabytesEachWayAtOnceArriveInOrder)
 {
     ASSERT_TRUE(CreatePair("COM5", "CON5"));
@@ -109,52 +184,45 @@ TEST_F(VspbusdTest, TenMegabytesEachWayAtOnceArriveInOrder)
     Fd con(OpenPort(m_bus.PortPath("CON5")));
     ASSERT_GE(com.Get(), 0);
     ASSERT_GE(con.Get(), 0);
-    constexpr std::size_t Bytes = 10 * 1024 * 1024;
-    std::mt19937 random(4711);
-    std::string toCon(Bytes, '\0');
-    std::string toCom(Bytes, '\0');
-    for (std::size_t i = 0; i < Bytes; ++i) {
-        toCon[i] = static_cast<char>(random());
-        toCom[i] = static_cast<char>(random());
+    EXPECT_EQ(StreamBothWays({{com.Get(), con.Get()}}, 10 * 1024 * 1024), "");
+}
+
+TEST_F(VspbusdTest, FiftyBusyPairsOfTwoHundredKeepEveryByteWhilePairsComeAndGo)
+{
+    constexpr int Pairs = 200;
+    constexpr int Busy = 50;
+    for (int n = 1; n <= Pairs; ++n) {
+        ASSERT_TRUE(
+            CreatePair(("COM" + std::to_string(n)).c_str(), ("CON" + std::to_string(n)).c_str()))
+            << n << ": " << VspdLastErrorMessage();
     }
-    // One loop drives both directions without ever blocking, so only the pair can stall.
-    std::size_t sentCon = 0, sentCom = 0;
-    std::string gotCon, gotCom;
-    gotCon.reserve(Bytes);
-    gotCom.reserve(Bytes);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-    while ((gotCon.size() < Bytes || gotCom.size() < Bytes) &&
-           std::chrono::steady_clock::now() < deadline) {
-        pollfd fds[2] = {{com.Get(), POLLIN, 0}, {con.Get(), POLLIN, 0}};
-        if (sentCon < Bytes) {
-            fds[0].events |= POLLOUT;
-        }
-        if (sentCom < Bytes) {
-            fds[1].events |= POLLOUT;
-        }
-        ASSERT_GE(poll(fds, 2, 1000), 0);
-        char buffer[65536];
-        if (fds[0].revents & POLLOUT) {
-            const ssize_t n = write(com.Get(), toCon.data() + sentCon, Bytes - sentCon);
-            sentCon += n > 0 ? static_cast<std::size_t>(n) : 0;
-        }
-        if (fds[1].revents & POLLOUT) {
-            const ssize_t n = write(con.Get(), toCom.data() + sentCom, Bytes - sentCom);
-            sentCom += n > 0 ? static_cast<std::size_t>(n) : 0;
-        }
-        if (fds[1].revents & POLLIN) {
-            const ssize_t n = read(con.Get(), buffer, sizeof buffer);
-            gotCon.append(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
-        }
-        if (fds[0].revents & POLLIN) {
-            const ssize_t n = read(com.Get(), buffer, sizeof buffer);
-            gotCom.append(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
-        }
+    std::vector<std::unique_ptr<Fd>> opened;
+    std::vector<std::pair<int, int>> ends;
+    for (int n = 1; n <= Busy; ++n) {
+        opened.push_back(std::make_unique<Fd>(OpenPort(m_bus.PortPath("COM" + std::to_string(n)))));
+        opened.push_back(std::make_unique<Fd>(OpenPort(m_bus.PortPath("CON" + std::to_string(n)))));
+        ASSERT_GE(opened[opened.size() - 2]->Get(), 0);
+        ASSERT_GE(opened.back()->Get(), 0);
+        ends.emplace_back(opened[opened.size() - 2]->Get(), opened.back()->Get());
     }
-    ASSERT_EQ(gotCon.size(), Bytes);
-    ASSERT_EQ(gotCom.size(), Bytes);
-    EXPECT_TRUE(gotCon == toCon) << "COM5 -> CON5 bytes differ";
-    EXPECT_TRUE(gotCom == toCom) << "CON5 -> COM5 bytes differ";
+    // Idle pairs are deleted and made again while the others carry their load: the
+    // relay threads take pairs on and give them back in the middle of it.
+    int churned = 0;
+    bool churnFailed = false;
+    const auto churn = [&] {
+        if (churned < 40 && !churnFailed) {
+            const std::string n = std::to_string(Busy + 1 + churned % (Pairs - Busy));
+            churnFailed = !DeletePair(("COM" + n).c_str()) ||
+                          !CreatePair(("COM" + n).c_str(), ("CON" + n).c_str());
+            ++churned;
+        }
+    };
+    EXPECT_EQ(StreamBothWays(ends, 256 * 1024, churn), "");
+    EXPECT_FALSE(churnFailed) << VspdLastErrorMessage();
+    // An idle pair relays as it did.
+    Fd com(OpenPort(m_bus.PortPath("COM" + std::to_string(Pairs))));
+    Fd con(OpenPort(m_bus.PortPath("CON" + std::to_string(Pairs))));
+    EXPECT_EQ(WriteAndRead(com.Get(), "after", con.Get(), 5), "after");
 }
 
 TEST_F(VspbusdTest, PairSurvivesManyClosesAndReopensOfEitherEnd)

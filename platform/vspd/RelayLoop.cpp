@@ -1,0 +1,134 @@
+#include "platform/vspd/RelayLoop.h"
+
+#include "core/ErrorText.h"
+#include "platform/vspd/DaemonLog.h"
+#include "platform/vspd/VirtualPair.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace vspd {
+
+RelayLoop::RelayLoop() : m_wake(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+{
+    if (m_wake >= 0) {
+        m_loop.Watch(m_wake, POLLIN, [this](short) { RunTasks(); });
+    }
+    if (m_closeWatch.Fd() >= 0) {
+        m_loop.Watch(m_closeWatch.Fd(), POLLIN, [this](short) {
+            m_closeWatch.Drain([this](int watch) { EndClosed(watch); });
+        });
+    }
+}
+
+RelayLoop::~RelayLoop()
+{
+    if (m_thread.joinable()) {
+        Call([this] { m_loop.Stop(); });
+        m_thread.join();
+    }
+    m_loop.Unwatch(m_closeWatch.Fd());
+    if (m_wake >= 0) {
+        m_loop.Unwatch(m_wake);
+        close(m_wake);
+    }
+}
+
+bool RelayLoop::Start(std::string* error)
+{
+    if (m_wake < 0) {
+        return FailErrno(error, "eventfd");
+    }
+    m_thread = std::thread([this] {
+        std::string failure;
+        if (!m_loop.Run(&failure)) {
+            LogLine("a relay loop stopped: " + failure);
+        }
+    });
+    return true;
+}
+
+void RelayLoop::Add(VirtualPair& pair, pid_t keeper)
+{
+    Call([this, &pair, keeper] {
+        m_keeper = keeper;
+        pair.Watch(m_closeWatch);
+        pair.Attach(m_loop);
+        m_pairs.push_back(&pair);
+    });
+}
+
+void RelayLoop::Remove(VirtualPair& pair)
+{
+    Call([this, &pair] {
+        pair.Detach();
+        pair.Unwatch(m_closeWatch);
+        std::erase(m_pairs, &pair);
+    });
+}
+
+void RelayLoop::RemoveAll()
+{
+    Call([this] {
+        for (VirtualPair* pair : m_pairs) {
+            pair->Detach();
+            pair->Unwatch(m_closeWatch);
+        }
+        m_pairs.clear();
+    });
+}
+
+void RelayLoop::Call(const std::function<void()>& task)
+{
+    if (!m_thread.joinable()) {
+        task(); // not started: the caller's thread is the only one
+        return;
+    }
+    std::mutex doneLock;
+    std::condition_variable doneSignal;
+    bool done = false;
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        m_tasks.emplace_back([&] {
+            task();
+            const std::lock_guard<std::mutex> holdDone(doneLock);
+            done = true;
+            doneSignal.notify_one();
+        });
+    }
+    const std::uint64_t one = 1;
+    while (write(m_wake, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+    std::unique_lock<std::mutex> waiting(doneLock);
+    doneSignal.wait(waiting, [&] { return done; });
+}
+
+void RelayLoop::RunTasks()
+{
+    std::uint64_t count = 0;
+    if (read(m_wake, &count, sizeof count) < 0 && errno != EAGAIN && errno != EINTR) {
+        LogLine(std::string("reading a relay loop's wake-up: ") + std::strerror(errno));
+    }
+    std::vector<std::function<void()>> tasks;
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        tasks.swap(m_tasks);
+    }
+    for (const auto& task : tasks) {
+        task();
+    }
+}
+
+void RelayLoop::EndClosed(int watch)
+{
+    for (VirtualPair* pair : m_pairs) {
+        pair->EndClosed(watch, m_keeper);
+    }
+}
+
+} // namespace vspd

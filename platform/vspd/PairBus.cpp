@@ -28,6 +28,11 @@ bool BlockedByFile(const std::string& path)
     return lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode);
 }
 
+// Enough that a busy port waits behind few others and the threads are scheduled apart
+// on a loaded machine (docs/virtual-pairs.md has the figures); few, as each costs
+// wake-ups of its own.
+constexpr std::size_t MaxRelayThreads = 8;
+
 } // namespace
 
 PairBus::PairBus(BusPaths paths) : m_paths(std::move(paths)) {}
@@ -39,10 +44,10 @@ PairBus::~PairBus()
 
 bool PairBus::StartRelays(std::string* error)
 {
-    // Enough threads that a busy port never waits behind many others; few, as each
-    // costs a wake-up of its own. A pair's two ends share one, so its bytes keep their
-    // order and its state needs no lock.
-    const std::size_t count = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+    // A pair's two ends share one thread, so its bytes keep their order and its state
+    // needs no lock.
+    const std::size_t count =
+        std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, MaxRelayThreads);
     while (m_relays.size() < count) {
         auto relay = std::make_unique<RelayLoop>();
         if (!relay->Start(error)) {

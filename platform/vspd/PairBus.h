@@ -24,7 +24,7 @@ public:
     explicit PairBus(BusPaths paths);
     ~PairBus();
 
-    // Starts the relay threads, min(4, cores); before any pair is restored or created.
+    // Starts the relay threads, min(8, cores); before any pair is restored or created.
     [[nodiscard]] bool StartRelays(std::string* error = nullptr);
     PairBus(const PairBus&) = delete;
     PairBus& operator=(const PairBus&) = delete;

@@ -63,7 +63,16 @@ bool ControlServer::Listen(const std::string& socketPath, std::string* error)
         return false;
     }
     m_socketPath = socketPath;
-    m_loop.Watch(m_listen, POLLIN, [this](short) { Accept(); });
+    m_loop.Watch(m_listen, POLLIN, [this](short) {
+        // Accepted once the round's ready clients are served: one whose request came in
+        // meanwhile is not taken for idle when the table is full.
+        if (m_acceptTimer == 0) {
+            m_acceptTimer = m_loop.After(0, [this] {
+                m_acceptTimer = 0;
+                Accept();
+            });
+        }
+    });
     return true;
 }
 
@@ -76,6 +85,8 @@ void ControlServer::Close()
     m_clients.clear();
     m_loop.Cancel(m_timer);
     m_timer = 0;
+    m_loop.Cancel(m_acceptTimer);
+    m_acceptTimer = 0;
     if (m_listen >= 0) {
         m_loop.Unwatch(m_listen);
         close(m_listen);

@@ -77,6 +77,7 @@ private:
     std::map<std::uint64_t, Client> m_clients;
     std::uint64_t m_nextClient = 1;
     PollLoop::TimerId m_timer = 0;
+    PollLoop::TimerId m_acceptTimer = 0;
 };
 
 } // namespace vspd

@@ -55,7 +55,7 @@ bool RelayLoop::Start(std::string* error)
 
 void RelayLoop::Add(VirtualPair& pair, pid_t keeper)
 {
-    Call([this, &pair, keeper] {
+    Post([this, &pair, keeper] {
         m_keeper = keeper;
         pair.Watch(m_closeWatch);
         pair.Attach(m_loop);
@@ -83,27 +83,32 @@ void RelayLoop::RemoveAll()
     });
 }
 
-void RelayLoop::Call(const std::function<void()>& task)
+void RelayLoop::Post(std::function<void()> task)
 {
     if (!m_thread.joinable()) {
         task(); // not started: the caller's thread is the only one
         return;
     }
-    std::mutex doneLock;
-    std::condition_variable doneSignal;
-    bool done = false;
     {
         const std::lock_guard<std::mutex> hold(m_lock);
-        m_tasks.emplace_back([&] {
-            task();
-            const std::lock_guard<std::mutex> holdDone(doneLock);
-            done = true;
-            doneSignal.notify_one();
-        });
+        m_tasks.push_back(std::move(task));
     }
     const std::uint64_t one = 1;
     while (write(m_wake, &one, sizeof one) < 0 && errno == EINTR) {
     }
+}
+
+void RelayLoop::Call(const std::function<void()>& task)
+{
+    std::mutex doneLock;
+    std::condition_variable doneSignal;
+    bool done = false;
+    Post([&] {
+        task();
+        const std::lock_guard<std::mutex> holdDone(doneLock);
+        done = true;
+        doneSignal.notify_one();
+    });
     std::unique_lock<std::mutex> waiting(doneLock);
     doneSignal.wait(waiting, [&] { return done; });
 }

@@ -29,8 +29,9 @@ public:
     // Starts the thread; false (with *error) when it cannot run.
     [[nodiscard]] bool Start(std::string* error = nullptr);
 
-    // From now on pair relays on this thread. keeper: the holder of the kept
-    // descriptors, whose copies are no application's (see VirtualPair::EndClosed).
+    // From the thread's next wake-up on, pair relays there; the caller does not wait.
+    // keeper: the holder of the kept descriptors, whose copies are no application's (see
+    // VirtualPair::EndClosed).
     void Add(VirtualPair& pair, pid_t keeper);
     // Stops relaying pair; when it returns, this thread no longer touches it.
     void Remove(VirtualPair& pair);
@@ -38,7 +39,8 @@ public:
     void RemoveAll();
 
 private:
-    // Runs task on this thread and returns once it has run.
+    // Runs task on this thread, in the order posted; Call returns once it has run.
+    void Post(std::function<void()> task);
     void Call(const std::function<void()>& task);
     void RunTasks();
     void EndClosed(int watch);

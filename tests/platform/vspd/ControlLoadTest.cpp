@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
@@ -56,6 +57,7 @@ TEST_F(ControlLoadTest, TwoHundredConcurrentCreatesAreAllAnswered)
 {
     constexpr int Callers = 200;
     std::vector<std::uint32_t> errors(Callers, 0);
+    std::vector<std::string> messages(Callers);
     std::atomic<int> ready{0};
     std::vector<std::thread> callers;
     for (int i = 0; i < Callers; ++i) {
@@ -68,6 +70,7 @@ TEST_F(ControlLoadTest, TwoHundredConcurrentCreatesAreAllAnswered)
             }
             if (!CreatePair(port.c_str(), peer.c_str())) {
                 errors[static_cast<std::size_t>(i)] = VspdLastError();
+                messages[static_cast<std::size_t>(i)] = VspdLastErrorMessage();
             }
         });
     }
@@ -75,7 +78,8 @@ TEST_F(ControlLoadTest, TwoHundredConcurrentCreatesAreAllAnswered)
         caller.join();
     }
     for (int i = 0; i < Callers; ++i) {
-        EXPECT_EQ(errors[static_cast<std::size_t>(i)], 0u) << "COM" << 3 + i;
+        EXPECT_EQ(errors[static_cast<std::size_t>(i)], 0u)
+            << "COM" << 3 + i << ": " << messages[static_cast<std::size_t>(i)];
     }
     for (int i = 0; i < Callers; i += 37) {
         EXPECT_EQ(access(m_bus.PortPath("COM" + std::to_string(3 + i)).c_str(), F_OK), 0);

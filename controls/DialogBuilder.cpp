@@ -1,5 +1,6 @@
 #include "controls/DialogBuilder.h"
 
+#include "controls/DialogGrowth.h"
 #include "controls/IpAddressEdit.h"
 #include "controls/ListCtrl.h"
 #include "resources/DialogTemplates.h"
@@ -16,6 +17,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -86,6 +89,20 @@ QWidget* MakeControl(const ControlTemplate& c, QWidget* parent)
     return nullptr;
 }
 
+// The width the control needs to show its text whole; 0 for controls whose text is not
+// measured (edits, lists, group boxes and buttons, whose templates leave room to spare).
+int NeededWidth(ControlKind kind, const QWidget* widget)
+{
+    switch (kind) {
+    case ControlKind::Label:
+        return widget->fontMetrics().horizontalAdvance(qobject_cast<const QLabel*>(widget)->text());
+    case ControlKind::RadioButton:
+        return widget->sizeHint().width(); // the indicator, its spacing and the text
+    default:
+        return 0;
+    }
+}
+
 } // namespace
 
 DialogUnits::DialogUnits(const QFont& font)
@@ -106,11 +123,17 @@ QHash<int, QWidget*> BuildDialog(const res::DialogTemplate& dialogTemplate, QWid
     const QFont font = res::PointFont(dialogTemplate.fontFace, dialogTemplate.pointSize);
     parent->setFont(font);
     const DialogUnits units(font);
-    parent->setFixedSize(units.X(dialogTemplate.width), units.Y(dialogTemplate.height));
     if (dialogTemplate.caption) {
         parent->setWindowTitle(res::DialogText(dialogTemplate.caption));
     }
 
+    struct Placed
+    {
+        QWidget* widget;
+        QRect rect; // at the template's place, in pixels
+        int neededWidth;
+    };
+    std::vector<Placed> placed;
     QHash<int, QWidget*> controls;
     QList<QWidget*> groupBoxes;
     for (const ControlTemplate& c : dialogTemplate.controls) {
@@ -119,7 +142,8 @@ QHash<int, QWidget*> BuildDialog(const res::DialogTemplate& dialogTemplate, QWid
             (c.kind == ControlKind::DropListCombo || c.kind == ControlKind::DropDownCombo)
                 ? ComboBoxHeightUnits
                 : c.height;
-        widget->setGeometry(units.Rect(c.x, c.y, c.width, height));
+        placed.push_back(
+            {widget, units.Rect(c.x, c.y, c.width, height), NeededWidth(c.kind, widget)});
         if (c.kind == ControlKind::GroupBox) {
             groupBoxes << widget;
         }
@@ -128,6 +152,23 @@ QHash<int, QWidget*> BuildDialog(const res::DialogTemplate& dialogTemplate, QWid
             controls.insert(c.id, widget);
         }
     }
+    // A text longer than its control (a translation) widens the dialog from its template's
+    // size instead of being cut.
+    std::vector<const Placed*> byRightEdge;
+    for (const Placed& p : placed) {
+        byRightEdge.push_back(&p);
+    }
+    std::stable_sort(byRightEdge.begin(), byRightEdge.end(), [](const Placed* a, const Placed* b) {
+        return a->rect.x() + a->rect.width() < b->rect.x() + b->rect.width();
+    });
+    DialogGrowth growth;
+    for (const Placed* p : byRightEdge) {
+        growth.Fit(p->rect, p->neededWidth);
+    }
+    for (const Placed& p : placed) {
+        p.widget->setGeometry(growth.Map(p.rect));
+    }
+    parent->setFixedSize(growth.X(units.X(dialogTemplate.width)), units.Y(dialogTemplate.height));
     // Group boxes frame the controls placed over them; keep them underneath.
     for (QWidget* box : groupBoxes) {
         box->lower();

@@ -9,12 +9,14 @@
 #include "app/CPELRINView.h"
 #include "app/tray/QtTrayShell.h"
 #include "controls/CCoolTabCtrl.h"
+#include "controls/DialogBuilder.h"
 #include "controls/MenuBuilder.h"
 #include "controls/TabLayout.h"
 #include "devices/DeviceNameTable.h"
 #include "devices/DeviceRecords.h"
 #include "devices/ui/CDevInf.h"
 #include "devices/ui/CPasswordDlg.h"
+#include "resources/DialogTemplates.h"
 #include "resources/Menus.h"
 #include "resources/ResourceIds.h"
 #include "resources/ui/Fonts.h"
@@ -34,6 +36,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
@@ -166,6 +169,9 @@ private:
     CMainFrame* Frame() const { return m_app->MainFrame(); }
     // Fails naming every text that is not of the walked language.
     void Check(const QStringList& texts, const char* where);
+    // Fails unless every label and radio button of the dialog shows its text whole and every
+    // control lies inside it; under Chinese the dialog also keeps its template's size.
+    void CheckLayout(const QWidget* dialog, int templateId, const char* where);
 
     TempDir* m_dir = nullptr;
     CPELRINApp* m_app = nullptr;
@@ -201,6 +207,35 @@ void LanguageWalkTest::Check(const QStringList& texts, const char* where)
         }
     }
     QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(where, wrong.join(" | "))));
+}
+
+void LanguageWalkTest::CheckLayout(const QWidget* dialog, int templateId, const char* where)
+{
+    QStringList cut;
+    for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+        if (label->width() < label->fontMetrics().horizontalAdvance(label->text())) {
+            cut << label->text();
+        }
+    }
+    for (const QRadioButton* radio : dialog->findChildren<QRadioButton*>()) {
+        if (radio->width() < radio->sizeHint().width()) {
+            cut << radio->text();
+        }
+    }
+    for (const QWidget* control : dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!dialog->rect().contains(control->geometry())) {
+            cut << control->objectName() + QStringLiteral(" outside");
+        }
+    }
+    QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(where, cut.join(" | "))));
+    const res::DialogTemplate& t = *res::FindDialogTemplate(templateId);
+    const DialogUnits units(dialog->font());
+    QCOMPARE(dialog->height(), units.Y(t.height));
+    if (English) {
+        QVERIFY(dialog->width() >= units.X(t.width));
+    } else {
+        QCOMPARE(dialog->width(), units.X(t.width));
+    }
 }
 
 void LanguageWalkTest::mainWindowAndItsMenus()
@@ -257,12 +292,16 @@ void LanguageWalkTest::dialogs()
     DeviceNameTable names;
     CDevInf settings(block, names, Frame());
     Check(Texts(&settings), "device settings");
+    CheckLayout(&settings, res::IDD_DEVICE_SETTINGS, "device settings");
     CPasswordDlg password(Frame());
     Check(Texts(&password), "password");
+    CheckLayout(&password, res::IDD_PASSWORD, "password");
     CAddPortDlg addPort(Frame());
     Check(Texts(&addPort), "add port");
+    CheckLayout(&addPort, res::IDD_ADD_PORT, "add port");
     CAboutDlg about(Frame());
     Check(Texts(&about), "about");
+    CheckLayout(&about, res::IDD_ABOUTBOX, "about");
 }
 
 void LanguageWalkTest::dialogsRefusingTheirInput()

@@ -1,6 +1,7 @@
 #include "cli/BridgeSupervisor.h"
 #include "cli/DataDirectory.h"
 #include "cli/ServiceControl.h"
+#include "cli/StoredPorts.h"
 #include "cli/Subcommand.h"
 #include "platform/vspd/vspdport.h"
 #include "vports/BridgeOwner.h"
@@ -33,13 +34,11 @@ int BridgeRun(const Invocation& call)
     }
     // The stored ports as they are: whether the pairs exist is the bridges' business, and
     // a bridge whose pair is not there yet is started again until it is.
-    const std::string path = DataFile(call.dataDir, PortTableFileName);
     PortTable table;
-    const DataFileLoad load = LoadPortTable(table, path, [](const std::string&) { return true; });
-    if (load.read != FileRead::Read && load.read != FileRead::Missing) {
-        return Failed(call,
-                      path + ": " + (load.readError.empty() ? "cannot be read" : load.readError));
+    if (!LoadStoredPorts(call, call.dataDir, table)) {
+        return ExitFailure;
     }
+    const std::string path = DataFile(call.dataDir, PortTableFileName);
     BridgeSupervisor supervisor;
     int added = 0;
     for (const std::string& name : names) {

@@ -170,7 +170,7 @@ int Set(const Invocation& call)
 
 const std::array Subcommands{
     Subcommand{"search",
-               "Usage: pelrinctl search [--timeout MS] [--range SPEC] [--json]\n"
+               "Usage: pelrinctl search [--timeout MS] [--range SPEC] [--json] [--data-dir DIR]\n"
                "Lists the devices that answer a search: number, model, IP, MAC, local name.\n"
                "  --timeout MS  how long the search listens (default 1000)\n"
                "  --range SPEC  ask these addresses instead of PELRIN_DISCOVERY_ADDRS: IPv4\n"
@@ -182,7 +182,7 @@ const std::array Subcommands{
                "$XDG_DATA_HOME/pelrin)\n",
                JsonOption | TimeoutOption | RangeOption | DataDirOption, Search},
     Subcommand{"show",
-               "Usage: pelrinctl show DEVICE [--json] [--timeout MS]\n"
+               "Usage: pelrinctl show DEVICE [--json] [--timeout MS] [--data-dir DIR]\n"
                "Prints every setting of the device, as the device dialog shows them.\n"
                "DEVICE is the MAC or IP address of a device that answers a search.\n"
                "  --timeout MS  how long the search for DEVICE listens (default 1000)\n"

@@ -1,6 +1,7 @@
 #include "cli/DataDirectory.h"
 #include "cli/JsonText.h"
 #include "cli/PortBridgeState.h"
+#include "cli/StoredPorts.h"
 #include "cli/Subcommand.h"
 #include "cli/TextTable.h"
 #include "core/DataDirectoryLock.h"
@@ -54,9 +55,7 @@ int Ports(const Invocation& call)
     }
     // Every record, also those whose pair is gone (the window leaves them out at its start).
     PortTable table;
-    if (!ReportLoad(call, PortTableFileName,
-                    LoadPortTable(table, DataFile(call.dataDir, PortTableFileName),
-                                  [](const std::string&) { return true; }))) {
+    if (!LoadStoredPorts(call, call.dataDir, table)) {
         return ExitFailure;
     }
     const bool listed = ListBusPorts();

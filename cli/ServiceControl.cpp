@@ -1,10 +1,13 @@
 #include "cli/ServiceControl.h"
 
+#include "cli/DataDirectory.h"
+#include "cli/StoredPorts.h"
 #include "core/BridgeLock.h"
 #include "core/InstallLayout.h"
 #include "core/ProgramLocator.h"
 #include "core/ProgramRun.h"
 #include "platform/vspd/vspdport.h"
+#include "vports/VComFile.h"
 
 #include <climits>
 #include <cstdio>
@@ -107,6 +110,17 @@ int ServiceCommand(const Invocation& call)
     // unit and carry no specifier.
     if (!VspdIsValidPortName(port.data(), port.size())) {
         return Misused(call, "'" + port + "' is not a port name (3 to 9 letters and digits)");
+    }
+    // The service's bridge runs the port of the default data directory: a port that is not
+    // there would only fail and be started again, behind an enable that said it worked.
+    const std::string dataDir = DefaultDataDirectory();
+    PortTable table;
+    if (action == "enable" && !LoadStoredPorts(call, dataDir, table)) {
+        return ExitFailure;
+    }
+    if (action == "enable" && !table.FindPortEntry(port)) {
+        return Failed(call, port + " is not a port of " + DataFile(dataDir, PortTableFileName) +
+                                "; add it with 'pelrinctl port add' first");
     }
     const std::string unit = BridgeServicePrefix + port + BridgeServiceSuffix;
     const std::string systemctl = locate::ProgramFrom({}, "systemctl");

@@ -17,6 +17,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -164,11 +165,22 @@ TEST_P(CtlBridgeRefusal, SaysWhyAndEndsWithItsStatus)
     std::vector<std::string> args = GetParam().args;
     args.insert(args.end(), {"--data-dir", data.Path()});
     if (args[0] == "service") {
-        args.resize(3); // service takes no data directory
+        // The service runs the ports of the default data directory, which holds COM5.
+        args.resize(3);
+        ASSERT_EQ(mkdir(data.File("pelrin").c_str(), 0700), 0);
+        auto entry = std::make_unique<VirtualPortEntry>();
+        std::strcpy(entry->portName, "COM5");
+        std::strcpy(entry->remoteAddress, "127.0.0.1");
+        std::strcpy(entry->remotePortText, "4001");
+        PortTable table;
+        table.InsertPortEntry(std::move(entry));
+        std::string error;
+        ASSERT_TRUE(SavePortTable(table, data.File("pelrin/") + PortTableFileName, &error))
+            << error;
     }
     // No user manager, whatever the machine has: no bus, an empty runtime folder.
     const CtlResult result =
-        RunCtl(args, {"XDG_RUNTIME_DIR=" + runtime.Path(),
+        RunCtl(args, {"XDG_RUNTIME_DIR=" + runtime.Path(), "XDG_DATA_HOME=" + data.Path(),
                       "DBUS_SESSION_BUS_ADDRESS=unix:path=" + runtime.Path() + "/no-bus"});
     EXPECT_EQ(result.exitCode, GetParam().exitCode) << result.err;
     for (const std::string& text : GetParam().says) {
@@ -184,6 +196,9 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCall{{"service", "enable", "COM5"},
                                 1,
                                 {"no systemd user manager", "pelrinctl bridge run COM5"}},
+                    RefusedCall{{"service", "enable", "COM7"},
+                                1,
+                                {"COM7 is not a port of", "pelrin/VCom.inf", "port add"}},
                     RefusedCall{{"service", "status", "COM5.service"}, 2, {"is not a port name"}},
                     RefusedCall{{"service", "enable", "a@b"}, 2, {"is not a port name"}},
                     RefusedCall{

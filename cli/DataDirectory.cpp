@@ -58,3 +58,28 @@ bool ReportLoad(const Invocation& call, const char* fileName, const DataFileLoad
     }
     return true;
 }
+
+bool LockDataDirectory(const Invocation& call, const char* windowAdvice, DataDirectoryLock& lock,
+                       int* status)
+{
+    DataDirectoryHolder holder;
+    std::string error;
+    switch (lock.Take(call.dataDir, "pelrinctl", &holder, &error)) {
+    case DataDirectoryLock::Outcome::Taken:
+        return true;
+    case DataDirectoryLock::Outcome::Failed:
+        *status = Failed(call, error);
+        return false;
+    case DataDirectoryLock::Outcome::Busy:
+        break;
+    }
+    const std::string pid = holder.pid > 0 ? " (pid " + std::to_string(holder.pid) + ")" : "";
+    *status =
+        Failed(call, holder.program == WindowProgram
+                         ? "a PELRIN window" + pid + " uses the data directory " + call.dataDir +
+                               "; " + windowAdvice + " or close it first; nothing was changed"
+                         : "the data directory " + call.dataDir + " is being changed by " +
+                               (holder.program.empty() ? "another program" : holder.program) + pid +
+                               "; nothing was changed");
+    return false;
+}

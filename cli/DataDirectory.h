@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/Invocation.h"
+#include "core/DataDirectoryLock.h"
 #include "core/DataFileLoad.h"
 
 #include <string>
@@ -21,3 +22,12 @@
 // not be read at all: saving then would lose everything it holds.
 [[nodiscard]] bool ReportLoad(const Invocation& call, const char* fileName,
                               const DataFileLoad& load);
+
+// The program name a window writes into the data directory's lock.
+inline constexpr const char* WindowProgram = "pelrin";
+
+// Takes the data directory's lock for a change of its files, held while lock lives.
+// Refused, with the line printed and *status set, while a window or another pelrinctl
+// holds it; windowAdvice says what to do instead in the window ("change its ports there").
+[[nodiscard]] bool LockDataDirectory(const Invocation& call, const char* windowAdvice,
+                                     DataDirectoryLock& lock, int* status);

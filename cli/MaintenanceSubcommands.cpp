@@ -48,6 +48,15 @@ int Name(const Invocation& call)
     if (!CheckGbkText(call, "the name", text, DeviceNameMaxBytes, &status)) {
         return status;
     }
+    // A window keeps the names it loaded and saves them all: one stored behind its back
+    // would be lost at its next save.
+    if (!MakeDataDirectory(call.dataDir, &error)) {
+        return Failed(call, error);
+    }
+    DataDirectoryLock lock;
+    if (!LockDataDirectory(call, "name the device there", lock, &status)) {
+        return status;
+    }
     DeviceEntry entry{};
     if (!lookup::FindDevice(call.operands[0], call.timeoutMs, &entry, &error)) {
         return Failed(call, error);
@@ -58,7 +67,7 @@ int Name(const Invocation& call)
         return Failed(call, "the name was not saved; " + path + " keeps what it holds");
     }
     names.StoreDeviceName(lookup::MacOf(entry), gbk::FromUtf8(text));
-    if (!MakeDataDirectory(call.dataDir, &error) || !names.SaveDeviceNames(path, &error)) {
+    if (!names.SaveDeviceNames(path, &error)) {
         return Failed(call, "the name was not saved: " + error);
     }
     std::printf("%s: named \"%s\"\n", lookup::MacOf(entry).c_str(), text.c_str());
@@ -152,7 +161,8 @@ const std::array Subcommands{
     Subcommand{"name",
                "Usage: pelrinctl name DEVICE TEXT [--data-dir DIR] [--timeout MS]\n"
                "Gives the device the local name the window shows (at most 15 bytes in GBK),\n"
-               "kept in namecom.inf of the data directory (default $XDG_DATA_HOME/pelrin).\n",
+               "kept in namecom.inf of the data directory (default $XDG_DATA_HOME/pelrin).\n"
+               "Refused while a window uses the data directory.\n",
                DataDirOption | TimeoutOption, Name},
     Subcommand{"restart",
                "Usage: pelrinctl restart DEVICE [--timeout MS]\n"

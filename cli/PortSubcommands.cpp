@@ -20,9 +20,6 @@
 
 namespace {
 
-constexpr const char* ProgramName = "pelrinctl";
-constexpr const char* WindowProgramName = "pelrin";
-
 std::string FieldText(const char* field, std::size_t width)
 {
     return gbk::ToUtf8(gbk::FieldText(field, width));
@@ -38,7 +35,7 @@ std::string ModeText(const VirtualPortEntry& entry)
 pid_t WindowOf(const std::string& dataDir)
 {
     const auto holder = DataDirectoryLockHolder(dataDir);
-    return holder && holder->program == WindowProgramName ? holder->pid : 0;
+    return holder && holder->program == WindowProgram ? holder->pid : 0;
 }
 
 // The table's bridge column: "stopped", "window 4711", "service 4711", ...
@@ -111,33 +108,6 @@ int Ports(const Invocation& call)
     }
     std::fputs(list.Text().c_str(), stdout);
     return ExitSuccess;
-}
-
-// The lock of the data directory for a change of the port table, held until the command
-// ends; refused (with the line said) while a window or another pelrinctl holds it.
-bool LockDataDirectory(const Invocation& call, DataDirectoryLock& lock, int* status)
-{
-    DataDirectoryHolder holder;
-    std::string error;
-    switch (lock.Take(call.dataDir, ProgramName, &holder, &error)) {
-    case DataDirectoryLock::Outcome::Taken:
-        return true;
-    case DataDirectoryLock::Outcome::Failed:
-        *status = Failed(call, error);
-        return false;
-    case DataDirectoryLock::Outcome::Busy:
-        break;
-    }
-    const std::string pid = holder.pid > 0 ? " (pid " + std::to_string(holder.pid) + ")" : "";
-    *status =
-        Failed(call, holder.program == WindowProgramName
-                         ? "a PELRIN window" + pid + " uses the data directory " + call.dataDir +
-                               "; change its ports there or close it first; nothing "
-                               "was changed"
-                         : "the port table of " + call.dataDir + " is being changed by " +
-                               (holder.program.empty() ? "another program" : holder.program) + pid +
-                               "; nothing was changed");
-    return false;
 }
 
 // The port table as the window has it: the records whose pair the driver knows.
@@ -222,7 +192,8 @@ int PortAdd(const Invocation& call)
     }
     DataDirectoryLock lock;
     PortTable table;
-    if (!LockDataDirectory(call, lock, &status) || !LoadTable(call, table, &status)) {
+    if (!LockDataDirectory(call, "change its ports there", lock, &status) ||
+        !LoadTable(call, table, &status)) {
         return status;
     }
     const std::string& name = call.operands[0];
@@ -268,7 +239,8 @@ int PortDelete(const Invocation& call)
     DataDirectoryLock lock;
     PortTable table;
     int status = ExitSuccess;
-    if (!LockDataDirectory(call, lock, &status) || !LoadTable(call, table, &status)) {
+    if (!LockDataDirectory(call, "change its ports there", lock, &status) ||
+        !LoadTable(call, table, &status)) {
         return status;
     }
     const std::string gbkName = gbk::FromUtf8(name);

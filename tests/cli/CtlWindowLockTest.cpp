@@ -2,6 +2,7 @@
 // port table is changed by one program at a time, and nobody overwrites a window's files.
 #include "core/AtomicFile.h"
 #include "core/DataDirectoryLock.h"
+#include "devices/DeviceNameTable.h"
 #include "tests/cli/CtlRun.h"
 #include "tests/platform/vspd/BusSession.h"
 #include "vports/VComFile.h"
@@ -83,13 +84,16 @@ TEST_F(CtlWindowLock, ChangesWaitForTheWindowAndASecondWindowLeaves)
 
     for (const std::vector<std::string>& change :
          {std::vector<std::string>{"port", "add", "COM6", "--server", "--port", "4006"},
-          std::vector<std::string>{"port", "delete", "COM5"}}) {
+          std::vector<std::string>{"port", "delete", "COM5"},
+          // The window saves the names it holds: one stored now would be lost then.
+          std::vector<std::string>{"name", "02-50-4C-00-00-01", "pump"}}) {
         const CtlResult refused = Ctl(change);
         EXPECT_EQ(refused.exitCode, 1) << change[1];
         EXPECT_NE(refused.err.find(holder), std::string::npos) << refused.err;
         EXPECT_NE(refused.err.find("nothing was changed"), std::string::npos) << refused.err;
     }
     ExpectThePortTableAsItWas();
+    EXPECT_NE(access(DeviceNameFileName, F_OK), 0);
     EXPECT_TRUE(VirtualPortExists("COM5"));
     EXPECT_FALSE(VirtualPortExists("COM6"));
     const CtlResult listed = Ctl({"ports"});

@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 
 #include <cstdio>
+#include <cstdlib>
 
 // The one application object, as the framework has it: constructed before main runs.
 static CPELRINApp theApp;
@@ -67,6 +68,8 @@ int main(int argc, char* argv[])
             return UsageError("--lang takes en or zh, not " + parser.value(language));
         }
         theApp.SetLanguage(*chosen);
+        // The installer the window starts speaks the same language.
+        setenv(pelrin::LanguageVariable, pelrin::LanguageName(*chosen), 1);
     }
     return theApp.Run();
 }

@@ -65,8 +65,18 @@ Language LanguageOfLocale(const char* language, const char* lcAll, const char* l
     return LanguageOfName(locale).value_or(Language::Chinese);
 }
 
+const char* LanguageName(Language language)
+{
+    return language == Language::English ? "en" : "zh";
+}
+
 Language LanguageFromEnvironment()
 {
+    if (const char* chosen = std::getenv(LanguageVariable)) {
+        if (const auto language = ParseLanguage(chosen)) {
+            return *language;
+        }
+    }
     return LanguageOfLocale(std::getenv("LANGUAGE"), std::getenv("LC_ALL"),
                             std::getenv("LC_MESSAGES"), std::getenv("LANG"));
 }

@@ -24,7 +24,15 @@ enum class Language
 [[nodiscard]] Language LanguageOfLocale(const char* language, const char* lcAll,
                                         const char* lcMessages, const char* lang);
 
-// LanguageOfLocale over this process's environment.
+// The variable that carries a language chosen on a command line (pelrin --lang) to the
+// programs started from there: "en" or "zh", over the locale's.
+constexpr const char* LanguageVariable = "PELRIN_LANG";
+
+// The language of LanguageVariable when it names one, else LanguageOfLocale over this
+// process's environment.
 [[nodiscard]] Language LanguageFromEnvironment();
+
+// The name ParseLanguage takes for that language.
+[[nodiscard]] const char* LanguageName(Language language);
 
 } // namespace pelrin

@@ -18,6 +18,7 @@ struct TestEnvironment
         // the one running the tests; a test of another language asks for it.
         setenv("LC_ALL", "C.UTF-8", 1);
         unsetenv("LANGUAGE");
+        unsetenv("PELRIN_LANG");
     }
 };
 

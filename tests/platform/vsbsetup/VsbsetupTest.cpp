@@ -27,7 +27,8 @@ class VsbsetupTest : public ::testing::Test
 protected:
     // Runs vsbsetup to its end with a PATH of our own; returns its exit status.
     int Run(std::vector<std::string> extraEnv, std::string* summary = nullptr,
-            const std::string& program = BuiltProgram("vsbsetup"))
+            const std::string& program = BuiltProgram("vsbsetup"),
+            std::string_view headline = "虚拟串口驱动安装")
     {
         std::vector<std::string> env = m_bus.Environment();
         env.push_back("DISPLAY=");
@@ -40,7 +41,7 @@ protected:
         EXPECT_TRUE(setup.Start({program, "--no-gui"}, env));
         // The headline, then the one-line outcome.
         std::string line;
-        EXPECT_TRUE(setup.WaitForLine("虚拟串口驱动安装", 30000));
+        EXPECT_TRUE(setup.WaitForLine(headline, 30000)) << headline;
         EXPECT_TRUE(setup.WaitForLine("", 30000, &line));
         if (summary) {
             *summary = line;
@@ -53,6 +54,27 @@ protected:
     TempDir m_tools;
     TempDir m_home;
 };
+
+TEST_F(VsbsetupTest, HeadlineSpeaksTheChosenLanguage)
+{
+    constexpr std::string_view English = "The virtual serial port driver is installed";
+    const struct
+    {
+        std::vector<std::string> env;
+        std::string_view headline;
+    } cases[] = {
+        {{"LC_ALL=en_US.UTF-8"}, English},
+        {{"PELRIN_LANG=en"}, English}, // as the window started with --lang en passes it on
+        {{"LC_ALL=en_US.UTF-8", "PELRIN_LANG=zh"}, "虚拟串口驱动安装成功"},
+        {{"LC_ALL=zh_CN.UTF-8"}, "虚拟串口驱动安装成功"},
+    };
+    for (const auto& c : cases) {
+        std::string summary;
+        const int status = Run(c.env, &summary, BuiltProgram("vsbsetup"), c.headline);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.headline;
+        EXPECT_EQ(summary.rfind("vspbusd is running", 0), 0u) << summary;
+    }
+}
 
 TEST_F(VsbsetupTest, WithoutSystemdStartsTheDaemonDirectly)
 {

@@ -183,6 +183,11 @@ void LanguageWalkTest::initTestCase()
     res::InstallFontSubstitutes();
     m_dir = new TempDir;
     QVERIFY(chdir(m_dir->Path().c_str()) == 0);
+    // Damaged data files, so the logs start with what the window says about them.
+    for (const char* file : {"VCom.inf", "namecom.inf"}) {
+        QFile damaged(QString::fromLatin1(file));
+        QVERIFY(damaged.open(QIODevice::WriteOnly) && damaged.write("abc", 3) == 3);
+    }
     m_english = EnglishTexts();
     QVERIFY2(m_english.size() > 100, "the translation file cannot be read");
     m_app = new CPELRINApp;
@@ -282,6 +287,8 @@ void LanguageWalkTest::commandsWithoutADevice()
     Check(boxes, "message boxes");
     const QStringList logs = Texts(Frame()->findChild<CCoolTabCtrl*>());
     QVERIFY(logs.size() > 2);
+    QVERIFY(logs.join('\n').contains(QStringLiteral("VCom.inf")));
+    QVERIFY(logs.join('\n').contains(QStringLiteral("namecom.inf")));
     Check(logs, "logs");
 }
 

@@ -65,5 +65,15 @@ std::string LineNoticeFolder(const std::string& linkPath)
 
 std::string LineNoticeName(const std::string& linkPath)
 {
-    return linkPath.substr(NameStart(linkPath)) + ".line";
+    return PairEndName(linkPath) + ".line";
+}
+
+std::string PairControlSocket(const std::string& linkPath)
+{
+    return LineNoticeFolder(linkPath) + "/control.sock";
+}
+
+std::string PairEndName(const std::string& linkPath)
+{
+    return linkPath.substr(NameStart(linkPath));
 }

@@ -27,3 +27,8 @@ struct LineNotice
 // "$VCOM_DIR/.vspbusd/CON5.line". The folder and the file name, apart.
 [[nodiscard]] std::string LineNoticeFolder(const std::string& linkPath);
 [[nodiscard]] std::string LineNoticeName(const std::string& linkPath);
+
+// The pair daemon's control socket in that folder ("$VCOM_DIR/.vspbusd/control.sock"),
+// and the end's own name ("CON5"), which a bridge asks the daemon for.
+[[nodiscard]] std::string PairControlSocket(const std::string& linkPath);
+[[nodiscard]] std::string PairEndName(const std::string& linkPath);

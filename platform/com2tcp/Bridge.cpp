@@ -1,5 +1,6 @@
 #include "platform/com2tcp/Bridge.h"
 
+#include "core/LineSettings.h"
 #include "core/MonotonicClock.h"
 
 #include "platform/com2tcp/TuneConnection.h"
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -22,6 +24,19 @@ constexpr std::size_t ReplyReserve = 512;
 constexpr int FirstBackoffMs = 100;
 constexpr int MaxBackoffMs = 2000;
 constexpr int ConnectTimeoutMs = 5000;
+// How long a clean end on the direct path waits for the peer to take what was read.
+constexpr int FinalSendMs = 1000;
+
+std::string RingText(const ByteRing& ring)
+{
+    iovec parts[2];
+    const int count = ring.Readable(parts);
+    std::string bytes;
+    for (int i = 0; i < count; ++i) {
+        bytes.append(static_cast<const char*>(parts[i].iov_base), parts[i].iov_len);
+    }
+    return bytes;
+}
 
 bool Retryable(int err)
 {
@@ -49,6 +64,7 @@ bool Bridge::Run()
             m_report.Tick();
         }
         if (m_finished) {
+            EndDirectPath();
             m_report.Finished();
             return true;
         }
@@ -63,10 +79,15 @@ bool Bridge::Start(std::string* error)
         !m_serial.Open(m_options.devicePath, error)) {
         return false;
     }
-    m_report.DeviceOpen(m_options.devicePath);
+    if (m_options.direct) {
+        TakeDirectPath();
+    }
+    m_report.DeviceOpen(m_options.devicePath, m_direct.Held());
     if (m_options.telnet && m_options.rfc2217) {
         m_lineWatch.Start(m_options.devicePath);
-        m_notice = m_lineWatch.Read();
+        if (!m_direct.Held()) {
+            m_notice = m_lineWatch.Read();
+        }
     }
     if (m_options.ServerMode()) {
         if (!m_listener.Listen(m_options.port, error)) {
@@ -80,15 +101,133 @@ bool Bridge::Start(std::string* error)
     return true;
 }
 
+void Bridge::TakeDirectPath()
+{
+    std::string why;
+    if (!m_direct.Take(m_options.devicePath, m_serial.Fd(), &why)) {
+        if (!why.empty()) {
+            LinkReport::Tell("direct path refused: " + why + "; relaying through the pair daemon");
+        }
+        return;
+    }
+    m_handedOver = m_direct.TakeTowardBridge();
+    m_handedOverPos = 0;
+    const std::string towardApplication = m_direct.TakeTowardApplication();
+    // Never more than the daemon's buffer, which is no larger than the ring.
+    (void)m_toSerial.Append(reinterpret_cast<const std::uint8_t*>(towardApplication.data()),
+                            towardApplication.size());
+    // The application's line as it is now; its changes come as status bytes.
+    LineNotice notice;
+    std::string error;
+    if (!ReadLineSettings(m_direct.Master(), notice.settings, &error)) {
+        LinkReport::Tell(m_options.devicePath + ": " + error);
+    }
+    m_notice = notice;
+}
+
+void Bridge::LeaveDirectPath()
+{
+    m_direct.Drop();
+    LinkReport::Tell("the pair daemon took back " + m_options.devicePath + "; relaying through it");
+    m_notice = m_lineWatch.Read();
+}
+
+void Bridge::EndDirectPath()
+{
+    if (!m_direct.Held()) {
+        return;
+    }
+    // What was read from the application goes out while the peer takes it.
+    const std::int64_t deadline = MonotonicMs() + FinalSendMs;
+    while (m_network == Network::Connected && !m_toNetwork.Empty() && MsUntil(deadline) > 0) {
+        pollfd fd{m_connection.Get(), POLLOUT, 0};
+        if (poll(&fd, 1, MsUntil(deadline)) > 0) {
+            WriteNetwork();
+        }
+    }
+    DecodePending();
+    if (!m_toSerial.Empty()) {
+        (void)WriteSerial(nullptr);
+    }
+    // Raw bytes not sent go back to the pair; telnet-framed ones are no longer the
+    // application's bytes and go down with the connection.
+    std::string towardBridge = m_options.telnet ? std::string() : RingText(m_toNetwork);
+    towardBridge.append(m_handedOver, m_handedOverPos);
+    m_direct.GiveBack(RingText(m_toSerial), towardBridge);
+}
+
+ssize_t Bridge::ReadDevice(iovec* parts, int count)
+{
+    if (m_handedOverPos < m_handedOver.size()) {
+        std::size_t copied = 0;
+        for (int i = 0; i < count && m_handedOverPos < m_handedOver.size(); ++i) {
+            const std::size_t n = std::min(parts[i].iov_len, m_handedOver.size() - m_handedOverPos);
+            std::memcpy(parts[i].iov_base, m_handedOver.data() + m_handedOverPos, n);
+            m_handedOverPos += n;
+            copied += n;
+        }
+        if (m_handedOverPos == m_handedOver.size()) {
+            std::string().swap(m_handedOver);
+            m_handedOverPos = 0;
+        }
+        return static_cast<ssize_t>(copied);
+    }
+    if (!m_direct.Held()) {
+        return readv(m_serial.Fd(), parts, count);
+    }
+    // Packet mode: a byte ahead of every read, 0 before data, else a status alone.
+    std::uint8_t header = 0;
+    iovec withHeader[3] = {{&header, 1}, {}, {}};
+    for (int i = 0; i < count && i < 2; ++i) {
+        withHeader[1 + i] = parts[i];
+    }
+    const ssize_t n = readv(m_direct.Master(), withHeader, 1 + std::min(count, 2));
+    if (n > 0 && header != 0) {
+        ApplicationStatus(header);
+    }
+    if (n == 1 || (n > 0 && header != 0)) {
+        errno = EAGAIN;
+        return -1;
+    }
+    return n > 0 ? n - 1 : n;
+}
+
+void Bridge::ReadStatus()
+{
+    std::uint8_t header = 0;
+    if (read(m_direct.Master(), &header, 1) == 1 && header != 0) {
+        ApplicationStatus(header);
+    }
+}
+
+void Bridge::ApplicationStatus(std::uint8_t status)
+{
+    LineNotice now = m_notice.value_or(LineNotice{});
+    if (status & TIOCPKT_IOCTL) {
+        // A program that cleared EXTPROC would otherwise leave the next change unseen.
+        (void)KeepExtendedProcessing(m_direct.Master());
+        std::string error;
+        if (!ReadLineSettings(m_direct.Master(), now.settings, &error)) {
+            LinkReport::Tell(m_options.devicePath + ": " + error);
+        }
+    }
+    if (status & TIOCPKT_FLUSHREAD) {
+        ++now.inputFlushes;
+    }
+    if (status & TIOCPKT_FLUSHWRITE) {
+        ++now.outputFlushes;
+    }
+    ApplyNotice(now);
+}
+
 bool Bridge::Step(std::string* error)
 {
-    pollfd fds[4] = {
-        {m_signals.Fd(), POLLIN, 0},
-        {m_serial.Fd(), SerialEvents(), 0},
-        {NetworkFd(), NetworkEvents(), 0},
-        {m_lineWatch.Fd(), POLLIN, 0},
+    pollfd fds[5] = {
+        {m_signals.Fd(), POLLIN, 0},       {DeviceFd(), SerialEvents(), 0},
+        {NetworkFd(), NetworkEvents(), 0}, {m_lineWatch.Fd(), POLLIN, 0},
+        {m_direct.HoldFd(), POLLIN, 0},
     };
-    const int ready = poll(fds, 4, PollTimeoutMs());
+    const int ready = poll(fds, 5, PollTimeoutMs());
     if (ready < 0 && errno != EINTR) {
         if (error) {
             *error = std::string("poll: ") + std::strerror(errno);
@@ -103,16 +242,24 @@ bool Bridge::Step(std::string* error)
         m_finished = true;
         return false;
     }
-    if (ready > 0 && (fds[3].revents & POLLIN) && m_lineWatch.Woken()) {
+    if (ready > 0 && fds[4].revents != 0) {
+        LeaveDirectPath();
+    }
+    if (ready > 0 && (fds[3].revents & POLLIN) && m_lineWatch.Woken() && !m_direct.Held()) {
         LineChanged();
     }
     // Serial side first: draining the ring towards the device makes room for what the
-    // network side reads next.
-    const short serial = ready > 0 ? fds[1].revents : 0;
+    // network side reads next. What was handed over is read as if the master had it.
+    short serial = ready > 0 && fds[1].fd == DeviceFd() ? fds[1].revents : 0;
+    if (m_handedOverPos < m_handedOver.size() && SerialReadable()) {
+        serial |= POLLIN;
+    }
     if ((serial & POLLOUT) && !WriteSerial(error)) {
         return false;
     }
-    if (serial & (POLLIN | POLLHUP | POLLERR)) {
+    if (m_direct.Held() && (serial & (POLLIN | POLLPRI)) && !SerialReadable()) {
+        ReadStatus(); // a line change while the bytes wait
+    } else if (serial & (POLLIN | POLLHUP | POLLERR)) {
         if (!ReadSerial(error)) {
             return false;
         }
@@ -134,7 +281,15 @@ short Bridge::SerialEvents() const
     if (SerialReadable()) {
         events |= POLLIN;
     }
+    if (m_direct.Held()) {
+        events |= POLLPRI; // the application's line changes, whatever the bytes do
+    }
     return events;
+}
+
+int Bridge::DeviceFd() const
+{
+    return m_direct.Held() ? m_direct.Master() : m_serial.Fd();
 }
 
 bool Bridge::SerialReadable() const
@@ -190,6 +345,9 @@ short Bridge::NetworkEvents() const
 
 int Bridge::PollTimeoutMs() const
 {
+    if (m_handedOverPos < m_handedOver.size() && SerialReadable()) {
+        return 0; // no descriptor tells of these bytes
+    }
     const int counters = m_report.MsUntilCounters();
     if (m_network != Network::Waiting && m_network != Network::Connecting) {
         return counters;
@@ -207,7 +365,8 @@ bool Bridge::ReadSerial(std::string* error)
         // Read no more than fits when every byte is 0xFF and doubles.
         std::uint8_t scratch[RingSize / 2];
         const std::size_t want = std::min((m_toNetwork.Free() - ReplyReserve) / 2, sizeof scratch);
-        n = read(m_serial.Fd(), scratch, want);
+        iovec part{scratch, want};
+        n = ReadDevice(&part, 1);
         if (n > 0) {
             m_report.FromDevice(static_cast<std::size_t>(n));
             (void)m_codec.Encode({scratch, static_cast<std::size_t>(n)}, m_toNetwork);
@@ -215,7 +374,7 @@ bool Bridge::ReadSerial(std::string* error)
     } else {
         iovec parts[2];
         const int count = m_toNetwork.Writable(parts);
-        n = readv(m_serial.Fd(), parts, count);
+        n = ReadDevice(parts, count);
         if (n > 0) {
             m_report.FromDevice(static_cast<std::size_t>(n));
             m_toNetwork.Commit(static_cast<std::size_t>(n));
@@ -237,7 +396,7 @@ bool Bridge::WriteSerial(std::string* error)
 {
     iovec parts[2];
     const int count = m_toSerial.Readable(parts);
-    const ssize_t n = writev(m_serial.Fd(), parts, count);
+    const ssize_t n = writev(DeviceFd(), parts, count);
     if (n >= 0) {
         m_report.ToDevice(static_cast<std::size_t>(n));
         m_toSerial.Consume(static_cast<std::size_t>(n));
@@ -381,22 +540,25 @@ void Bridge::PumpComPort()
 
 void Bridge::LineChanged()
 {
-    const std::optional<LineNotice> now = m_lineWatch.Read();
-    if (!now) {
-        return;
+    if (const std::optional<LineNotice> now = m_lineWatch.Read()) {
+        ApplyNotice(*now);
     }
+}
+
+void Bridge::ApplyNotice(const LineNotice& now)
+{
     std::uint8_t purges = 0;
-    if (m_notice && now->inputFlushes != m_notice->inputFlushes) {
+    if (m_notice && now.inputFlushes != m_notice->inputFlushes) {
         // The application discarded its input: what is still on its way to it goes too.
         m_toSerial.Clear();
         purges |= ComPortClient::PurgeReceived;
     }
-    if (m_notice && now->outputFlushes != m_notice->outputFlushes) {
+    if (m_notice && now.outputFlushes != m_notice->outputFlushes) {
         purges |= ComPortClient::PurgeTransmit;
     }
     m_notice = now;
     if (m_comPortAgreed) {
-        m_comPort.Want(now->settings);
+        m_comPort.Want(now.settings);
         m_comPort.RequestPurge(purges);
         PumpComPort();
         if (m_network == Network::Connected && !m_toNetwork.Empty()) {

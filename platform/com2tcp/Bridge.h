@@ -6,6 +6,7 @@
 #include "platform/com2tcp/BridgeOptions.h"
 #include "platform/com2tcp/ComPortClient.h"
 #include "platform/com2tcp/DeviceLock.h"
+#include "platform/com2tcp/DirectPath.h"
 #include "platform/com2tcp/LineWatch.h"
 #include "platform/com2tcp/LinkReport.h"
 #include "platform/com2tcp/SerialDevice.h"
@@ -22,6 +23,10 @@
 // poll() loop. Each direction has its own ring; a side is read only while the ring that
 // its bytes go to has room, and written only while its ring has bytes, so a slow side
 // holds back its own source (nothing is dropped) and never the other direction.
+//
+// On a pair's peer end the bridge takes the application end's pty master from the pair
+// daemon and relays it itself (DirectPath), unless told not to; the device then stays open
+// for the pair's sake and is read only for what it held when the master was taken.
 //
 // What happens to the link is told through LinkReport: report lines for the starter,
 // readable lines on standard error (what the RFC 2217 peer said goes to standard error).
@@ -54,6 +59,21 @@ private:
     bool NetworkReadable() const;
     int PollTimeoutMs() const;
 
+    // The device, or the application end's master on the direct path.
+    int DeviceFd() const;
+    void TakeDirectPath();
+    // The daemon ended the hold: the device is the way again.
+    void LeaveDirectPath();
+    // A clean end on the direct path: what was read goes out, what could not be written
+    // goes back to the daemon.
+    void EndDirectPath();
+    // Reads into parts from what the direct path handed over, the master (without its
+    // packet header) or the device; as read(), -1 with EAGAIN when only a status came.
+    ssize_t ReadDevice(iovec* parts, int count);
+    // A status byte of the master: the application changed its line or flushed.
+    void ApplicationStatus(std::uint8_t status);
+    void ReadStatus();
+
     bool ReadSerial(std::string* error);
     bool WriteSerial(std::string* error);
     void ReadNetwork();
@@ -64,6 +84,7 @@ private:
     // RFC 2217: settings and purges to the peer once it agreed, and when the line changes.
     void PumpComPort();
     void LineChanged();
+    void ApplyNotice(const LineNotice& now);
     LineSettings CurrentSettings() const;
     void BeginConnect();
     void Connected(UniqueFd connection);
@@ -75,6 +96,9 @@ private:
     BridgeOptions m_options;
     BridgeLock m_lock; // held for the bridge's whole life
     SerialDevice m_serial;
+    DirectPath m_direct;
+    std::string m_handedOver; // toward the network, read before the master
+    std::size_t m_handedOverPos = 0;
     TerminationSignals m_signals;
     TcpListener m_listener;
     TcpConnector m_connector;

@@ -39,12 +39,14 @@ enum OptionKey : int
     TelnetKey = 1,
     NoRfc2217Key,
     ReportFdKey,
+    NoDirectKey,
 };
 
 constexpr option Options[] = {
     {"telnet", no_argument, nullptr, TelnetKey},
     {"no-rfc2217", no_argument, nullptr, NoRfc2217Key},
     {"report-fd", required_argument, nullptr, ReportFdKey},
+    {"no-direct", no_argument, nullptr, NoDirectKey},
 };
 
 } // namespace
@@ -60,6 +62,7 @@ bool BridgeOptions::Parse(int argc, const char* const* argv, BridgeOptions& opti
         }
         options.telnet = options.telnet || key == TelnetKey;
         options.rfc2217 = options.rfc2217 && key != NoRfc2217Key;
+        options.direct = options.direct && key != NoDirectKey;
         return true;
     };
     switch (cmdline::Parse(argc, argv, Options, take, operands, error)) {
@@ -100,8 +103,8 @@ bool BridgeOptions::Parse(int argc, const char* const* argv, BridgeOptions& opti
 
 const char* BridgeOptions::Usage()
 {
-    return "Usage: com2tcp [--telnet [--no-rfc2217]] [--report-fd N] <device path> [<host>] "
-           "<port>\n"
+    return "Usage: com2tcp [--telnet [--no-rfc2217]] [--report-fd N] [--no-direct] <device path> "
+           "[<host>] <port>\n"
            "Bridges a serial device to TCP.\n"
            "  with <host>     connect to <host>:<port>, reconnecting whenever the\n"
            "                  connection is down\n"
@@ -113,6 +116,8 @@ const char* BridgeOptions::Usage()
            "  --no-rfc2217    with --telnet: do not offer the line settings\n"
            "  --report-fd N   write the link reports to descriptor N (default: standard\n"
            "                  output, unless it is a terminal)\n"
+           "  --no-direct     on a virtual pair's end, relay through the pair daemon\n"
+           "                  instead of taking the application's end\n"
            "  --help          show this text\n"
            "  --version       show the version\n";
 }

@@ -6,12 +6,15 @@
 // What the command line asks for:
 //   com2tcp [--telnet [--no-rfc2217]] <device path> <host> <port>   connect (client)
 //   com2tcp [--telnet [--no-rfc2217]] <device path> <port>          listen (server)
-// --report-fd N sends the link reports to descriptor N instead of standard output.
+// --report-fd N sends the link reports to descriptor N instead of standard output;
+// --no-direct relays a pair end through the pair daemon.
 struct BridgeOptions
 {
     bool telnet = false;
     // With telnet: offer the Com Port Control Option (RFC 2217) on each connection.
     bool rfc2217 = true;
+    // On a pair's peer end: relay the application's end directly (DirectPath).
+    bool direct = true;
     bool help = false;
     bool version = false;
     int reportFd = -1; // -1: standard output, unless that is a terminal

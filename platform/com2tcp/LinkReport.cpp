@@ -36,10 +36,11 @@ void LinkReport::SendTo(int fd)
     }
 }
 
-void LinkReport::DeviceOpen(const std::string& path)
+void LinkReport::DeviceOpen(const std::string& path, bool direct)
 {
-    Send(FormatReportLine("open", {{"device", path}}));
-    Tell("device " + path + " open");
+    Send(FormatReportLine("open", {{"device", path}, {"path", direct ? "direct" : "device"}}));
+    Tell("device " + path + " open" +
+         (direct ? ", relaying the application's end of the pair directly" : ""));
 }
 
 void LinkReport::Listening(unsigned port)

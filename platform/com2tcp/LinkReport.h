@@ -25,7 +25,8 @@ public:
     // Report lines go to fd from now on (kept open until the end), -1 for nowhere.
     void SendTo(int fd);
 
-    void DeviceOpen(const std::string& path);
+    // direct: the bridge relays the application end of a pair itself (DirectPath).
+    void DeviceOpen(const std::string& path, bool direct);
     void Listening(unsigned port);
     // Every connection attempt of the client; only the first of a series is told.
     void Connecting(const std::string& peer);

@@ -29,9 +29,15 @@ void RaiseDescriptorLimit()
 } // namespace
 
 BusDaemon::BusDaemon(BusPaths paths)
-    : m_paths(paths), m_bus(paths),
-      m_server(m_loop, [this](const std::vector<std::string_view>& words,
-                              ControlServer::Answer answer) { Serve(words, std::move(answer)); })
+    : m_paths(paths), m_bus(paths), m_holds(m_loop, m_bus),
+      m_server(
+          m_loop,
+          [this](const std::vector<std::string_view>& words, ControlServer::Answer answer) {
+              Serve(words, std::move(answer));
+          },
+          [this](const std::vector<std::string_view>& words, UniqueFd& connection) {
+              return TakeOver(words, connection);
+          })
 {}
 
 BusDaemon::~BusDaemon()
@@ -159,8 +165,13 @@ std::string BusDaemon::Handle(const std::vector<std::string_view>& words)
         return m_bus.Exists(arg(1)) ? OkReply() : ErrorReply(VSPD_E_NOT_FOUND, "no port " + arg(1));
     }
     if (verb == "delete" && words.size() == 2) {
+        const std::string peer = m_bus.PeerOf(arg(1));
         const std::uint32_t code = m_bus.Delete(arg(1), &message);
-        return code == VSPD_OK ? OkReply() : ErrorReply(code, message);
+        if (code != VSPD_OK) {
+            return ErrorReply(code, message);
+        }
+        m_holds.End(peer);
+        return OkReply();
     }
     if (verb == "quit" && words.size() == 1) {
         LogLine("stopping on request");
@@ -170,9 +181,19 @@ std::string BusDaemon::Handle(const std::vector<std::string_view>& words)
     return ErrorReply(VSPD_E_INVALID, "unknown request");
 }
 
+bool BusDaemon::TakeOver(const std::vector<std::string_view>& words, UniqueFd& connection)
+{
+    if (words.size() != 2 || words[0] != "take" || !IsValidPortName(words[1])) {
+        return false; // answered by Handle, an invalid name included
+    }
+    m_holds.Take(std::move(connection), std::string(words[1]));
+    return true;
+}
+
 void BusDaemon::Shutdown()
 {
     m_server.Close();
+    m_holds.Close();
     m_bus.CloseAll();
     if (m_signalFd >= 0) {
         close(m_signalFd);

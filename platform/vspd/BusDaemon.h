@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/vspd/BridgeHolds.h"
 #include "platform/vspd/BusPaths.h"
 #include "platform/vspd/ControlServer.h"
 #include "platform/vspd/PairBus.h"
@@ -37,6 +38,8 @@ public:
 private:
     void Serve(const std::vector<std::string_view>& words, ControlServer::Answer answer);
     std::string Handle(const std::vector<std::string_view>& words);
+    // The direct path's "take CON5": the connection stays with the hold.
+    bool TakeOver(const std::vector<std::string_view>& words, UniqueFd& connection);
     // Records the pairs created this round and answers their callers.
     void AnswerCreates();
     void Shutdown();
@@ -45,6 +48,7 @@ private:
     PidFile m_pidFile;
     PollLoop m_loop;
     PairBus m_bus;
+    BridgeHolds m_holds;
     ControlServer m_server;
     int m_signalFd = -1;
     // The callers of creates waiting for the record to be saved, at the end of the round.

@@ -25,8 +25,8 @@ constexpr long long IdleGraceMs = 100;
 
 } // namespace
 
-ControlServer::ControlServer(PollLoop& loop, Handler handler)
-    : m_loop(loop), m_handler(std::move(handler))
+ControlServer::ControlServer(PollLoop& loop, Handler handler, TakeOver takeOver)
+    : m_loop(loop), m_handler(std::move(handler)), m_takeOver(std::move(takeOver))
 {}
 
 ControlServer::~ControlServer()
@@ -259,9 +259,17 @@ void ControlServer::Ask(std::uint64_t id, Client& client, std::size_t length)
     std::string request = std::move(client.input);
     client.input.clear();
     request.resize(length);
+    const std::vector<std::string_view> words = SplitWords(request);
+    UniqueFd connection(client.fd);
+    if (m_takeOver && m_takeOver(words, connection)) {
+        // Its descriptor is watched by its new owner now (which replaced our watch).
+        m_clients.erase(id);
+        return;
+    }
+    client.fd = connection.Release();
     // The handler may answer at once, which flushes and may end the connection: client
     // is not used past this call.
-    m_handler(SplitWords(request), [this, id](std::string reply) { Reply(id, std::move(reply)); });
+    m_handler(words, [this, id](std::string reply) { Reply(id, std::move(reply)); });
 }
 
 void ControlServer::Reply(std::uint64_t id, std::string reply)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/PollLoop.h"
+#include "core/UniqueFd.h"
 
 #include <cstdint>
 #include <functional>
@@ -19,6 +20,8 @@ namespace vspd {
 // listening socket's backlog. When the table is full and someone waits, the oldest
 // connection that has not sent its request for a moment makes room, so idle
 // connections cannot lock callers out.
+//
+// A request that is taken over (the direct path's "take") leaves with its connection.
 class ControlServer
 {
 public:
@@ -29,7 +32,12 @@ public:
     // Turns a request's words into a reply through answer.
     using Handler = std::function<void(const std::vector<std::string_view>& words, Answer answer)>;
 
-    ControlServer(PollLoop& loop, Handler handler);
+    // Offered each request before the handler: true when it took the connection (it then
+    // watches, answers and keeps it itself), false to leave the request to the handler.
+    using TakeOver =
+        std::function<bool(const std::vector<std::string_view>& words, UniqueFd& connection)>;
+
+    ControlServer(PollLoop& loop, Handler handler, TakeOver takeOver = {});
     ~ControlServer();
     ControlServer(const ControlServer&) = delete;
     ControlServer& operator=(const ControlServer&) = delete;
@@ -71,6 +79,7 @@ private:
 
     PollLoop& m_loop;
     Handler m_handler;
+    TakeOver m_takeOver;
     int m_listen = -1;
     std::string m_socketPath;
     // In accept order, by a number never reused, so a late answer finds its own caller.

@@ -1,7 +1,7 @@
 #include "platform/vspd/HolderStore.h"
 
+#include "core/FdPassing.h"
 #include "platform/vspd/DaemonLog.h"
-#include "platform/vspd/FdPassing.h"
 
 #include <cerrno>
 #include <csignal>

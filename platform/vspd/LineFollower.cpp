@@ -7,29 +7,9 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace vspd {
-namespace {
-
-// The kernel reports line changes only while the line has EXTPROC. A program that builds
-// its settings from nothing (c_lflag = 0) clears it; that change is still reported, and
-// the flag is put back then, so the next program on the port is followed too.
-bool KeepExtendedProcessing(int slave)
-{
-    termios tio{};
-    if (tcgetattr(slave, &tio) != 0) {
-        return false;
-    }
-    if (tio.c_lflag & EXTPROC) {
-        return true;
-    }
-    tio.c_lflag |= EXTPROC;
-    return tcsetattr(slave, TCSANOW, &tio) == 0;
-}
-
-} // namespace
 
 LineFollower::~LineFollower()
 {

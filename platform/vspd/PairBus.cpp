@@ -218,6 +218,60 @@ bool PairBus::Exists(const std::string& name) const
     return false;
 }
 
+std::uint32_t PairBus::HandOver(const std::string& peerName, VirtualPair::Handover& handover,
+                                std::string* message)
+{
+    VirtualPair* pair = WithPeer(peerName);
+    if (!pair) {
+        *message = "no pair with the peer end " + peerName;
+        return VSPD_E_NOT_FOUND;
+    }
+    if (pair->Held()) {
+        *message = peerName + " is held by a bridge already";
+        return VSPD_E_BUSY;
+    }
+    RelayLoop& relay = *m_relayOf.at(pair);
+    relay.Remove(*pair); // no relay thread touches the pair from here
+    if (!pair->HandOver(handover, message)) {
+        relay.Add(*pair, Keeper());
+        return VSPD_E_BUSY;
+    }
+    LogLine("pair " + pair->PortName() + "/" + peerName + ": held by the bridge on " + peerName);
+    return VSPD_OK;
+}
+
+void PairBus::TakeBack(const std::string& peerName, std::string_view towardApplication,
+                       std::string_view towardBridge)
+{
+    VirtualPair* pair = WithPeer(peerName);
+    if (pair && pair->Held()) {
+        pair->TakeBack(towardApplication, towardBridge);
+        m_relayOf.at(pair)->Add(*pair, Keeper());
+        LogLine("pair " + pair->PortName() + "/" + peerName + ": taken back from the bridge (" +
+                std::to_string(towardApplication.size()) + " bytes given back)");
+    }
+}
+
+std::string PairBus::PeerOf(const std::string& portName) const
+{
+    for (const auto& pair : m_pairs) {
+        if (pair->PortName() == portName) {
+            return pair->PeerName();
+        }
+    }
+    return {};
+}
+
+VirtualPair* PairBus::WithPeer(const std::string& peerName) const
+{
+    for (const auto& pair : m_pairs) {
+        if (pair->PeerName() == peerName) {
+            return pair.get();
+        }
+    }
+    return nullptr;
+}
+
 std::vector<std::string> PairBus::Names() const
 {
     std::vector<std::string> names;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -48,6 +49,16 @@ public:
     std::uint32_t Delete(const std::string& portName, std::string* message);
     [[nodiscard]] bool Exists(const std::string& name) const;
 
+    // The direct path of the bridge on peerName's end (VirtualPair::HandOver): 0 with
+    // handover filled, or a code of enum vspd_error with *message. TakeBack does nothing
+    // when the pair is gone.
+    std::uint32_t HandOver(const std::string& peerName, VirtualPair::Handover& handover,
+                           std::string* message);
+    void TakeBack(const std::string& peerName, std::string_view towardApplication,
+                  std::string_view towardBridge);
+    // The other end of portName's pair, empty when there is none.
+    [[nodiscard]] std::string PeerOf(const std::string& portName) const;
+
     // Both ends of every pair, oldest pair first.
     [[nodiscard]] std::vector<std::string> Names() const;
 
@@ -56,6 +67,7 @@ public:
     void CloseAll();
 
 private:
+    [[nodiscard]] VirtualPair* WithPeer(const std::string& peerName) const;
     [[nodiscard]] bool NameTaken(const std::string& name) const;
     [[nodiscard]] bool SaveRecord(std::string* message) const;
     void KeepUnreadableRecord() const;

@@ -1,13 +1,13 @@
 #include "platform/vspd/PtyHolder.h"
 
+#include "core/FdPassing.h"
 #include "core/UniqueFd.h"
 #include "platform/vspd/DaemonLog.h"
-#include "platform/vspd/FdPassing.h"
 
 #include <cerrno>
 #include <map>
-#include <string>
 #include <poll.h>
+#include <string>
 #include <sys/inotify.h>
 #include <sys/socket.h>
 #include <unistd.h>

@@ -67,6 +67,23 @@ ssize_t RelayBuffer::Fill(int fd, std::uint8_t* status)
     }
 }
 
+std::string RelayBuffer::TakeAll()
+{
+    iovec parts[2];
+    const int count = m_ring.Readable(parts);
+    std::string bytes;
+    for (int i = 0; i < count; ++i) {
+        bytes.append(static_cast<const char*>(parts[i].iov_base), parts[i].iov_len);
+    }
+    m_ring.Clear();
+    return bytes;
+}
+
+std::size_t RelayBuffer::Append(std::string_view bytes)
+{
+    return m_ring.Append(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+}
+
 ssize_t RelayBuffer::DrainTo(int fd)
 {
     ssize_t total = 0;

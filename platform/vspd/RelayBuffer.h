@@ -3,6 +3,8 @@
 #include "core/ByteRing.h"
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <sys/types.h>
 
 namespace vspd {
@@ -36,6 +38,11 @@ public:
     ssize_t DrainTo(int fd);
 
     void Clear() { m_ring.Clear(); }
+
+    // Everything it holds, taken out, oldest first; and bytes put at its end (as many
+    // as fit, returned).
+    [[nodiscard]] std::string TakeAll();
+    std::size_t Append(std::string_view bytes);
 
 private:
     // status null: plain reads; else packet-mode reads, their status byte in *status.

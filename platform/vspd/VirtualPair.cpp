@@ -3,9 +3,11 @@
 #include "platform/vspd/DaemonLog.h"
 #include "platform/vspd/OpenerScan.h"
 
+#include "core/ErrorText.h"
 #include "core/MonotonicClock.h"
 
 #include <cerrno>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -172,6 +174,50 @@ void VirtualPair::UpdateInterest()
             }
         }
         m_loop->Change(side.end->Master(), events);
+    }
+}
+
+bool VirtualPair::HandOver(Handover& handover, std::string* error)
+{
+    if (!m_following) {
+        return Fail(error, "the line of " + m_portName + " is not followed");
+    }
+    // What earlier programs on the peer end wrote goes first; the bridge's own bytes
+    // follow it. A full buffer would leave some behind in the pty, to come after them.
+    if (!m_toPort.Full()) {
+        (void)m_toPort.FillFrom(m_peer.Master());
+    }
+    if (m_toPort.Full()) {
+        return Fail(error, m_portName + " is not reading");
+    }
+    handover.master = m_port.Master();
+    handover.towardBridge = m_toPeer.TakeAll();
+    handover.towardApplication = m_toPort.TakeAll();
+    m_held = true;
+    return true;
+}
+
+void VirtualPair::TakeBack(std::string_view towardApplication, std::string_view towardBridge)
+{
+    m_held = false;
+    // Both buffers were empty while the bridge held the pair. What does not fit goes into
+    // the pty behind what the buffer passes on first (there is room: the bridge emptied it).
+    const auto give = [](RelayBuffer& buffer, std::string_view bytes, int master) {
+        while (!bytes.empty()) {
+            bytes.remove_prefix(buffer.Append(bytes));
+            if (buffer.DrainTo(master) <= 0 && !bytes.empty()) {
+                LogLine("dropped " + std::to_string(bytes.size()) +
+                        " bytes given back: the pty is full");
+                return;
+            }
+        }
+    };
+    give(m_toPort, towardApplication, m_port.Master());
+    give(m_toPeer, towardBridge, m_peer.Master());
+    // The application may have changed its line meanwhile: show and tell it as it is.
+    if (m_following) {
+        (void)m_follower.Handle(TIOCPKT_IOCTL);
+        m_follower.PublishChanges();
     }
 }
 

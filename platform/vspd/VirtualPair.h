@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace vspd {
 
@@ -67,6 +68,23 @@ public:
     void Attach(PollLoop& loop);
     void Detach();
 
+    // The direct path: a bridge on the peer end takes the application end's master (in
+    // packet mode, with EXTPROC) and relays it itself; the pair stops relaying until it
+    // is taken back. The bytes on their way in either direction go with the master.
+    struct Handover
+    {
+        int master = -1; // the pair's own descriptor, still the pair's
+        std::string towardBridge;
+        std::string towardApplication;
+    };
+    // Called while no relay thread has the pair, which stays detached while it is held.
+    // False with *error when the pair cannot hand over now: its line not followed, or its
+    // buffer toward the application full.
+    [[nodiscard]] bool HandOver(Handover& handover, std::string* error);
+    // Relaying resumes, first with the bytes given back, each to its side.
+    void TakeBack(std::string_view towardApplication, std::string_view towardBridge);
+    [[nodiscard]] bool Held() const { return m_held; }
+
 private:
     struct Side
     {
@@ -100,6 +118,7 @@ private:
     Side m_peerSide;
     LineFollower m_follower;
     bool m_following = false;
+    bool m_held = false;
     int m_portWatch = -1;
     int m_peerWatch = -1;
     PollLoop* m_loop = nullptr;

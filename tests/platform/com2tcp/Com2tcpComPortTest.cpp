@@ -60,8 +60,13 @@ Bytes ComPort(Bytes parameters)
 }
 
 // A server that agrees: the bridge sends the pair's settings, each change the program
-// on COM5 makes, and a purge for each of its flushes.
-TEST(Com2tcpTelnet, AnAgreeingPeerGetsSettingsChangesAndPurges)
+// on COM5 makes, and a purge for each of its flushes; whether it relays COM5's end itself
+// (true: the direct path) or through the pair daemon.
+class Com2tcpComPort : public testing::TestWithParam<bool>
+{
+};
+
+TEST_P(Com2tcpComPort, AnAgreeingPeerGetsSettingsChangesAndPurges)
 {
     TestPairBus bus;
     std::string error;
@@ -70,9 +75,15 @@ TEST(Com2tcpTelnet, AnAgreeingPeerGetsSettingsChangesAndPurges)
     const int listener = ListenOnLoopback(port);
     ASSERT_GE(listener, 0);
     ChildProcess bridge;
-    ASSERT_TRUE(StartCom2tcp(bridge,
-                             {"--telnet", bus.PortPath("CON5"), "127.0.0.1", std::to_string(port)},
-                             "connected peer="));
+    std::vector<std::string> args{"--telnet", bus.PortPath("CON5"), "127.0.0.1",
+                                  std::to_string(port)};
+    if (!GetParam()) {
+        args.insert(args.begin(), "--no-direct");
+    }
+    std::string open;
+    ASSERT_TRUE(StartCom2tcp(bridge, args, "open device=", &open));
+    EXPECT_NE(open.find(GetParam() ? "path=direct" : "path=device"), std::string::npos) << open;
+    ASSERT_TRUE(bridge.WaitForLine("connected peer=", IoTimeoutMs));
     const int peer = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     ASSERT_GE(peer, 0);
     EXPECT_EQ(ReadFor(peer, 3, IoTimeoutMs), (Bytes{IAC, WILL, COM_PORT}));
@@ -81,7 +92,8 @@ TEST(Com2tcpTelnet, AnAgreeingPeerGetsSettingsChangesAndPurges)
     EXPECT_TRUE(ReadUntil(peer, ComPort({5, 1}), IoTimeoutMs));
     EXPECT_TRUE(bridge.WaitForLine("rfc2217 state=settings line=38400%208N1", IoTimeoutMs));
 
-    const int com = open(bus.PortPath("COM5").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int com =
+        ::open(bus.PortPath("COM5").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(com, 0);
     termios tio{};
     ASSERT_EQ(tcgetattr(com, &tio), 0);
@@ -105,5 +117,8 @@ TEST(Com2tcpTelnet, AnAgreeingPeerGetsSettingsChangesAndPurges)
     close(peer);
     close(listener);
 }
+
+INSTANTIATE_TEST_SUITE_P(DirectAndRelayed, Com2tcpComPort, testing::Bool(),
+                         [](const auto& info) { return info.param ? "direct" : "relayed"; });
 
 } // namespace

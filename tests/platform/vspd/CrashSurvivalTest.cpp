@@ -1,8 +1,8 @@
 // A serial program keeps its port across a crash of the daemon: the pair's ptys are
 // kept outside the daemon (our holder process, or systemd's descriptor store) and the
 // next daemon takes them back, so bytes flow again without the program reopening.
+#include "core/FdPassing.h"
 #include "core/UniqueFd.h"
-#include "platform/vspd/FdPassing.h"
 #include "platform/vspd/vspdctl.h"
 #include "tests/platform/vspd/BusSession.h"
 
@@ -48,7 +48,7 @@ public:
         for (;;) {
             std::string message;
             UniqueFd fd;
-            if (vspd::ReceiveWithDescriptor(m_socket.Get(), message, fd) <= 0) {
+            if (ReceiveWithDescriptor(m_socket.Get(), message, fd) <= 0) {
                 return ready;
             }
             const auto name = Field(message, "FDNAME=");

@@ -1,11 +1,9 @@
-#include "platform/vspd/FdPassing.h"
+#include "core/FdPassing.h"
 
 #include "core/UniqueFd.h"
 
 #include <cerrno>
 #include <cstring>
-
-namespace vspd {
 
 bool SendWithDescriptor(int socket, std::string_view message, int fd, const sockaddr_un* to,
                         socklen_t toLength)
@@ -74,5 +72,3 @@ ssize_t ReceiveWithDescriptor(int socket, std::string& message, UniqueFd& fd)
     message.assign(buffer, static_cast<std::size_t>(n));
     return n;
 }
-
-} // namespace vspd

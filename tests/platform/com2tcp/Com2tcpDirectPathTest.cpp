@@ -1,0 +1,181 @@
+// The direct path: com2tcp on CON5 takes COM5's pty master from the pair daemon and
+// relays it to TCP itself; the daemon relays again once the bridge ends or dies.
+#include "tests/platform/com2tcp/ByteExchange.h"
+#include "tests/platform/com2tcp/Com2tcpRunner.h"
+#include "tests/platform/com2tcp/EchoServer.h"
+#include "tests/platform/com2tcp/TestPairBus.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr int IoTimeoutMs = 60000;
+using Bytes = std::vector<std::uint8_t>;
+
+int OpenEnd(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    termios tio{};
+    if (fd >= 0 && tcgetattr(fd, &tio) == 0) {
+        cfmakeraw(&tio);
+        (void)tcsetattr(fd, TCSANOW, &tio);
+    }
+    return fd;
+}
+
+// Starts the bridge as a client of 127.0.0.1:port and checks which path it took.
+void StartBridge(ChildProcess& bridge, const TestPairBus& bus, int port, bool direct)
+{
+    std::vector<std::string> args{bus.PortPath("CON5"), "127.0.0.1", std::to_string(port)};
+    if (!direct) {
+        args.insert(args.begin(), "--no-direct");
+    }
+    std::string open;
+    ASSERT_TRUE(StartCom2tcp(bridge, args, "open device=", &open));
+    EXPECT_NE(open.find(direct ? "path=direct" : "path=device"), std::string::npos) << open;
+    ASSERT_TRUE(bridge.WaitForLine("connected peer=", IoTimeoutMs));
+}
+
+// Reads until what came ends as data does; empty when the deadline passes first.
+Bytes ReadThroughEnd(int fd, const Bytes& data)
+{
+    const std::size_t tail = 256;
+    Bytes got;
+    while (got.size() < tail ||
+           !std::equal(data.end() - tail, data.end(), got.end() - static_cast<long>(tail))) {
+        const Bytes more = ReadFor(fd, 1, IoTimeoutMs);
+        if (more.empty() || got.size() + more.size() > data.size()) {
+            return {};
+        }
+        got.insert(got.end(), more.begin(), more.end());
+    }
+    return got;
+}
+
+bool Readable(int fd)
+{
+    std::uint8_t byte = 0;
+    return read(fd, &byte, 1) == 1 || errno != EAGAIN;
+}
+
+class Com2tcpPath : public testing::TestWithParam<bool>
+{
+};
+
+TEST_P(Com2tcpPath, AMebibyteEachWayAtOnceArrivesByteExact)
+{
+    TestPairBus bus;
+    std::string error;
+    ASSERT_TRUE(bus.StartWithPair("COM5", "CON5", &error)) << error;
+    EchoServer echo;
+    ChildProcess bridge;
+    StartBridge(bridge, bus, echo.Port(), GetParam());
+    const int application = OpenEnd(bus.PortPath("COM5"));
+    ASSERT_GE(application, 0);
+    const Bytes bytes = RandomBytes(1024 * 1024, 18);
+    const Bytes back = Exchange(application, bytes, bytes.size(), IoTimeoutMs);
+    ASSERT_EQ(back.size(), bytes.size());
+    EXPECT_TRUE(back == bytes) << "bytes differ or are reordered";
+    close(application);
+}
+
+INSTANTIATE_TEST_SUITE_P(DirectAndRelayed, Com2tcpPath, testing::Bool(),
+                         [](const auto& info) { return info.param ? "direct" : "relayed"; });
+
+// What the killed bridge had read and not sent is gone with it; everything the
+// application wrote after that comes through the next bridge, in order.
+TEST(Com2tcpDirectPath, AfterABridgeIsKilledTheNextOneGetsTheApplicationsLaterBytes)
+{
+    TestPairBus bus;
+    std::string error;
+    ASSERT_TRUE(bus.StartWithPair("COM5", "CON5", &error)) << error;
+    int port = 0;
+    const int listener = ListenOnLoopback(port);
+    ASSERT_GE(listener, 0);
+    const int application = OpenEnd(bus.PortPath("COM5"));
+    ASSERT_GE(application, 0);
+    const Bytes data = RandomBytes(4 * 1024 * 1024, 7);
+    std::atomic<bool> written{false};
+    // Joined however the test ends.
+    std::jthread writer([&] { written = WriteAll(application, data, IoTimeoutMs); });
+
+    ChildProcess first;
+    StartBridge(first, bus, port, true);
+    const int firstPeer = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    ASSERT_GE(firstPeer, 0);
+    Bytes before = ReadFor(firstPeer, 512 * 1024, IoTimeoutMs);
+    ASSERT_GE(before.size(), 512u * 1024);
+    first.Stop(SIGKILL);
+    // What it sent before it died still arrives, then the end of the connection.
+    const Bytes rest = ReadFor(firstPeer, data.size(), IoTimeoutMs);
+    before.insert(before.end(), rest.begin(), rest.end());
+    close(firstPeer);
+    ASSERT_TRUE(std::equal(before.begin(), before.end(), data.begin()));
+
+    ChildProcess second;
+    StartBridge(second, bus, port, true);
+    const int secondPeer = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    ASSERT_GE(secondPeer, 0);
+    // The next bridge starts where the first one's reading ended: at most its ring
+    // (64 KiB) lies between.
+    const std::size_t lostAtMost = 64 * 1024;
+    const Bytes after = ReadThroughEnd(secondPeer, data);
+    writer.join();
+    ASSERT_TRUE(written);
+    ASSERT_GE(after.size(), data.size() - before.size() - lostAtMost);
+    ASSERT_LE(after.size(), data.size() - before.size());
+    EXPECT_TRUE(
+        std::equal(after.begin(), after.end(), data.end() - static_cast<long>(after.size())))
+        << "the second bridge's bytes are not the end of what the application wrote";
+    close(secondPeer);
+    close(listener);
+    close(application);
+}
+
+// A second program that opens CON5 while the bridge holds the direct path opens it but
+// exchanges nothing: it reads none of the application's bytes, and what it writes waits
+// in the pair until the bridge ends, then reaches the application.
+TEST(Com2tcpDirectPath, ASecondOpenerOfTheHeldEndWaitsForTheBridgeToEnd)
+{
+    TestPairBus bus;
+    std::string error;
+    ASSERT_TRUE(bus.StartWithPair("COM5", "CON5", &error)) << error;
+    int port = 0;
+    const int listener = ListenOnLoopback(port);
+    ASSERT_GE(listener, 0);
+    ChildProcess bridge;
+    StartBridge(bridge, bus, port, true);
+    const int peer = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    ASSERT_GE(peer, 0);
+    const int application = OpenEnd(bus.PortPath("COM5"));
+    ASSERT_GE(application, 0);
+    const int second = OpenEnd(bus.PortPath("CON5"));
+    ASSERT_GE(second, 0);
+
+    ASSERT_TRUE(WriteAll(second, {'x', 'y'}, IoTimeoutMs));
+    ASSERT_TRUE(WriteAll(application, {'a', 'b', 'c'}, IoTimeoutMs));
+    EXPECT_EQ(ReadFor(peer, 3, IoTimeoutMs), (Bytes{'a', 'b', 'c'}));
+    EXPECT_FALSE(Readable(second)) << "the second opener read the application's bytes";
+    ASSERT_TRUE(WriteAll(peer, {'1', '2'}, IoTimeoutMs));
+    EXPECT_EQ(ReadFor(application, 2, IoTimeoutMs), (Bytes{'1', '2'}));
+
+    ASSERT_EQ(bridge.Stop(SIGTERM), 0);
+    EXPECT_EQ(ReadFor(application, 2, IoTimeoutMs), (Bytes{'x', 'y'}));
+    ASSERT_TRUE(WriteAll(application, {'d'}, IoTimeoutMs));
+    EXPECT_EQ(ReadFor(second, 1, IoTimeoutMs), (Bytes{'d'}));
+    close(second);
+    close(application);
+    close(peer);
+    close(listener);
+}
+
+} // namespace

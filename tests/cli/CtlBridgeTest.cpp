@@ -1,6 +1,7 @@
 // pelrinctl bridge run and service, with the real pair daemon, com2tcp and an emulated
-// device server: a serial program talks to the device through the port, a bridge that dies
-// is started again, a port bridged elsewhere is left alone, SIGTERM ends everything.
+// device server: on a port that port add made, a serial program talks to the device through
+// the bridge, a bridge that dies is started again, a port bridged elsewhere is left alone,
+// SIGTERM ends everything.
 #include "core/BridgeLock.h"
 #include "core/MonotonicClock.h"
 #include "platform/setting/setting.h"
@@ -11,7 +12,6 @@
 #include "vports/BridgeOwner.h"
 #include "vports/PortTable.h"
 #include "vports/VComFile.h"
-#include "vports/VirtualPairDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -36,25 +36,21 @@ protected:
     void SetUp() override
     {
         std::string error;
-        ASSERT_TRUE(m_bus.StartWithPair("COM5", "CON5", &error)) << error;
+        ASSERT_TRUE(m_bus.StartWithPair("COM6", "CON6", &error)) << error;
         ASSERT_TRUE(m_sim.Start(1));
         DeviceEntry device = m_sim.Entry(0);
         ConverterSettings settings{};
         ASSERT_EQ(GetConvSetting(&device, &settings, 1, 3000), 1);
-        // The port as the add-port dialog stores it: COM5, a TCP client of the device.
-        auto entry = std::make_unique<VirtualPortEntry>();
-        std::strcpy(entry->portName, "COM5");
-        std::strcpy(entry->localAddress, "127.0.0.1");
-        std::snprintf(entry->localPortText, sizeof entry->localPortText, "%d", 0);
-        std::snprintf(entry->remoteAddress, sizeof entry->remoteAddress, "%s",
-                      m_sim.IpText(0).c_str());
-        std::snprintf(entry->remotePortText, sizeof entry->remotePortText, "%d",
-                      settings.localPort);
-        entry->mode = TcpClient;
+        // COM5, a TCP client of the device, as a user adds it.
+        const CtlResult added =
+            RunCtl({"port", "add", "COM5", "--host", m_sim.IpText(0), "--port",
+                    std::to_string(settings.localPort), "--data-dir", m_data.Path()});
+        ASSERT_EQ(added.exitCode, 0) << added.err;
+        const std::string path = m_data.Path() + "/" + PortTableFileName;
         PortTable table;
-        table.InsertPortEntry(std::move(entry));
-        // And COM6, a TCP server port on any free port.
-        ASSERT_TRUE(CreateVirtualPair("COM6", "CON6"));
+        ASSERT_EQ(LoadPortTable(table, path).read, FileRead::Read);
+        // And COM6, a TCP server port on any free port, which the command line does not
+        // offer.
         auto server = std::make_unique<VirtualPortEntry>();
         std::strcpy(server->portName, "COM6");
         std::strcpy(server->localAddress, "127.0.0.1");
@@ -63,7 +59,7 @@ protected:
         std::strcpy(server->remotePortText, "NULL");
         server->mode = TcpServer;
         table.InsertPortEntry(std::move(server));
-        ASSERT_TRUE(SavePortTable(table, m_data.Path() + "/" + PortTableFileName, &error)) << error;
+        ASSERT_TRUE(SavePortTable(table, path, &error)) << error;
     }
 
     // pelrinctl bridge run PORTS... as our child, up to COM5's first link.

@@ -1,9 +1,11 @@
-// Runs com2tcp (raw; --telnet without RFC 2217, with it refused by the echo, and with it
-// agreed by an echo that answers DO COM-PORT-OPTION) and socat one after the other on the
-// same pair and
-// prints, for each: round-trip latency of 1 and of 64 bytes (median, p99), throughput
-// with 32 KiB in flight, unbounded full-duplex throughput (or "deadlocked"), the
-// bridge's CPU time per MB moved, and its peak RSS.
+// Runs com2tcp (raw on the direct path and relayed by the pair daemon with --no-direct;
+// --telnet without RFC 2217, with it refused by the echo, and with it agreed by an echo
+// that answers DO COM-PORT-OPTION) and socat one after the other on the same pair, and a
+// one-process socat PTY,link=... TCP:... beside them (the application opens its pty, no
+// pair), and prints, for each: round-trip latency of 1 and of 64 bytes (median, p99),
+// throughput with 32 KiB in flight, unbounded full-duplex throughput (or "deadlocked"),
+// the bridge's CPU time per MB moved, that of the bridge and the pair daemon together
+// (all the relay processes), and the bridge's peak RSS.
 //
 // The bridges take turns, three rounds, each on a fresh pair; every figure printed is the
 // median of its three rounds, so a busy machine shifts all of them alike.
@@ -24,6 +26,7 @@
 #include <poll.h>
 #include <sstream>
 #include <string>
+#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
@@ -41,6 +44,7 @@ struct Figures
     double windowedMBs = 0;
     double duplexMBs = -1; // -1: deadlocked
     double cpuMsPerMB = 0;
+    double allCpuMsPerMB = 0; // the bridge and the pair daemon
     long peakRssKb = 0;
 };
 
@@ -150,11 +154,18 @@ bool Measure(const std::string& name, const TestPairBus& bus, std::size_t megaby
     const std::string device = bus.PortPath("CON5");
     const std::string port = std::to_string(echo.Port());
     std::vector<std::string> argv;
+    std::string application = bus.PortPath("COM5");
     if (name == "socat") {
         argv = {"/usr/bin/socat", device + ",raw,echo=0", "TCP:127.0.0.1:" + port + ",nodelay"};
+    } else if (name == "socat PTY") {
+        application = bus.PortPath("PTY5");
+        argv = {"/usr/bin/socat", "PTY,link=" + application + ",raw,echo=0",
+                "TCP:127.0.0.1:" + port + ",nodelay"};
     } else {
         argv = {BuiltProgram("com2tcp"), device, "127.0.0.1", port};
-        if (name == "telnet no-2217") {
+        if (name == "com2tcp relayed") {
+            argv.insert(argv.begin() + 1, "--no-direct");
+        } else if (name == "telnet no-2217") {
             argv.insert(argv.begin() + 1, {"--telnet", "--no-rfc2217"});
         } else if (name == "telnet refused") {
             argv.insert(argv.begin() + 1, "--telnet");
@@ -167,9 +178,22 @@ bool Measure(const std::string& name, const TestPairBus& bus, std::size_t megaby
         std::fprintf(stderr, "%s did not connect\n", name.c_str());
         return false;
     }
-    const int app = open(bus.PortPath("COM5").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    // socat makes its link once it has connected.
+    int app = -1;
+    for (int tries = 0; app < 0 && tries < 2000; ++tries) {
+        app = open(application.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (app < 0) {
+            usleep(1000);
+        }
+    }
     if (app < 0) {
         return false;
+    }
+    if (name == "socat PTY") {
+        termios tio{};
+        tcgetattr(app, &tio);
+        cfmakeraw(&tio);
+        tcsetattr(app, TCSANOW, &tio);
     }
     const auto one = RoundTrips(app, 1);
     const auto sixtyFour = RoundTrips(app, 64);
@@ -185,9 +209,13 @@ bool Measure(const std::string& name, const TestPairBus& bus, std::size_t megaby
 
     const std::size_t total = megabytes * 1000 * 1000;
     const double cpuBefore = CpuMs(bridge.Pid());
+    const double daemonBefore = CpuMs(bus.DaemonPid());
     figures.windowedMBs = Stream(app, total, Window);
     // The bridge moved every byte twice (there and back).
-    figures.cpuMsPerMB = (CpuMs(bridge.Pid()) - cpuBefore) / (2.0 * static_cast<double>(megabytes));
+    const double moved = 2.0 * static_cast<double>(megabytes);
+    const double bridgeCpu = CpuMs(bridge.Pid()) - cpuBefore;
+    figures.cpuMsPerMB = bridgeCpu / moved;
+    figures.allCpuMsPerMB = (bridgeCpu + CpuMs(bus.DaemonPid()) - daemonBefore) / moved;
     figures.duplexMBs = Stream(app, total, total);
     figures.peakRssKb = PeakRssKb(bridge.Pid());
     close(app);
@@ -199,16 +227,18 @@ bool Measure(const std::string& name, const TestPairBus& bus, std::size_t megaby
 int main(int argc, char** argv)
 {
     const std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 20;
-    std::printf("path: application -> COM5 -> vspbusd pair -> CON5 -> bridge -> TCP echo "
-                "(127.0.0.1) and back; %zu MB per throughput run\n\n",
+    std::printf("path: application -> COM5 -> (vspbusd pair -> CON5 ->) bridge -> TCP echo "
+                "(127.0.0.1) and back, the direct path skipping the parenthesis; socat PTY: "
+                "application -> its pty -> socat -> TCP echo; %zu MB per throughput run\n\n",
                 megabytes);
-    std::printf("%-18s %9s %9s %9s %9s %11s %11s %9s %9s\n", "bridge", "1B med", "1B p99",
-                "64B med", "64B p99", "32K-window", "full-dup", "CPU", "peak RSS");
-    std::printf("%-18s %9s %9s %9s %9s %11s %11s %9s %9s\n", "", "us", "us", "us", "us", "MB/s",
-                "MB/s", "ms/MB", "KiB");
+    std::printf("%-18s %9s %9s %9s %9s %11s %11s %9s %9s %9s\n", "bridge", "1B med", "1B p99",
+                "64B med", "64B p99", "32K-window", "full-dup", "CPU", "all CPU", "peak RSS");
+    std::printf("%-18s %9s %9s %9s %9s %11s %11s %9s %9s %9s\n", "", "us", "us", "us", "us", "MB/s",
+                "MB/s", "ms/MB", "ms/MB", "KiB");
     std::fflush(stdout);
-    const std::vector<std::string> bridges{"com2tcp", "telnet no-2217", "telnet refused",
-                                           "com2tcp rfc2217", "socat"};
+    const std::vector<std::string> bridges{"com2tcp",        "com2tcp relayed", "telnet no-2217",
+                                           "telnet refused", "com2tcp rfc2217", "socat",
+                                           "socat PTY"};
     constexpr int Turns = 3;
     std::vector<std::vector<Figures>> results(bridges.size());
     for (int turn = 0; turn < Turns; ++turn) {
@@ -248,11 +278,11 @@ int main(int argc, char** argv)
         } else {
             std::snprintf(duplex, sizeof duplex, "%.1f", median(&Figures::duplexMBs));
         }
-        std::printf("%-18s %9.1f %9.1f %9.1f %9.1f %11.1f %11s %9.1f %9.0f\n", bridges[b].c_str(),
-                    median(&Figures::medianUs1), median(&Figures::p99Us1),
+        std::printf("%-18s %9.1f %9.1f %9.1f %9.1f %11.1f %11s %9.1f %9.1f %9.0f\n",
+                    bridges[b].c_str(), median(&Figures::medianUs1), median(&Figures::p99Us1),
                     median(&Figures::medianUs64), median(&Figures::p99Us64),
                     median(&Figures::windowedMBs), duplex, median(&Figures::cpuMsPerMB),
-                    median(&Figures::peakRssKb));
+                    median(&Figures::allCpuMsPerMB), median(&Figures::peakRssKb));
     }
     return failures == 0 ? 0 : 1;
 }

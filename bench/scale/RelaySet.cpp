@@ -66,6 +66,8 @@ const char* RelayName(RelayKind kind)
     switch (kind) {
     case RelayKind::Ours:
         return "ours";
+    case RelayKind::OursRelayed:
+        return "ours --no-direct";
     case RelayKind::SocatPair:
         return "socat pair+bridge";
     case RelayKind::SocatDirect:
@@ -97,7 +99,8 @@ bool RelaySet::Start(RelayKind kind, int ports, const LoopbackEcho& echo, std::s
     bool started = false;
     switch (kind) {
     case RelayKind::Ours:
-        started = StartOurs(ports, std::to_string(echo.Port()), error);
+    case RelayKind::OursRelayed:
+        started = StartOurs(ports, std::to_string(echo.Port()), kind == RelayKind::Ours, error);
         break;
     case RelayKind::SocatPair:
         started = StartSocatPairs(ports, tcp, error);
@@ -145,7 +148,7 @@ bool RelaySet::OpenApplication(const std::string& path, std::string* error)
     return true;
 }
 
-bool RelaySet::StartOurs(int ports, const std::string& echoPort, std::string* error)
+bool RelaySet::StartOurs(int ports, const std::string& echoPort, bool direct, std::string* error)
 {
     m_bus = std::make_unique<TestPairBus>();
     m_bus->RedirectDaemonStderr(m_devNull.Get());
@@ -160,10 +163,12 @@ bool RelaySet::StartOurs(int ports, const std::string& echoPort, std::string* er
         }
     }
     for (int i = 0; i < ports; ++i) {
-        if (!Spawn({BuiltProgram("com2tcp"), m_bus->PortPath(PortName("CON", i)), "127.0.0.1",
-                    echoPort},
-                   error) ||
-            !OpenApplication(m_bus->PortPath(PortName("COM", i)), error)) {
+        std::vector<std::string> argv{BuiltProgram("com2tcp"), m_bus->PortPath(PortName("CON", i)),
+                                      "127.0.0.1", echoPort};
+        if (!direct) {
+            argv.insert(argv.begin() + 1, "--no-direct");
+        }
+        if (!Spawn(argv, error) || !OpenApplication(m_bus->PortPath(PortName("COM", i)), error)) {
             return false;
         }
     }

@@ -16,14 +16,17 @@
 // How each port of a run reaches the TCP echo.
 enum class RelayKind
 {
-    Ours,        // one vspbusd with every pair, a com2tcp per pair on its CONn
+    Ours,        // one vspbusd with every pair, a com2tcp per pair on its CONn (which
+                 // takes the pair's COMn end from the daemon and relays it itself)
+    OursRelayed, // the same with com2tcp --no-direct: the daemon relays COMn <-> CONn
     SocatPair,   // per port a socat pty pair and a socat bridge on its second pty
     SocatDirect, // per port one socat PTY,link=... TCP:...
     Floor,       // per port one pty and bench_floor_relay: pty master <-> TCP, nothing else
 };
 
-inline constexpr RelayKind AllRelayKinds[] = {RelayKind::Ours, RelayKind::SocatPair,
-                                              RelayKind::SocatDirect, RelayKind::Floor};
+inline constexpr RelayKind AllRelayKinds[] = {RelayKind::Ours, RelayKind::OursRelayed,
+                                              RelayKind::SocatPair, RelayKind::SocatDirect,
+                                              RelayKind::Floor};
 
 const char* RelayName(RelayKind kind);
 
@@ -50,7 +53,7 @@ public:
 private:
     bool Spawn(const std::vector<std::string>& argv, std::string* error,
                std::vector<int> inherited = {});
-    bool StartOurs(int ports, const std::string& echoPort, std::string* error);
+    bool StartOurs(int ports, const std::string& echoPort, bool direct, std::string* error);
     bool StartSocatPairs(int ports, const std::string& tcp, std::string* error);
     bool StartSocatDirect(int ports, const std::string& tcp, std::string* error);
     bool StartFloor(int ports, std::uint16_t echoPort, std::string* error);

@@ -1,5 +1,6 @@
 // Many ports at once, each bridged to a TCP echo on 127.0.0.1, side by side in one run:
-// ours (one vspbusd with N pairs and a com2tcp on each CONn), a socat pty pair and a
+// ours (one vspbusd with N pairs and a com2tcp on each CONn, on the direct path and with
+// --no-direct, where the daemon relays every pair), a socat pty pair and a
 // socat bridge per port, one socat PTY<->TCP process per port, and the floor of any
 // pty-based port (one pty and a relay of the pty master to TCP, bench_floor_relay).
 //
@@ -232,35 +233,39 @@ void PrintRatios(const std::map<std::pair<int, RelayKind>, Figures>& results,
     const auto at = [&](int pairs, RelayKind kind) -> const Figures& {
         return results.at({pairs, kind});
     };
-    std::printf("\nratios (ours / other):\n");
     const int fewest = options.pairs.front();
-    for (const int pairs : options.pairs) {
-        if (pairs != fewest) {
-            std::printf(
-                "  idle round trip at %d pairs / at %d: median %.2f, p99 %.2f\n", pairs, fewest,
-                Ratio(at(pairs, RelayKind::Ours).idleMedianUs,
-                      at(fewest, RelayKind::Ours).idleMedianUs),
-                Ratio(at(pairs, RelayKind::Ours).idleP99Us, at(fewest, RelayKind::Ours).idleP99Us));
-        }
-    }
-    for (const int pairs : options.pairs) {
-        const Figures& ours = at(pairs, RelayKind::Ours);
-        for (const RelayKind other : {RelayKind::SocatPair, RelayKind::SocatDirect}) {
-            const Figures& theirs = at(pairs, other);
-            if (pairs == 1) {
-                continue;
+    const bool onePair =
+        std::find(options.pairs.begin(), options.pairs.end(), 1) != options.pairs.end();
+    for (const RelayKind kind : {RelayKind::Ours, RelayKind::OursRelayed}) {
+        std::printf("\nratios (%s / other):\n", RelayName(kind));
+        for (const int pairs : options.pairs) {
+            if (pairs != fewest) {
+                std::printf("  idle round trip at %d pairs / at %d: median %.2f, p99 %.2f\n", pairs,
+                            fewest,
+                            Ratio(at(pairs, kind).idleMedianUs, at(fewest, kind).idleMedianUs),
+                            Ratio(at(pairs, kind).idleP99Us, at(fewest, kind).idleP99Us));
             }
-            std::printf("  %d pairs, %d busy, vs %s: traffic %.2f, busy p99 %.2f, busy median "
-                        "%.2f, CPU/MB %.2f\n",
-                        pairs, ours.busyPorts, RelayName(other),
-                        Ratio(ours.megabytesPerSecond, theirs.megabytesPerSecond),
-                        Ratio(ours.busyP99Us, theirs.busyP99Us),
-                        Ratio(ours.busyMedianUs, theirs.busyMedianUs),
-                        Ratio(ours.cpuMsPerMegabyte, theirs.cpuMsPerMegabyte));
         }
-    }
-    if (std::find(options.pairs.begin(), options.pairs.end(), 1) != options.pairs.end()) {
-        const Figures& ours = at(1, RelayKind::Ours);
+        for (const int pairs : options.pairs) {
+            const Figures& ours = at(pairs, kind);
+            for (const RelayKind other : {RelayKind::SocatPair, RelayKind::SocatDirect}) {
+                const Figures& theirs = at(pairs, other);
+                if (pairs == 1) {
+                    continue;
+                }
+                std::printf("  %d pairs, %d busy, vs %s: traffic %.2f, busy p99 %.2f, busy "
+                            "median %.2f, CPU/MB %.2f\n",
+                            pairs, ours.busyPorts, RelayName(other),
+                            Ratio(ours.megabytesPerSecond, theirs.megabytesPerSecond),
+                            Ratio(ours.busyP99Us, theirs.busyP99Us),
+                            Ratio(ours.busyMedianUs, theirs.busyMedianUs),
+                            Ratio(ours.cpuMsPerMegabyte, theirs.cpuMsPerMegabyte));
+            }
+        }
+        if (!onePair) {
+            continue;
+        }
+        const Figures& ours = at(1, kind);
         for (const RelayKind other :
              {RelayKind::SocatDirect, RelayKind::Floor, RelayKind::SocatPair}) {
             const Figures& theirs = at(1, other);

@@ -10,6 +10,7 @@
 #include "app/tray/QtTrayShell.h"
 #include "controls/CCoolTabCtrl.h"
 #include "controls/DialogBuilder.h"
+#include "controls/ListCtrl.h"
 #include "controls/MenuBuilder.h"
 #include "controls/TabLayout.h"
 #include "devices/DeviceNameTable.h"
@@ -20,12 +21,16 @@
 #include "resources/Menus.h"
 #include "resources/ResourceIds.h"
 #include "resources/ui/Fonts.h"
+#include "tests/platform/vspd/BusSession.h"
 #include "tests/support/TempDir.h"
 #include "uicommon/MessageBox.h"
+#include "vports/PortTable.h"
 #include "vports/ui/CAddPortDlg.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -40,6 +45,7 @@
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QXmlStreamReader>
 #include <cstring>
@@ -92,6 +98,14 @@ QStringList Texts(const QWidget* root)
             for (int i = 0; i < table->columnCount(); ++i) {
                 if (const QTableWidgetItem* header = table->horizontalHeaderItem(i)) {
                     texts << header->text();
+                }
+            }
+            // The cells are data, but their tooltips and the state column are the window's.
+            for (int row = 0; row < table->rowCount(); ++row) {
+                for (int column = 0; column < table->columnCount(); ++column) {
+                    if (const QTableWidgetItem* cell = table->item(row, column)) {
+                        texts << cell->toolTip();
+                    }
                 }
             }
         } else if (const auto* tree = qobject_cast<const QTreeWidget*>(w)) {
@@ -163,6 +177,7 @@ private slots:
     void commandsWithoutADevice();
     void dialogs();
     void dialogsRefusingTheirInput();
+    void portAddedStartedStoppedDeleted();
     void standardButtons();
 
 private:
@@ -174,6 +189,7 @@ private:
     void CheckLayout(const QWidget* dialog, int templateId, const char* where);
 
     TempDir* m_dir = nullptr;
+    BusSession* m_bus = nullptr;
     CPELRINApp* m_app = nullptr;
     QSet<QString> m_english;
 };
@@ -190,6 +206,8 @@ void LanguageWalkTest::initTestCase()
     }
     m_english = EnglishTexts();
     QVERIFY2(m_english.size() > 100, "the translation file cannot be read");
+    m_bus = new BusSession;
+    QVERIFY(m_bus->StartDaemon());
     m_app = new CPELRINApp;
     m_app->SetLanguage(English ? pelrin::Language::English : pelrin::Language::Chinese);
     QVERIFY(m_app->InitInstance());
@@ -199,6 +217,7 @@ void LanguageWalkTest::cleanupTestCase()
 {
     SetMessageBoxHandler({});
     delete m_app;
+    delete m_bus;
     delete m_dir;
 }
 
@@ -323,6 +342,61 @@ void LanguageWalkTest::dialogsRefusingTheirInput()
     SetMessageBoxHandler({});
     QCOMPARE(boxes.size(), 4);
     Check(boxes, "dialog refusals");
+}
+
+void LanguageWalkTest::portAddedStartedStoppedDeleted()
+{
+    // A client port towards a loopback port nobody listens on: the bridge keeps retrying.
+    std::memset(&g_deviceTable, 0, sizeof g_deviceTable);
+    std::strcpy(g_deviceTable.entries[0].ipText, "127.0.0.1");
+    g_deviceTable.count = 1;
+    QStringList boxes;
+    SetMessageBoxHandler([&](const MessageBoxRequest& box) { boxes << box.text << box.caption; });
+    bool driven = false;
+    QTimer::singleShot(0, this, [&] {
+        auto* dialog = qobject_cast<CAddPortDlg*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        auto* devices = dialog->findChild<ListCtrl*>(QStringLiteral("ctl1018"));
+        QTest::mouseClick(devices->viewport(), Qt::LeftButton, {},
+                          devices->visualRect(devices->model()->index(0, 2)).center());
+        dialog->findChild<QComboBox*>(QStringLiteral("ctl1024"))
+            ->setCurrentText(QStringLiteral("COM77"));
+        dialog->findChild<QLineEdit*>(QStringLiteral("ctl1021"))->setText(QStringLiteral("1"));
+        dialog->findChild<QPushButton*>(QStringLiteral("ctl1"))->click();
+        driven = true;
+    });
+    Frame()->OnCmdMsg(res::ID_ADD_PORT);
+    QVERIFY(driven);
+    QCOMPARE(g_portTable.Count(), 1);
+
+    const auto selectPort = [this] {
+        ListCtrl* list = Frame()->View()->List();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(0, 1)).center());
+    };
+    selectPort();
+    Frame()->OnCmdMsg(res::ID_START_BRIDGE);
+    // The bridge's first word on its link reaches the port log.
+    QDeadlineTimer deadline(30000);
+    while (!Frame()->PortLog().Buffer().contains(QStringLiteral("COM77")) &&
+           !deadline.hasExpired()) {
+        QTest::qWait(20);
+    }
+    QVERIFY2(Frame()->PortLog().Buffer().contains(QStringLiteral("COM77")),
+             qPrintable(Frame()->PortLog().Buffer()));
+    Frame()->View()->ShowPortList();
+    Check(Texts(Frame()), "port started");
+    selectPort();
+    Frame()->OnCmdMsg(res::ID_STOP_BRIDGE);
+    selectPort();
+    Frame()->OnCmdMsg(res::ID_DELETE_PORT);
+    SetMessageBoxHandler({});
+    QCOMPARE(g_portTable.Count(), 0);
+    Check(Texts(Frame()->findChild<CCoolTabCtrl*>()), "port log");
+    if (!boxes.isEmpty()) {
+        Check(boxes, "port boxes");
+    }
+    Frame()->View()->ShowDeviceList();
 }
 
 void LanguageWalkTest::standardButtons()

@@ -13,8 +13,10 @@
 #include "tests/platform/vspd/BusSession.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/vports/ui/PortWindowFixture.h"
+#include "vports/BridgeLink.h"
 #include "vports/PortTable.h"
 #include "vports/ui/CAddPortDlg.h"
+#include "vports/ui/LinkTexts.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -27,6 +29,7 @@
 #include <QTimer>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -90,6 +93,8 @@ private:
     // Starts the row's bridge through the port list's context menu.
     void StartFromMenu(int row);
     int RowOf(const QString& name) const;
+    // What the window logged about its ports' bridges.
+    QString PortLog() const;
 
     BusSession* m_bus = nullptr;
     ConvsimProcess m_sim;
@@ -123,6 +128,11 @@ void BridgeEndToEndTest::cleanupTestCase()
 int BridgeEndToEndTest::RowOf(const QString& name) const
 {
     return m_window.Column(1).indexOf(name);
+}
+
+QString BridgeEndToEndTest::PortLog() const
+{
+    return m_window.Frame()->PortLog().Buffer();
 }
 
 void BridgeEndToEndTest::StartFromMenu(int row)
@@ -209,28 +219,44 @@ void BridgeEndToEndTest::stopEndsTheBridge()
 
 void BridgeEndToEndTest::serverPortListensOnItsLocalPort()
 {
-    // Held until the bridge listens: a port only free a moment ago may be taken by then.
-    const HeldTcpPort held;
-    const int port = held.Port();
-    QVERIFY(port > 0);
-    m_window.AddPort("COM12", "", std::to_string(port));
-    m_window.Frame()->View()->ShowPortList();
-    StartFromMenu(RowOf("COM12"));
-    const pid_t bridge = BridgeOf("COM12");
-    QVERIFY(bridge > 0);
-    QCOMPARE(Argv(bridge),
-             (std::vector<std::string>{"com2tcp", "--telnet", m_bus->PortPath("CON12"),
-                                       std::to_string(port)}));
-
+    VirtualPortEntry* entry = m_window.AddPort("COM12", "", "1");
+    QVERIFY(entry);
     const int com12 = OpenPort(m_bus->PortPath("COM12"));
     QVERIFY(com12 >= 0);
-    // Until the bridge listens; a sanitized bridge on a loaded machine takes its time.
-    const QDeadlineTimer deadline(30000);
     int peer = -1;
-    while ((peer = ConnectLoopback(port)) < 0 && !deadline.hasExpired()) {
-        QTest::qWait(10);
+    // A held port stays free of ports handed out later, but a server of another test told
+    // a moment earlier that it was free may still listen on it (both set SO_REUSEADDR):
+    // the bridge then says it cannot listen and ends, and the next port is tried.
+    for (int attempt = 0; peer < 0 && attempt < 5; ++attempt) {
+        // Held until the bridge listens: a port only free a moment ago may be taken by then.
+        const HeldTcpPort held;
+        const int port = held.Port();
+        QVERIFY(port > 0);
+        std::snprintf(entry->localPortText, sizeof entry->localPortText, "%d", port);
+        m_window.Frame()->View()->ShowPortList();
+        StartFromMenu(RowOf("COM12"));
+        const pid_t bridge = BridgeOf("COM12");
+        QVERIFY(bridge > 0);
+        QCOMPARE(Argv(bridge),
+                 (std::vector<std::string>{"com2tcp", "--telnet", m_bus->PortPath("CON12"),
+                                           std::to_string(port)}));
+        // Until the bridge listens or ends; a sanitized bridge on a loaded machine takes
+        // its time. Only a connection made once it listens is surely the bridge's.
+        const QString listening = LinkTexts::Notice(
+            "COM12", {LinkNotice::Kind::Listening, {}, {}, static_cast<unsigned>(port)});
+        QTRY_VERIFY2_WITH_TIMEOUT(PortLog().contains(listening) || BridgeOf("COM12") != bridge,
+                                  qPrintable(PortLog()), 30000);
+        if (BridgeOf("COM12") == bridge) {
+            peer = ConnectLoopback(port);
+            QVERIFY2(peer >= 0, qPrintable(PortLog()));
+        } else {
+            const QString taken = QStringLiteral("cannot listen on port %1").arg(port);
+            QTRY_VERIFY2_WITH_TIMEOUT(PortLog().contains(taken), qPrintable(PortLog()), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(Reaped(bridge), 10000);
+            qInfo("port %d was taken by another server; trying another", port);
+        }
     }
-    QVERIFY(peer >= 0);
+    QVERIFY2(peer >= 0, qPrintable(PortLog()));
     const std::string sent = "hello COM12";
     QCOMPARE(WriteAndRead(peer, sent, com12, sent.size()), sent);
     close(peer);

@@ -2,10 +2,11 @@
 // --telnet without RFC 2217, with it refused by the echo, and with it agreed by an echo
 // that answers DO COM-PORT-OPTION) and socat one after the other on the same pair, and a
 // one-process socat PTY,link=... TCP:... beside them (the application opens its pty, no
-// pair), and prints, for each: round-trip latency of 1 and of 64 bytes (median, p99),
-// throughput with 32 KiB in flight, unbounded full-duplex throughput (or "deadlocked"),
-// the bridge's CPU time per MB moved, that of the bridge and the pair daemon together
-// (all the relay processes), and the bridge's peak RSS.
+// pair), and the floor of any pty-based port (bench_floor_relay: a pty master relayed to
+// TCP with nothing else), and prints, for each: round-trip latency of 1 and of 64 bytes (median,
+// p99), throughput with 32 KiB in flight, unbounded full-duplex throughput (or "deadlocked"), the
+// bridge's CPU time per MB moved, that of the bridge and the pair daemon together (all the relay
+// processes), and the bridge's peak RSS.
 //
 // The bridges take turns, three rounds, each on a fresh pair; every figure printed is the
 // median of its three rounds, so a busy machine shifts all of them alike.
@@ -15,6 +16,8 @@
 #include "tests/platform/com2tcp/EchoServer.h"
 #include "tests/platform/com2tcp/TestPairBus.h"
 #include "tests/support/ChildProcess.h"
+
+#include "core/UniqueFd.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -155,7 +158,20 @@ bool Measure(const std::string& name, const TestPairBus& bus, std::size_t megaby
     const std::string port = std::to_string(echo.Port());
     std::vector<std::string> argv;
     std::string application = bus.PortPath("COM5");
-    if (name == "socat") {
+    // The floor's pty: the relay gets its master as descriptor 3.
+    UniqueFd floorMaster;
+    ChildProcess bridge;
+    if (name == "floor") {
+        floorMaster.Reset(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+        if (!floorMaster.Valid() || grantpt(floorMaster.Get()) != 0 ||
+            unlockpt(floorMaster.Get()) != 0) {
+            std::fprintf(stderr, "posix_openpt failed\n");
+            return false;
+        }
+        application = ptsname(floorMaster.Get());
+        argv = {BuiltProgram("bench_floor_relay"), port};
+        bridge.PassDescriptors({floorMaster.Get()});
+    } else if (name == "socat") {
         argv = {"/usr/bin/socat", device + ",raw,echo=0", "TCP:127.0.0.1:" + port + ",nodelay"};
     } else if (name == "socat PTY") {
         application = bus.PortPath("PTY5");
@@ -173,7 +189,6 @@ bool Measure(const std::string& name, const TestPairBus& bus, std::size_t megaby
             argv.insert(argv.begin() + 1, "--telnet");
         }
     }
-    ChildProcess bridge;
     if (!bridge.Start(argv) || !WaitForConnection(echo)) {
         std::fprintf(stderr, "%s did not connect\n", name.c_str());
         return false;
@@ -189,7 +204,7 @@ bool Measure(const std::string& name, const TestPairBus& bus, std::size_t megaby
     if (app < 0) {
         return false;
     }
-    if (name == "socat PTY") {
+    if (name == "socat PTY" || name == "floor") {
         termios tio{};
         tcgetattr(app, &tio);
         cfmakeraw(&tio);
@@ -229,16 +244,17 @@ int main(int argc, char** argv)
     const std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 20;
     std::printf("path: application -> COM5 -> (vspbusd pair -> CON5 ->) bridge -> TCP echo "
                 "(127.0.0.1) and back, the direct path skipping the parenthesis; socat PTY: "
-                "application -> its pty -> socat -> TCP echo; %zu MB per throughput run\n\n",
+                "application -> its pty -> socat -> TCP echo; floor: the same with "
+                "bench_floor_relay for socat; %zu MB per throughput run\n\n",
                 megabytes);
     std::printf("%-18s %9s %9s %9s %9s %11s %11s %9s %9s %9s\n", "bridge", "1B med", "1B p99",
                 "64B med", "64B p99", "32K-window", "full-dup", "CPU", "all CPU", "peak RSS");
     std::printf("%-18s %9s %9s %9s %9s %11s %11s %9s %9s %9s\n", "", "us", "us", "us", "us", "MB/s",
                 "MB/s", "ms/MB", "ms/MB", "KiB");
     std::fflush(stdout);
-    const std::vector<std::string> bridges{"com2tcp",        "com2tcp relayed", "telnet no-2217",
-                                           "telnet refused", "com2tcp rfc2217", "socat",
-                                           "socat PTY"};
+    const std::vector<std::string> bridges{
+        "com2tcp",         "com2tcp relayed", "telnet no-2217", "telnet refused",
+        "com2tcp rfc2217", "socat",           "socat PTY",      "floor"};
     constexpr int Turns = 3;
     std::vector<std::vector<Figures>> results(bridges.size());
     for (int turn = 0; turn < Turns; ++turn) {

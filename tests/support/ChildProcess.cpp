@@ -75,6 +75,9 @@ bool ChildProcess::Start(const std::vector<std::string>& argv,
     for (std::size_t i = 0; i < m_inherited.size(); ++i) {
         posix_spawn_file_actions_adddup2(&actions, m_inherited[i], 3 + static_cast<int>(i));
     }
+    // Nothing else of the test's or of ctest's (its log, its pipes) reaches the helper:
+    // one that outlives a crashed test must not keep them open.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3 + static_cast<int>(m_inherited.size()));
     const int rc = posix_spawn(&m_pid, args[0], &actions, nullptr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[1]);

@@ -142,6 +142,7 @@ pid_t StartWithReportDescriptor(const std::vector<std::string>& args, int report
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(reportPipe, 3);
+        close_range(4, ~0U, 0);
         execv(argv[0], argv.data());
         _exit(127);
     }

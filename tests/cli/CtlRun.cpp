@@ -148,7 +148,10 @@ CtlResult RunCtl(const std::vector<std::string>& args, const std::vector<std::st
     }
     bool exited = false;
     while ((fds[0].fd >= 0 || fds[1].fd >= 0 || !exited) && !deadline.Passed()) {
-        if (poll(fds, 4, deadline.RemainingMs()) < 0 && errno != EINTR) {
+        if (poll(fds, 4, deadline.RemainingMs()) < 0) {
+            if (errno == EINTR) {
+                continue; // no revents to act on: a read now could block
+            }
             break;
         }
         for (int i = 0; i < 2; ++i) {

@@ -12,7 +12,8 @@ struct CtlResult
 };
 
 // Runs pelrinctl with args, the test's environment plus extraEnv ("NAME=value"), and
-// input on its standard input (then closed), collecting both outputs until it exits. It
-// runs in a session of its own, without a controlling terminal.
+// input on its standard input (then closed; a program may end without reading it),
+// collecting both outputs until it exits. It runs in a session of its own, without a
+// controlling terminal, and is killed when it has not ended within a generous deadline.
 CtlResult RunCtl(const std::vector<std::string>& args,
                  const std::vector<std::string>& extraEnv = {}, const std::string& input = {});

@@ -1,6 +1,7 @@
 #include "uicommon/DataFileNotice.h"
 
 #include "core/DataFileLoad.h"
+#include "uicommon/SystemReason.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -60,7 +61,7 @@ QString FaultLine(const QString& fileName, const RecordFault& fault)
 
 QString DataFileNotice(const QString& fileName, const DataFileLoad& load)
 {
-    const QString readError = QString::fromLocal8Bit(load.readError.c_str());
+    const QString readError = SystemReason(QString::fromLocal8Bit(load.readError.c_str()));
     QString text;
     switch (load.read) {
     case FileRead::Read:
@@ -93,7 +94,7 @@ QString DataFileNotice(const QString& fileName, const DataFileLoad& load)
     } else {
         text += QCoreApplication::translate("DataFileNotice",
                                             "%1 已损坏，且无法另存（%2），下次保存将覆盖它\r\n")
-                    .arg(fileName, QString::fromLocal8Bit(load.keepError.c_str()));
+                    .arg(fileName, SystemReason(QString::fromLocal8Bit(load.keepError.c_str())));
     }
     return text;
 }

@@ -12,6 +12,7 @@
 #include "resources/DialogTemplates.h"
 #include "resources/ResourceIds.h"
 #include "uicommon/MessageBox.h"
+#include "uicommon/SystemReason.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -252,7 +253,8 @@ void CDevInf::StoreName()
     std::string error;
     if (!m_names.SaveDeviceNames(DeviceNameFileName, &error)) {
         // The error text names the file.
-        ShowMessageBox(this, tr("设备名称无法保存：%1").arg(QString::fromStdString(error)),
+        ShowMessageBox(this,
+                       tr("设备名称无法保存：%1").arg(SystemReason(QString::fromStdString(error))),
                        MessageBoxIcon::Error);
     }
 }

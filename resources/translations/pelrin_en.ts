@@ -1008,6 +1008,185 @@ About</translation>
     </message>
 </context>
 <context>
+    <name>SystemReason</name>
+    <message>
+        <source>连接被拒绝</source>
+        <translation>Connection refused</translation>
+    </message>
+    <message>
+        <source>连接超时</source>
+        <translation>Connection timed out</translation>
+    </message>
+    <message>
+        <source>没有到主机的路由</source>
+        <translation>No route to host</translation>
+    </message>
+    <message>
+        <source>网络不可达</source>
+        <translation>Network is unreachable</translation>
+    </message>
+    <message>
+        <source>网络已关闭</source>
+        <translation>Network is down</translation>
+    </message>
+    <message>
+        <source>主机已关闭</source>
+        <translation>Host is down</translation>
+    </message>
+    <message>
+        <source>连接被对方重置</source>
+        <translation>Connection reset by peer</translation>
+    </message>
+    <message>
+        <source>软件导致连接中止</source>
+        <translation>Software caused connection abort</translation>
+    </message>
+    <message>
+        <source>传输端点尚未连接</source>
+        <translation>Transport endpoint is not connected</translation>
+    </message>
+    <message>
+        <source>断开的管道</source>
+        <translation>Broken pipe</translation>
+    </message>
+    <message>
+        <source>地址已在使用</source>
+        <translation>Address already in use</translation>
+    </message>
+    <message>
+        <source>无法指定被请求的地址</source>
+        <translation>Cannot assign requested address</translation>
+    </message>
+    <message>
+        <source>权限不够</source>
+        <translation>Permission denied</translation>
+    </message>
+    <message>
+        <source>不允许的操作</source>
+        <translation>Operation not permitted</translation>
+    </message>
+    <message>
+        <source>没有那个文件或目录</source>
+        <translation>No such file or directory</translation>
+    </message>
+    <message>
+        <source>不是目录</source>
+        <translation>Not a directory</translation>
+    </message>
+    <message>
+        <source>是一个目录</source>
+        <translation>Is a directory</translation>
+    </message>
+    <message>
+        <source>文件已存在</source>
+        <translation>File exists</translation>
+    </message>
+    <message>
+        <source>文件名过长</source>
+        <translation>File name too long</translation>
+    </message>
+    <message>
+        <source>符号连接的层数过多</source>
+        <translation>Too many levels of symbolic links</translation>
+    </message>
+    <message>
+        <source>设备或资源忙</source>
+        <translation>Device or resource busy</translation>
+    </message>
+    <message>
+        <source>文本文件忙</source>
+        <translation>Text file busy</translation>
+    </message>
+    <message>
+        <source>输入/输出错误</source>
+        <translation>Input/output error</translation>
+    </message>
+    <message>
+        <source>没有那个设备或地址</source>
+        <translation>No such device or address</translation>
+    </message>
+    <message>
+        <source>没有那个设备</source>
+        <translation>No such device</translation>
+    </message>
+    <message>
+        <source>设备上没有空间</source>
+        <translation>No space left on device</translation>
+    </message>
+    <message>
+        <source>超出磁盘限额</source>
+        <translation>Disk quota exceeded</translation>
+    </message>
+    <message>
+        <source>只读文件系统</source>
+        <translation>Read-only file system</translation>
+    </message>
+    <message>
+        <source>打开的文件过多</source>
+        <translation>Too many open files</translation>
+    </message>
+    <message>
+        <source>系统中打开的文件过多</source>
+        <translation>Too many open files in system</translation>
+    </message>
+    <message>
+        <source>无法分配内存</source>
+        <translation>Cannot allocate memory</translation>
+    </message>
+    <message>
+        <source>资源暂时不可用</source>
+        <translation>Resource temporarily unavailable</translation>
+    </message>
+    <message>
+        <source>无效的参数</source>
+        <translation>Invalid argument</translation>
+    </message>
+    <message>
+        <source>可执行文件格式错误</source>
+        <translation>Exec format error</translation>
+    </message>
+    <message>
+        <source>连接中断</source>
+        <translation>connection lost</translation>
+    </message>
+    <message>
+        <source>对方已关闭连接</source>
+        <translation>closed by peer</translation>
+    </message>
+    <message>
+        <source>没有可用的地址</source>
+        <translation>no address</translation>
+    </message>
+    <message>
+        <source>不是普通文件</source>
+        <translation>not a regular file</translation>
+    </message>
+    <message>
+        <source>未知的名称或服务</source>
+        <translation>Name or service not known</translation>
+    </message>
+    <message>
+        <source>域名解析暂时失败</source>
+        <translation>Temporary failure in name resolution</translation>
+    </message>
+    <message>
+        <source>不是串口设备</source>
+        <translation>not a serial device</translation>
+    </message>
+    <message>
+        <source>无法打开 %1</source>
+        <translation>cannot open %1</translation>
+    </message>
+    <message>
+        <source>无法监听端口 %1</source>
+        <translation>cannot listen on port %1</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+</context>
+<context>
     <name>vsbsetup</name>
     <message>
         <source>虚拟串口驱动安装成功</source>

@@ -376,16 +376,23 @@ void LanguageWalkTest::portAddedStartedStoppedDeleted()
     };
     selectPort();
     Frame()->OnCmdMsg(res::ID_START_BRIDGE);
-    // The bridge's first word on its link reaches the port log.
-    QDeadlineTimer deadline(30000);
-    while (!Frame()->PortLog().Buffer().contains(QStringLiteral("COM77")) &&
-           !deadline.hasExpired()) {
-        QTest::qWait(20);
-    }
-    QVERIFY2(Frame()->PortLog().Buffer().contains(QStringLiteral("COM77")),
-             qPrintable(Frame()->PortLog().Buffer()));
+    // The bridge's failure reaches the port log and the row's tooltip with the system's
+    // reason in the interface's language.
     Frame()->View()->ShowPortList();
-    Check(Texts(Frame()), "port started");
+    const QString refused =
+        English ? QStringLiteral("Connection refused") : QStringLiteral("连接被拒绝");
+    QStringList texts = Texts(Frame());
+    QDeadlineTimer deadline(30000);
+    while (texts.filter(refused).size() < 2 && !deadline.hasExpired()) {
+        QTest::qWait(20);
+        texts = Texts(Frame());
+    }
+    QVERIFY2(texts.filter(refused).size() >= 2, qPrintable(texts.join(" | ")));
+    if (!English) {
+        QVERIFY2(texts.filter(QStringLiteral("Connection refused")).isEmpty(),
+                 qPrintable(texts.join(" | ")));
+    }
+    Check(texts, "port started");
     selectPort();
     Frame()->OnCmdMsg(res::ID_STOP_BRIDGE);
     selectPort();

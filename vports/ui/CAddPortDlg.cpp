@@ -9,6 +9,7 @@
 #include "resources/DialogTemplates.h"
 #include "resources/ResourceIds.h"
 #include "uicommon/MessageBox.h"
+#include "uicommon/SystemReason.h"
 #include "vports/HostAddress.h"
 #include "vports/PortChanges.h"
 #include "vports/PortTable.h"
@@ -189,9 +190,10 @@ void CAddPortDlg::OnOK()
     m_added = 1;
     if (addition == PortAddition::SaveFailed) {
         // The port exists and is listed; only the file missed it.
-        ShowMessageBox(
-            this, tr("虚拟串口已创建，但保存失败：%1").arg(QString::fromLocal8Bit(error.c_str())),
-            MessageBoxIcon::None, PlatformDefaultCaption());
+        ShowMessageBox(this,
+                       tr("虚拟串口已创建，但保存失败：%1")
+                           .arg(SystemReason(QString::fromLocal8Bit(error.c_str()))),
+                       MessageBoxIcon::None, PlatformDefaultCaption());
     }
     accept();
 }

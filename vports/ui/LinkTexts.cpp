@@ -1,5 +1,6 @@
 #include "vports/ui/LinkTexts.h"
 
+#include "uicommon/SystemReason.h"
 #include "vports/BridgeLink.h"
 
 #include <QDateTime>
@@ -40,7 +41,7 @@ QString LinkTexts::State(const BridgeLink& link)
 QString LinkTexts::NoticeBody(const LinkNotice& notice)
 {
     const QString peer = Utf8(notice.peer);
-    const QString reason = Utf8(notice.reason);
+    const QString reason = SystemReason(Utf8(notice.reason));
     switch (notice.kind) {
     case LinkNotice::Kind::Listening:
         return tr("正在监听端口 %1").arg(notice.number);
@@ -73,7 +74,7 @@ QString LinkTexts::Notice(const QString& port, const LinkNotice& notice)
 
 QString LinkTexts::StartFailed(const QString& port, const QString& reason)
 {
-    return tr("%1：桥接程序无法启动：%2").arg(port, reason);
+    return tr("%1：桥接程序无法启动：%2").arg(port, SystemReason(reason));
 }
 
 QString LinkTexts::Exited(const QString& port)
@@ -101,7 +102,7 @@ QString LinkTexts::ToolTip(const BridgeLink& link)
           << tr("来自设备：%1 字节").arg(link.FromDevice())
           << tr("重连次数：%1").arg(link.Reconnects());
     if (!link.LastError().empty()) {
-        lines << tr("最近错误：%1").arg(Utf8(link.LastError()));
+        lines << tr("最近错误：%1").arg(SystemReason(Utf8(link.LastError())));
     }
     return lines.join(QLatin1Char('\n'));
 }

@@ -6,6 +6,7 @@
 #include "resources/ResourceIds.h"
 #include "uicommon/ListMode.h"
 #include "uicommon/LogChannel.h"
+#include "uicommon/SystemReason.h"
 #include "vports/BridgeOwner.h"
 #include "vports/PortChanges.h"
 #include "vports/PortTable.h"
@@ -65,9 +66,9 @@ void PortListCommands::DeleteSelectedPort()
     }
     m_links.Removed(name);
     if (deletion == PortDeletion::SaveFailed) {
-        m_host.ShowMessage(
-            tr("虚拟串口已删除，但保存失败：%1").arg(QString::fromLocal8Bit(error.c_str())),
-            MessageBoxIcon::None, PlatformDefaultCaption());
+        m_host.ShowMessage(tr("虚拟串口已删除，但保存失败：%1")
+                               .arg(SystemReason(QString::fromLocal8Bit(error.c_str()))),
+                           MessageBoxIcon::None, PlatformDefaultCaption());
     }
     ListMode = PortListMode;
     m_host.ShowPortList();

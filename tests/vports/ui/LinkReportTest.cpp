@@ -111,11 +111,11 @@ void LinkReportTest::clientLinkIsToldDownUpLostAndBack()
 
     // Nobody listens: one failure line, then quiet while the bridge retries for 10 s
     // (its back-off reaches 2 s, so nine retries take longer than that).
-    const QString failed = QStringLiteral("COM5：连接失败 %1：Connection refused").arg(peer);
+    const QString failed = QStringLiteral("COM5：连接失败 %1：连接被拒绝").arg(peer);
     QTRY_COMPARE_WITH_TIMEOUT(LogLines(failed), 1, TimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(ToolTip("COM5").contains(QStringLiteral("已重试 9 次")), TimeoutMs);
     QCOMPARE(LogLines(QStringLiteral("连接失败")), 1);
-    QVERIFY(ToolTip("COM5").contains(QStringLiteral("最近错误：Connection refused")));
+    QVERIFY(ToolTip("COM5").contains(QStringLiteral("最近错误：连接被拒绝")));
 
     auto echo = std::make_unique<ChildProcess>();
     QVERIFY(StartPeer(*echo, port));
@@ -204,7 +204,7 @@ void LinkReportTest::serverLinkTellsItsPortTheClientAndItsClose()
         Log().contains(QRegularExpression(QStringLiteral("COM12：已连接 127\\.0\\.0\\.1:\\d+"))));
     close(client);
     QTRY_COMPARE_WITH_TIMEOUT(LogLines(QStringLiteral("COM12：断开 127.0.0.1:")), 1, TimeoutMs);
-    QVERIFY(Log().contains(QStringLiteral("closed by peer")));
+    QVERIFY(Log().contains(QStringLiteral("对方已关闭连接")));
     QTRY_VERIFY(ToolTip("COM12").contains(QStringLiteral("等待客户端连接")));
 }
 
@@ -222,12 +222,11 @@ void LinkReportTest::bridgeThatCannotOpenItsDeviceLeavesItsReason()
     // The monitor finds it ended; the log says why, from what the bridge said.
     QTRY_COMPARE_WITH_TIMEOUT(m_window.List()->GetItemText(RowOf("COM9"), 7),
                               QStringLiteral("未开启"), TimeoutMs);
-    const QString why =
-        QStringLiteral("COM9：桥接程序已退出：cannot open %1: No such file or directory")
-            .arg(QString::fromStdString(m_bus->PortPath("CON9")));
+    const QString why = QStringLiteral("COM9：桥接程序已退出：无法打开 %1：没有那个文件或目录")
+                            .arg(QString::fromStdString(m_bus->PortPath("CON9")));
     QTRY_COMPARE_WITH_TIMEOUT(LogLines(why), 1, TimeoutMs);
     QCOMPARE(LogLines(QStringLiteral("COM9：")), 1);
-    QVERIFY(ToolTip("COM9").contains(QStringLiteral("最近错误：cannot open")));
+    QVERIFY(ToolTip("COM9").contains(QStringLiteral("最近错误：无法打开")));
 }
 
 QTEST_MAIN(LinkReportTest)

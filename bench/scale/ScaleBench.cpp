@@ -12,10 +12,10 @@
 //
 //   bench_scale [--pairs 1,50,200] [--busy 50] [--seconds 3] [--samples 2000]
 //               [--window 16384] [--rounds 1]
-#include "bench/scale/LoopbackEcho.h"
-#include "bench/scale/PortTraffic.h"
-#include "bench/scale/RelaySet.h"
 #include "core/CommandLine.h"
+#include "tests/platform/scale/LoopbackEcho.h"
+#include "tests/platform/scale/PortTraffic.h"
+#include "tests/platform/scale/RelaySet.h"
 
 #include <algorithm>
 #include <climits>

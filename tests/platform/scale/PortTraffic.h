@@ -6,21 +6,21 @@
 #include <sys/types.h>
 #include <vector>
 
-// What the benchmark's applications do on their ports' ends (non-blocking descriptors
-// with an echo behind them), and what the relays cost meanwhile.
+// What applications do on their ports' ends (non-blocking descriptors with an echo
+// behind them), and what the relays cost meanwhile: for the scale benchmark and test.
 
 // utime + stime of the processes so far, in milliseconds (from /proc/<pid>/stat).
 double CpuMs(const std::vector<pid_t>& pids);
 
 // One byte out and the same byte back, count times or until the time given; the times in
-// microseconds, sorted. Empty when a byte came back wrong or not within 10 seconds.
+// microseconds, sorted. Empty when a byte came back wrong or not within a minute.
 std::vector<double> RoundTrips(
     int fd, int count,
     std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max());
 
 struct StreamResult
 {
-    std::size_t bytes = 0; // echoed back within the timed run, all ports together
+    std::size_t bytes = 0; // echoed back (within the timed run), all ports together
     bool intact = true;    // every byte came back equal and in order
     bool drained = true;   // every byte sent came back after the run
 };
@@ -30,6 +30,9 @@ struct StreamResult
 // still on the way is awaited.
 StreamResult Stream(const std::vector<int>& fds, std::size_t window,
                     const std::function<void()>& during);
+
+// The same until each port has sent bytesPerPort and every byte of it has come back.
+StreamResult StreamBytes(const std::vector<int>& fds, std::size_t window, std::size_t bytesPerPort);
 
 // The median and 99th percentile of sorted samples (0 for none).
 double Median(const std::vector<double>& sorted);

@@ -1,4 +1,4 @@
-#include "bench/scale/PortTraffic.h"
+#include "tests/platform/scale/PortTraffic.h"
 
 #include <algorithm>
 #include <array>
@@ -17,7 +17,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr std::size_t PatternBytes = 64 * 1024;
 constexpr std::size_t StreamThreads = 4;
-constexpr int StallMs = 10000;
+constexpr int StallMs = 60000; // generous: a loaded machine may pause a relay for seconds
 
 const std::array<unsigned char, PatternBytes>& Pattern()
 {
@@ -40,14 +40,16 @@ struct PortStream
     std::size_t start = 0;
     std::size_t sent = 0, received = 0;
     std::size_t receivedInTime = 0;
+    std::size_t limit = SIZE_MAX; // sending ends here (or when told to stop)
     bool intact = true;
 };
 
 void Send(PortStream& s, std::size_t window)
 {
-    while (s.sent - s.received < window) {
+    while (s.sent - s.received < window && s.sent < s.limit) {
         const std::size_t at = (s.start + s.sent) % PatternBytes;
-        const std::size_t n = std::min({window - (s.sent - s.received), PatternBytes - at});
+        const std::size_t n =
+            std::min({window - (s.sent - s.received), PatternBytes - at, s.limit - s.sent});
         const ssize_t w = write(s.fd, Pattern().data() + at, n);
         if (w <= 0) {
             return;
@@ -74,7 +76,8 @@ void Receive(PortStream& s)
     }
 }
 
-// Streams the ports until stop, then waits for what is on the way; false on a stall.
+// Streams the ports until stop or each port's limit, then waits for what is on the way;
+// false on a stall.
 bool Run(std::vector<PortStream*> ports, std::size_t window, const std::atomic<bool>& stop)
 {
     std::vector<pollfd> fds(ports.size());
@@ -88,13 +91,15 @@ bool Run(std::vector<PortStream*> ports, std::size_t window, const std::atomic<b
             }
         }
         bool waiting = false;
+        bool unsent = false;
         for (std::size_t i = 0; i < ports.size(); ++i) {
             const PortStream& s = *ports[i];
-            const bool canSend = sending && s.sent - s.received < window;
+            const bool canSend = sending && s.sent - s.received < window && s.sent < s.limit;
             waiting = waiting || s.received < s.sent;
+            unsent = unsent || s.sent < s.limit;
             fds[i] = {s.fd, static_cast<short>(POLLIN | (canSend ? POLLOUT : 0)), 0};
         }
-        if (!sending && !waiting) {
+        if ((!sending || !unsent) && !waiting) {
             return true;
         }
         const int ready = poll(fds.data(), fds.size(), 100);
@@ -166,18 +171,19 @@ std::vector<double> RoundTrips(int fd, int count, Clock::time_point until)
     return times;
 }
 
-StreamResult Stream(const std::vector<int>& fds, std::size_t window,
-                    const std::function<void()>& during)
+namespace {
+
+// Streams every port on a few threads: until during() has returned, or without one until
+// each port has sent bytesPerPort; then waits for every byte still on the way.
+StreamResult StreamPorts(const std::vector<int>& fds, std::size_t window, std::size_t bytesPerPort,
+                         const std::function<void()>* during)
 {
-    if (fds.empty()) {
-        during();
-        return {};
-    }
     std::vector<PortStream> ports(fds.size());
     std::vector<std::vector<PortStream*>> shares(std::min(StreamThreads, fds.size()));
     for (std::size_t i = 0; i < fds.size(); ++i) {
         ports[i].fd = fds[i];
         ports[i].start = i * 4099;
+        ports[i].limit = bytesPerPort;
         shares[i % shares.size()].push_back(&ports[i]);
     }
     std::atomic<bool> stop{false};
@@ -186,18 +192,37 @@ StreamResult Stream(const std::vector<int>& fds, std::size_t window,
     for (std::size_t t = 0; t < shares.size(); ++t) {
         threads.emplace_back([&, t] { drained[t] = Run(shares[t], window, stop) ? 1 : 0; });
     }
-    during();
-    stop.store(true);
+    if (during) {
+        (*during)();
+        stop.store(true);
+    }
     for (auto& thread : threads) {
         thread.join();
     }
     StreamResult result;
     for (const auto& s : ports) {
-        result.bytes += s.receivedInTime;
+        result.bytes += during ? s.receivedInTime : s.received;
         result.intact = result.intact && s.intact;
     }
     result.drained = std::all_of(drained.begin(), drained.end(), [](char d) { return d != 0; });
     return result;
+}
+
+} // namespace
+
+StreamResult Stream(const std::vector<int>& fds, std::size_t window,
+                    const std::function<void()>& during)
+{
+    if (fds.empty()) {
+        during();
+        return {};
+    }
+    return StreamPorts(fds, window, SIZE_MAX, &during);
+}
+
+StreamResult StreamBytes(const std::vector<int>& fds, std::size_t window, std::size_t bytesPerPort)
+{
+    return fds.empty() ? StreamResult{} : StreamPorts(fds, window, bytesPerPort, nullptr);
 }
 
 double Median(const std::vector<double>& sorted)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "bench/scale/LoopbackEcho.h"
 #include "core/UniqueFd.h"
 #include "tests/platform/com2tcp/TestPairBus.h"
+#include "tests/platform/scale/LoopbackEcho.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 

@@ -1,4 +1,4 @@
-#include "bench/scale/RelaySet.h"
+#include "tests/platform/scale/RelaySet.h"
 
 #include "platform/vspd/vspdctl.h"
 

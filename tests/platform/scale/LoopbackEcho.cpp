@@ -1,4 +1,4 @@
-#include "bench/scale/LoopbackEcho.h"
+#include "tests/platform/scale/LoopbackEcho.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

@@ -11,16 +11,11 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-// A sanitized com2tcp costs several times the memory and CPU of a plain one, and CI runs
-// this beside every other test at once: fewer ports there, the full count in the plain
-// build.
-constexpr int Ports = 40;
-constexpr int BusyPorts = 10;
-#else
+// Measured: a sanitized com2tcp holds about 2 MB of its own (13 MB resident with the
+// shared runtime), and the whole test takes about 5 s under the sanitizers, so both
+// builds run the full count.
 constexpr int Ports = 200;
 constexpr int BusyPorts = 50;
-#endif
 constexpr std::size_t BytesEachWay = 256 * 1024;
 constexpr std::size_t Window = 64 * 1024;
 constexpr int EchoThreads = 4;

@@ -58,6 +58,10 @@ void RelayLoop::Add(VirtualPair& pair, pid_t keeper)
     Post([this, &pair, keeper] {
         m_keeper = keeper;
         pair.Watch(m_closeWatch);
+        // Closes before the watch was in place went unreported: an application may have
+        // opened, locked and closed the port before this task ran (the creator is answered
+        // at once), or while a bridge held the pair, or while no daemon ran at all.
+        pair.EndClosed(-1, keeper);
         pair.Attach(m_loop);
         m_pairs.push_back(&pair);
     });

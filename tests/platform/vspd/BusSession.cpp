@@ -88,12 +88,23 @@ bool LogPipe::WaitForLine(const std::string& needle, int timeoutMs)
         }
         pollfd pfd{m_read, POLLIN, 0};
         if (poll(&pfd, 1, static_cast<int>(left)) > 0) {
-            char buffer[4096];
-            const ssize_t n = read(m_read, buffer, sizeof buffer);
-            if (n > 0) {
-                m_text.append(buffer, static_cast<std::size_t>(n));
-            }
+            ReadWaiting();
         }
+    }
+}
+
+const std::string& LogPipe::Text()
+{
+    ReadWaiting();
+    return m_text;
+}
+
+void LogPipe::ReadWaiting()
+{
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(m_read, buffer, sizeof buffer)) > 0) {
+        m_text.append(buffer, static_cast<std::size_t>(n));
     }
 }
 

@@ -62,10 +62,12 @@ public:
     int WriteEnd() const { return m_write; }
     // Reads until a line holding needle arrives (true) or timeoutMs pass.
     [[nodiscard]] bool WaitForLine(const std::string& needle, int timeoutMs = 20000);
-    // Everything read so far.
-    const std::string& Text() const { return m_text; }
+    // Everything the helper has written so far, what is waiting read first.
+    const std::string& Text();
 
 private:
+    void ReadWaiting();
+
     int m_read = -1;
     int m_write = -1;
     std::string m_text;

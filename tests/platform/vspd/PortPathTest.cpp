@@ -55,22 +55,28 @@ int OpenWithin(const std::string& path, int timeoutMs)
     }
 }
 
-std::string ExclusiveModeEndsWithTheLastClose(const BusSession& bus)
+// Locks COM5 with exclusive mode as its first opener and checks that a second opener is
+// kept out; the first opener's descriptor, or -1 with what went wrong in *failure.
+int LockPort(const std::string& com5, std::string* failure)
 {
-    if (!CreatePair("COM5", "CON5")) {
-        return std::string("CreatePair: ") + VspdLastErrorMessage();
-    }
-    const std::string com5 = bus.PortPath("COM5");
     const int first = OpenPort(com5);
     if (first < 0 || ioctl(first, TIOCEXCL) != 0) {
-        return std::string("first open: ") + std::strerror(errno);
+        *failure = std::string("first open: ") + std::strerror(errno);
+        return -1;
     }
     const int intruder = OpenPort(com5);
     if (intruder >= 0 || errno != EBUSY) {
-        return "a second opener got in while exclusive mode was on";
+        *failure = "a second opener got in while exclusive mode was on";
+        close(first);
+        return -1;
     }
-    close(first);
-    const int next = OpenWithin(com5, 10000);
+    return first;
+}
+
+// After the owner's close: the next opener gets in and bytes flow.
+std::string NextOpenerGetsIn(const BusSession& bus)
+{
+    const int next = OpenWithin(bus.PortPath("COM5"), 10000);
     if (next < 0) {
         return std::string("the next opener after the last close: ") + std::strerror(errno);
     }
@@ -81,10 +87,56 @@ std::string ExclusiveModeEndsWithTheLastClose(const BusSession& bus)
     return echoed == "after" ? "" : "bytes did not flow, got \"" + echoed + "\"";
 }
 
+// Locks COM5, lets between(owner) do its part (closing the owner), and checks the next
+// opener gets in: as an ordinary user, against a daemon whose log follows a failure.
+std::string ExclusiveModeEnds(BusSession& bus,
+                              const std::function<std::string(LogPipe&, int owner)>& between)
+{
+    LogPipe log;
+    return AsOrdinaryUser(bus, [&]() -> std::string {
+        if (!bus.StartDaemon(log.WriteEnd())) {
+            return "the daemon did not start";
+        }
+        std::string failure;
+        if (!CreatePair("COM5", "CON5")) {
+            failure = std::string("CreatePair: ") + VspdLastErrorMessage();
+        } else if (const int owner = LockPort(bus.PortPath("COM5"), &failure); owner >= 0) {
+            failure = between(log, owner);
+            if (failure.empty()) {
+                failure = NextOpenerGetsIn(bus);
+            }
+        }
+        return failure.empty() ? "" : failure + "\nthe daemon's log:\n" + log.Text();
+    });
+}
+
 TEST(PortPathTest, ExclusiveModeKeepsOthersOutOnlyWhileItsOwnerHasThePort)
 {
     BusSession bus;
-    EXPECT_EQ(AsOrdinaryUser(bus, [&] { return ExclusiveModeEndsWithTheLastClose(bus); }), "");
+    EXPECT_EQ(ExclusiveModeEnds(bus,
+                                [](LogPipe&, int owner) {
+                                    close(owner);
+                                    return std::string();
+                                }),
+              "");
+}
+
+// The owner closes while no daemon watches; the next daemon adopts the kept pty still in
+// exclusive mode, with no close left to report, and opens it to others all the same.
+TEST(PortPathTest, ExclusiveModeEndsWhenItsOwnerLeftWhileNoDaemonRan)
+{
+    BusSession bus;
+    EXPECT_EQ(ExclusiveModeEnds(bus,
+                                [&](LogPipe& log, int owner) -> std::string {
+                                    if (!bus.StopDaemon(SIGKILL)) {
+                                        return "the daemon did not stop";
+                                    }
+                                    close(owner);
+                                    return bus.StartDaemon(log.WriteEnd())
+                                               ? ""
+                                               : "the daemon did not start again";
+                                }),
+              "");
 }
 
 std::string PtyNumber(int fd)

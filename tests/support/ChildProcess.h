@@ -62,9 +62,11 @@ int FreeUdpPort();
 int FreeTcpPort();
 
 // A loopback TCP port kept for as long as the object lives: bound with SO_REUSEADDR and
-// never listening, so the system gives it to no other socket (a port that was only free a
-// moment ago may be taken by then), while a server of ours, which sets SO_REUSEADDR too,
-// can still listen on it. For a server whose port the test must name before it starts.
+// never listening, so the system hands it to no later bind to port 0, while a server of
+// ours, which sets SO_REUSEADDR too, can still listen on it. For a server whose port the
+// test must name before it starts. It does not keep out a server that was told the port
+// was free before it was held (FreeTcpPort elsewhere): a test whose server may lose that
+// race waits for the server's "listening" and tries another port when it could not bind.
 class HeldTcpPort
 {
 public:

@@ -87,7 +87,11 @@ bool BridgeSupervisor::Run(std::string* error)
     }
     // Blocked before the first bridge starts, so none of them goes unseen; the bridges
     // themselves start with an empty mask.
-    if (sigprocmask(SIG_BLOCK, &ending, nullptr) != 0) {
+    // SIGPIPE blocked too: a journal or pipe that goes away leaves its writes failing
+    // instead of ending every bridge with the supervisor.
+    sigset_t blocked = ending;
+    sigaddset(&blocked, SIGPIPE);
+    if (sigprocmask(SIG_BLOCK, &blocked, nullptr) != 0) {
         return FailErrno(error, "sigprocmask");
     }
     m_signals.Reset(signalfd(-1, &ending, SFD_NONBLOCK | SFD_CLOEXEC));

@@ -17,6 +17,8 @@
 
 #include <csignal>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +30,19 @@ constexpr int WaitMs = 60000;
 bool Gone(pid_t pid)
 {
     return kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+pid_t ParentOf(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // "pid (comm) state ppid ...": the name may hold spaces, its closing bracket is the last.
+    pid_t parent = 0;
+    const std::size_t close = text.rfind(')');
+    if (close != std::string::npos) {
+        std::istringstream(text.substr(close + 2)) >> std::ws >> text >> parent;
+    }
+    return parent;
 }
 
 class CtlBridge : public testing::Test
@@ -78,6 +93,19 @@ protected:
         return holder ? holder->pid : 0;
     }
 
+    // The bridge of COM5 once one other than notThis holds the port; 0 past the deadline.
+    static pid_t NextBridgePid(pid_t notThis = 0)
+    {
+        const Deadline deadline(WaitMs);
+        for (;;) {
+            const pid_t pid = BridgePid();
+            if ((pid != 0 && pid != notThis) || deadline.Passed()) {
+                return pid != notThis ? pid : 0;
+            }
+            usleep(20 * 1000);
+        }
+    }
+
     TestPairBus m_bus;
     ConvsimProcess m_sim;
     TempDir m_data;
@@ -120,6 +148,36 @@ TEST_F(CtlBridge, SerialProgramTalksThroughARestartedBridgeAndSigtermEndsThemAll
     EXPECT_TRUE(Gone(server)) << "a bridge outlived bridge run";
     EXPECT_FALSE(PortBridgeHolder("COM5").has_value());
     EXPECT_FALSE(PortBridgeHolder("COM6").has_value());
+}
+
+TEST_F(CtlBridge, OutputThatGoesAwayEndsNoBridge)
+{
+    // Standard output through head, which leaves after the first line: every later line
+    // meets a closed pipe, as when the journal of a service goes away.
+    ChildProcess run;
+    const std::string command = "'" + BuiltProgram("pelrinctl") + "' bridge run COM5 --data-dir '" +
+                                m_data.Path() + "' | head -n 1";
+    ASSERT_TRUE(run.Start({"/bin/sh", "-c", command}));
+    ASSERT_TRUE(run.WaitForLine("COM5: bridge started", WaitMs));
+    const pid_t first = NextBridgePid();
+    ASSERT_GT(first, 0);
+    const pid_t supervisor = ParentOf(first);
+    ASSERT_GT(supervisor, 0);
+
+    // Its end is told to the closed pipe, and the bridge is started again all the same.
+    ASSERT_EQ(kill(first, SIGKILL), 0);
+    const pid_t second = NextBridgePid(first);
+    EXPECT_GT(second, 0) << "the bridge was not started again";
+    EXPECT_EQ(ParentOf(second), supervisor);
+
+    // SIGTERM still ends it and its bridge.
+    ASSERT_EQ(kill(supervisor, SIGTERM), 0);
+    const Deadline ended(WaitMs);
+    while (PortBridgeHolder("COM5").has_value() && !ended.Passed()) {
+        usleep(20 * 1000);
+    }
+    EXPECT_FALSE(PortBridgeHolder("COM5").has_value());
+    run.Stop(SIGTERM, WaitMs);
 }
 
 TEST_F(CtlBridge, APortBridgedElsewhereIsNotStartedTwice)

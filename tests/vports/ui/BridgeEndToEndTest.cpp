@@ -250,7 +250,12 @@ void BridgeEndToEndTest::serverPortListensOnItsLocalPort()
             peer = ConnectLoopback(port);
             QVERIFY2(peer >= 0, qPrintable(PortLog()));
         } else {
-            const QString taken = QStringLiteral("cannot listen on port %1").arg(port);
+            // The bridge's own words, shown in the interface's language.
+            const QString taken =
+                LinkTexts::Notice("COM12", {LinkNotice::Kind::Exited,
+                                            {},
+                                            "cannot listen on port " + std::to_string(port) +
+                                                ": Address already in use"});
             QTRY_VERIFY2_WITH_TIMEOUT(PortLog().contains(taken), qPrintable(PortLog()), 10000);
             QTRY_VERIFY_WITH_TIMEOUT(Reaped(bridge), 10000);
             qInfo("port %d was taken by another server; trying another", port);

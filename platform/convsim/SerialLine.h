@@ -2,8 +2,8 @@
 
 #include "core/ByteRing.h"
 #include "core/LineSettings.h"
-#include "core/TelnetCodec.h"
 #include "core/PollLoop.h"
+#include "core/TelnetCodec.h"
 #include "core/UniqueFd.h"
 #include "platform/convsim/ComPortServer.h"
 #include "platform/convsim/EmulatedDevice.h"

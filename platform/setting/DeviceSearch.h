@@ -23,8 +23,9 @@ public:
 
     // Sends to the target addresses now and twice more in the first half of the timeout
     // (a lost request or reply gets another chance), sweeps the ranges at the sweep's
-    // pace (again with the later rounds where a whole sweep still fits), and collects until the search time (SearchTimeMs), whatever arrives
-    // meanwhile. The first form opens its own broadcast socket.
+    // pace (again with the later rounds where a whole sweep still fits), and collects until the
+    // search time (SearchTimeMs), whatever arrives meanwhile. The first form opens its own
+    // broadcast socket.
     [[nodiscard]] bool Run(const SearchTargets& targets, int timeoutMs, std::string* error);
     [[nodiscard]] bool Run(DatagramPort& socket, const SearchTargets& targets, int timeoutMs,
                            std::string* error);

@@ -75,6 +75,24 @@ constexpr struct
     {"cannot listen on port ", QT_TRANSLATE_NOOP("SystemReason", "无法监听端口 %1")},
 };
 
+// The steps a bridge's start or the bridge itself names before the reason
+// ("/usr/bin/com2tcp: cannot execute: No such file or directory").
+constexpr struct
+{
+    const char* reported;
+    const char* text;
+} Steps[] = {
+    {"cannot execute", QT_TRANSLATE_NOOP("SystemReason", "无法执行")},
+    {"cannot set up the status pipe", QT_TRANSLATE_NOOP("SystemReason", "无法建立状态管道")},
+    {"cannot start a new session", QT_TRANSLATE_NOOP("SystemReason", "无法建立新会话")},
+    {"cannot set the parent-death signal",
+     QT_TRANSLATE_NOOP("SystemReason", "无法设置父进程结束信号")},
+    {"the parent ended during start-up", QT_TRANSLATE_NOOP("SystemReason", "启动中父进程已结束")},
+    {"cannot block signals", QT_TRANSLATE_NOOP("SystemReason", "无法屏蔽信号")},
+    {"cannot watch signals", QT_TRANSLATE_NOOP("SystemReason", "无法监视信号")},
+    {"cannot ask the pair daemon", QT_TRANSLATE_NOOP("SystemReason", "无法询问虚拟串口守护程序")},
+};
+
 // Reported text -> catalogue entry. strerrordesc_np gives the C locale's words whatever the
 // locale of this process, so they match what every program of ours reports.
 const QHash<QString, const char*>& Catalogue()
@@ -100,6 +118,18 @@ QString Known(const QString& reason)
 
 QString Attempt(const QString& what)
 {
+    // A step alone, or after the program it was started for ("/usr/bin/com2tcp: cannot execute").
+    for (const auto& step : Steps) {
+        const QLatin1StringView reported(step.reported);
+        const QString text = QCoreApplication::translate("SystemReason", step.text);
+        if (what == reported) {
+            return text;
+        }
+        if (what.endsWith(QLatin1StringView(": ") + reported)) {
+            return QCoreApplication::translate("SystemReason", "%1：%2")
+                .arg(what.left(what.size() - reported.size() - 2), text);
+        }
+    }
     for (const auto& attempt : Attempts) {
         const QLatin1StringView prefix(attempt.reported);
         if (what.startsWith(prefix)) {

@@ -1182,6 +1182,38 @@ About</translation>
         <translation>cannot listen on port %1</translation>
     </message>
     <message>
+        <source>无法执行</source>
+        <translation>cannot execute</translation>
+    </message>
+    <message>
+        <source>无法建立状态管道</source>
+        <translation>cannot set up the status pipe</translation>
+    </message>
+    <message>
+        <source>无法建立新会话</source>
+        <translation>cannot start a new session</translation>
+    </message>
+    <message>
+        <source>无法设置父进程结束信号</source>
+        <translation>cannot set the parent-death signal</translation>
+    </message>
+    <message>
+        <source>启动中父进程已结束</source>
+        <translation>the parent ended during start-up</translation>
+    </message>
+    <message>
+        <source>无法屏蔽信号</source>
+        <translation>cannot block signals</translation>
+    </message>
+    <message>
+        <source>无法监视信号</source>
+        <translation>cannot watch signals</translation>
+    </message>
+    <message>
+        <source>无法询问虚拟串口守护程序</source>
+        <translation>cannot ask the pair daemon</translation>
+    </message>
+    <message>
         <source>%1：%2</source>
         <translation>%1: %2</translation>
     </message>

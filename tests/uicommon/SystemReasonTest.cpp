@@ -52,6 +52,10 @@ void SystemReasonTest::reasonsInChinese_data()
         "无法打开 /tmp/vcom/CON9：没有那个文件或目录");
     row("listening", "cannot listen on port 4001: Address already in use",
         "无法监听端口 4001：地址已在使用");
+    row("start step", "cannot execute: No such file or directory", "无法执行：没有那个文件或目录");
+    row("start step of a program", "/usr/bin/com2tcp: cannot execute: Permission denied",
+        "/usr/bin/com2tcp：无法执行：权限不够");
+    row("step not a prefix", "cannot executed: Permission denied", "cannot executed：权限不够");
     row("last reason only", "a: b: Device or resource busy", "a: b：设备或资源忙");
     row("unknown", "cannot frobnicate", "cannot frobnicate");
     row("unknown after what", "cannot open /dev/x: cannot make it raw",

@@ -1,21 +1,27 @@
 // Runs com2tcp (raw on the direct path and relayed by the pair daemon with --no-direct;
 // --telnet without RFC 2217, with it refused by the echo, and with it agreed by an echo
-// that answers DO COM-PORT-OPTION) and socat one after the other on the same pair, and a
-// one-process socat PTY,link=... TCP:... beside them (the application opens its pty, no
-// pair), and the floor of any pty-based port (bench_floor_relay: a pty master relayed to
-// TCP with nothing else), and prints, for each: round-trip latency of 1 and of 64 bytes (median,
-// p99), throughput with 32 KiB in flight, unbounded full-duplex throughput (or "deadlocked"), the
-// bridge's CPU time per MB moved, that of the bridge and the pair daemon together (all the relay
-// processes), and the bridge's peak RSS.
+// that answers DO COM-PORT-OPTION) and socat on a pair of their own each, a one-process
+// socat PTY,link=... TCP:... beside them (the application opens its pty, no pair), and the
+// floor of any pty-based port (bench_floor_relay: a pty master relayed to TCP with nothing
+// else), and prints, for each: round-trip latency of 1 and of 64 bytes (median, p99),
+// throughput with 32 KiB in flight, unbounded full-duplex throughput (or "deadlocked"), the
+// bridge's CPU time per MB moved, that of the bridge and the pair daemon together (all the
+// relay processes), and the bridge's peak RSS; then the direct path's figures as ratios to
+// socat PTY's and the floor's.
 //
-// The bridges take turns, three rounds, each on a fresh pair; every figure printed is the
-// median of its three rounds, so a busy machine shifts all of them alike.
+// In each turn every bridge runs at once, each with its own echo, and they take turns
+// within each measurement: one round trip each in turn, one slice of the windowed stream
+// each in turn. So a change in what the machine does meanwhile falls on all of them alike
+// and a ratio compares like with like. Each figure printed is the median of its turns (three
+// unless told), each turn on fresh pairs and processes; a ratio is the median of the turns'
+// ratios.
 //
-//   bench_com2tcp [megabytes]      (default 20)
+//   bench_com2tcp [--turns N] [megabytes [bridge...]]   (default 3 turns, 20 MB, every bridge)
 #include "tests/platform/com2tcp/ByteExchange.h"
 #include "tests/platform/com2tcp/EchoServer.h"
 #include "tests/platform/com2tcp/TestPairBus.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ProcessCpu.h"
 
 #include "core/UniqueFd.h"
 
@@ -26,8 +32,9 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <poll.h>
-#include <sstream>
 #include <string>
 #include <termios.h>
 #include <unistd.h>
@@ -38,6 +45,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int Rounds = 2000;
 constexpr std::size_t Window = 32 * 1024;
+// The windowed stream goes in this many slices, the bridges taking turns.
+constexpr int StreamSlices = 10;
 // Without progress for this long a run counts as deadlocked.
 constexpr int StallMs = 5000;
 
@@ -56,23 +65,6 @@ double Seconds(Clock::duration d)
     return std::chrono::duration<double>(d).count();
 }
 
-// utime + stime of a process, in milliseconds.
-double CpuMs(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(in, line);
-    std::istringstream fields(line.substr(line.rfind(')') + 2));
-    std::string field;
-    long ticks = 0;
-    for (int i = 3; fields >> field; ++i) {
-        if (i == 14 || i == 15) {
-            ticks += std::stol(field);
-        }
-    }
-    return 1000.0 * static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 long PeakRssKb(pid_t pid)
 {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
@@ -85,23 +77,29 @@ long PeakRssKb(pid_t pid)
     return 0;
 }
 
-// Round trips of size bytes; returns the sorted times in microseconds.
-std::vector<double> RoundTrips(int fd, std::size_t size)
+// One bridge under test, connected to its echo, with the application's end open.
+struct Relay
 {
-    std::vector<double> times;
+    std::string name;
+    TestPairBus bus;
+    std::unique_ptr<EchoServer> echo;
+    UniqueFd floorMaster; // the floor's pty: the relay gets it as descriptor 3
+    ChildProcess bridge;
+    UniqueFd app;
+    std::vector<double> one, sixtyFour; // round trips, microseconds
+    double streamSeconds = 0, cpuMs = 0, allCpuMs = 0;
+    bool failed = false;
+};
+
+// One round trip of size bytes in microseconds; negative when they did not come back.
+double RoundTrip(int fd, std::size_t size)
+{
     const std::vector<std::uint8_t> bytes(size, 0x5A);
-    for (int i = 0; i < Rounds + 50; ++i) {
-        const auto start = Clock::now();
-        const auto back = Exchange(fd, bytes, size, StallMs);
-        if (back.size() != size) {
-            return {};
-        }
-        if (i >= 50) { // the first ones warm the caches
-            times.push_back(Seconds(Clock::now() - start) * 1e6);
-        }
+    const auto start = Clock::now();
+    if (Exchange(fd, bytes, size, StallMs).size() != size) {
+        return -1;
     }
-    std::sort(times.begin(), times.end());
-    return times;
+    return Seconds(Clock::now() - start) * 1e6;
 }
 
 // Streams total bytes with at most window of them on the way; MB/s, or -1 on a stall.
@@ -149,32 +147,37 @@ bool WaitForConnection(const EchoServer& echo)
     return true;
 }
 
-bool Measure(const std::string& name, const TestPairBus& bus, std::size_t megabytes,
-             Figures& figures)
+// Starts the bridge on a pair of its own (the pair bus sets this process's VCOM_DIR, which
+// the bridge inherits, so each is started before the next bus) and opens its application end.
+bool Start(Relay& relay)
 {
+    const std::string& name = relay.name;
+    std::string error;
+    if (!relay.bus.StartWithPair("COM5", "CON5", &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return false;
+    }
     const bool agree = name == "com2tcp rfc2217";
-    EchoServer echo(agree ? std::vector<std::uint8_t>{255, 253, 44} : std::vector<std::uint8_t>{});
-    const std::string device = bus.PortPath("CON5");
-    const std::string port = std::to_string(echo.Port());
+    relay.echo = std::make_unique<EchoServer>(agree ? std::vector<std::uint8_t>{255, 253, 44}
+                                                    : std::vector<std::uint8_t>{});
+    const std::string device = relay.bus.PortPath("CON5");
+    const std::string port = std::to_string(relay.echo->Port());
     std::vector<std::string> argv;
-    std::string application = bus.PortPath("COM5");
-    // The floor's pty: the relay gets its master as descriptor 3.
-    UniqueFd floorMaster;
-    ChildProcess bridge;
+    std::string application = relay.bus.PortPath("COM5");
     if (name == "floor") {
-        floorMaster.Reset(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
-        if (!floorMaster.Valid() || grantpt(floorMaster.Get()) != 0 ||
-            unlockpt(floorMaster.Get()) != 0) {
+        relay.floorMaster.Reset(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+        if (!relay.floorMaster.Valid() || grantpt(relay.floorMaster.Get()) != 0 ||
+            unlockpt(relay.floorMaster.Get()) != 0) {
             std::fprintf(stderr, "posix_openpt failed\n");
             return false;
         }
-        application = ptsname(floorMaster.Get());
+        application = ptsname(relay.floorMaster.Get());
         argv = {BuiltProgram("bench_floor_relay"), port};
-        bridge.PassDescriptors({floorMaster.Get()});
+        relay.bridge.PassDescriptors({relay.floorMaster.Get()});
     } else if (name == "socat") {
         argv = {"/usr/bin/socat", device + ",raw,echo=0", "TCP:127.0.0.1:" + port + ",nodelay"};
     } else if (name == "socat PTY") {
-        application = bus.PortPath("PTY5");
+        application = relay.bus.PortPath("PTY5");
         argv = {"/usr/bin/socat", "PTY,link=" + application + ",raw,echo=0",
                 "TCP:127.0.0.1:" + port + ",nodelay"};
     } else {
@@ -183,98 +186,164 @@ bool Measure(const std::string& name, const TestPairBus& bus, std::size_t megaby
             argv.insert(argv.begin() + 1, "--no-direct");
         } else if (name == "telnet no-2217") {
             argv.insert(argv.begin() + 1, {"--telnet", "--no-rfc2217"});
-        } else if (name == "telnet refused") {
-            argv.insert(argv.begin() + 1, "--telnet");
-        } else if (agree) {
+        } else if (name == "telnet refused" || agree) {
             argv.insert(argv.begin() + 1, "--telnet");
         }
     }
-    if (!bridge.Start(argv) || !WaitForConnection(echo)) {
+    if (!relay.bridge.Start(argv) || !WaitForConnection(*relay.echo)) {
         std::fprintf(stderr, "%s did not connect\n", name.c_str());
         return false;
     }
     // socat makes its link once it has connected.
-    int app = -1;
-    for (int tries = 0; app < 0 && tries < 2000; ++tries) {
-        app = open(application.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (app < 0) {
+    for (int tries = 0; !relay.app.Valid() && tries < 2000; ++tries) {
+        relay.app.Reset(open(application.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+        if (!relay.app.Valid()) {
             usleep(1000);
         }
     }
-    if (app < 0) {
+    if (!relay.app.Valid()) {
         return false;
     }
     if (name == "socat PTY" || name == "floor") {
         termios tio{};
-        tcgetattr(app, &tio);
+        tcgetattr(relay.app.Get(), &tio);
         cfmakeraw(&tio);
-        tcsetattr(app, TCSANOW, &tio);
+        tcsetattr(relay.app.Get(), TCSANOW, &tio);
     }
-    const auto one = RoundTrips(app, 1);
-    const auto sixtyFour = RoundTrips(app, 64);
-    if (one.empty() || sixtyFour.empty()) {
-        std::fprintf(stderr, "%s: round trip failed\n", name.c_str());
-        close(app);
-        return false;
-    }
-    figures.medianUs1 = one[one.size() / 2];
-    figures.p99Us1 = one[one.size() * 99 / 100];
-    figures.medianUs64 = sixtyFour[sixtyFour.size() / 2];
-    figures.p99Us64 = sixtyFour[sixtyFour.size() * 99 / 100];
+    return true;
+}
 
-    const std::size_t total = megabytes * 1000 * 1000;
-    const double cpuBefore = CpuMs(bridge.Pid());
-    const double daemonBefore = CpuMs(bus.DaemonPid());
-    figures.windowedMBs = Stream(app, total, Window);
-    // The bridge moved every byte twice (there and back).
-    const double moved = 2.0 * static_cast<double>(megabytes);
-    const double bridgeCpu = CpuMs(bridge.Pid()) - cpuBefore;
-    figures.cpuMsPerMB = bridgeCpu / moved;
-    figures.allCpuMsPerMB = (bridgeCpu + CpuMs(bus.DaemonPid()) - daemonBefore) / moved;
-    figures.duplexMBs = Stream(app, total, total);
-    figures.peakRssKb = PeakRssKb(bridge.Pid());
-    close(app);
-    return figures.windowedMBs > 0;
+// Round trips of size bytes, one per bridge in turn; each bridge's times sorted.
+void RoundTrips(std::vector<std::unique_ptr<Relay>>& relays, std::size_t size,
+                std::vector<double> Relay::*times)
+{
+    for (int i = 0; i < Rounds + 50; ++i) {
+        for (auto& relay : relays) {
+            if (relay->failed) {
+                continue;
+            }
+            const double us = RoundTrip(relay->app.Get(), size);
+            if (us < 0) {
+                std::fprintf(stderr, "%s: round trip failed\n", relay->name.c_str());
+                relay->failed = true;
+            } else if (i >= 50) { // the first ones warm the caches
+                ((*relay).*times).push_back(us);
+            }
+        }
+    }
+    for (auto& relay : relays) {
+        std::sort(((*relay).*times).begin(), ((*relay).*times).end());
+    }
+}
+
+// One turn: every bridge at once, measured in turns; nothing for a bridge that failed.
+void MeasureTurn(const std::vector<std::string>& names, std::size_t megabytes,
+                 std::vector<std::optional<Figures>>& figures)
+{
+    std::vector<std::unique_ptr<Relay>> relays;
+    for (const auto& name : names) {
+        relays.push_back(std::make_unique<Relay>());
+        relays.back()->name = name;
+        relays.back()->failed = !Start(*relays.back());
+    }
+    RoundTrips(relays, 1, &Relay::one);
+    RoundTrips(relays, 64, &Relay::sixtyFour);
+    const std::size_t slice = megabytes * 1000 * 1000 / StreamSlices;
+    for (int s = 0; s < StreamSlices && slice > 0; ++s) {
+        for (auto& relay : relays) {
+            if (relay->failed) {
+                continue;
+            }
+            const std::vector<pid_t> bridge{relay->bridge.Pid()};
+            const std::vector<pid_t> all{relay->bridge.Pid(), relay->bus.DaemonPid()};
+            const double cpuBefore = CpuMs(bridge), allBefore = CpuMs(all);
+            const double mbs = Stream(relay->app.Get(), slice, Window);
+            if (mbs < 0) {
+                std::fprintf(stderr, "%s: the windowed stream stalled\n", relay->name.c_str());
+                relay->failed = true;
+                continue;
+            }
+            relay->streamSeconds += static_cast<double>(slice) / 1e6 / mbs;
+            relay->cpuMs += CpuMs(bridge) - cpuBefore;
+            relay->allCpuMs += CpuMs(all) - allBefore;
+        }
+    }
+    figures.assign(relays.size(), std::nullopt);
+    for (std::size_t r = 0; r < relays.size(); ++r) {
+        Relay& relay = *relays[r];
+        if (relay.failed || relay.one.empty() || relay.streamSeconds <= 0) {
+            continue;
+        }
+        Figures f;
+        f.medianUs1 = relay.one[relay.one.size() / 2];
+        f.p99Us1 = relay.one[relay.one.size() * 99 / 100];
+        f.medianUs64 = relay.sixtyFour[relay.sixtyFour.size() / 2];
+        f.p99Us64 = relay.sixtyFour[relay.sixtyFour.size() * 99 / 100];
+        const double streamed = static_cast<double>(slice * StreamSlices) / 1e6;
+        f.windowedMBs = streamed / relay.streamSeconds;
+        // The bridge moved every byte twice (there and back).
+        f.cpuMsPerMB = relay.cpuMs / (2 * streamed);
+        f.allCpuMsPerMB = relay.allCpuMs / (2 * streamed);
+        // Unbounded: one bridge at a time, since a stall costs the whole wait.
+        f.duplexMBs = Stream(relay.app.Get(), megabytes * 1000 * 1000, megabytes * 1000 * 1000);
+        f.peakRssKb = PeakRssKb(relay.bridge.Pid());
+        figures[r] = f;
+    }
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    int turns = 3;
+    if (argc > 2 && std::string(argv[1]) == "--turns") {
+        turns = std::max(1, std::atoi(argv[2]));
+        argc -= 2;
+        argv += 2;
+    }
     const std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 20;
+    std::vector<std::string> bridges{
+        "com2tcp",         "com2tcp relayed", "telnet no-2217", "telnet refused",
+        "com2tcp rfc2217", "socat",           "socat PTY",      "floor"};
+    if (argc > 2) {
+        bridges.assign(argv + 2, argv + argc); // names as in the table, e.g. "socat PTY"
+    }
     std::printf("path: application -> COM5 -> (vspbusd pair -> CON5 ->) bridge -> TCP echo "
                 "(127.0.0.1) and back, the direct path skipping the parenthesis; socat PTY: "
                 "application -> its pty -> socat -> TCP echo; floor: the same with "
-                "bench_floor_relay for socat; %zu MB per throughput run\n\n",
-                megabytes);
+                "bench_floor_relay for socat; %zu MB per throughput run, %d turns\n\n",
+                megabytes, turns);
+    std::fflush(stdout);
+    // results[b][turn]: nothing where the bridge failed in that turn.
+    std::vector<std::vector<std::optional<Figures>>> results(bridges.size());
+    for (int turn = 0; turn < turns; ++turn) {
+        std::vector<std::optional<Figures>> figures;
+        MeasureTurn(bridges, megabytes, figures);
+        for (std::size_t b = 0; b < bridges.size(); ++b) {
+            results[b].push_back(figures[b]);
+        }
+    }
     std::printf("%-18s %9s %9s %9s %9s %11s %11s %9s %9s %9s\n", "bridge", "1B med", "1B p99",
                 "64B med", "64B p99", "32K-window", "full-dup", "CPU", "all CPU", "peak RSS");
     std::printf("%-18s %9s %9s %9s %9s %11s %11s %9s %9s %9s\n", "", "us", "us", "us", "us", "MB/s",
                 "MB/s", "ms/MB", "ms/MB", "KiB");
-    std::fflush(stdout);
-    const std::vector<std::string> bridges{
-        "com2tcp",         "com2tcp relayed", "telnet no-2217", "telnet refused",
-        "com2tcp rfc2217", "socat",           "socat PTY",      "floor"};
-    constexpr int Turns = 3;
-    std::vector<std::vector<Figures>> results(bridges.size());
-    for (int turn = 0; turn < Turns; ++turn) {
-        for (std::size_t b = 0; b < bridges.size(); ++b) {
-            // A pair of its own for each run, so a stalled run leaves nothing behind.
-            TestPairBus bus;
-            std::string error;
-            if (!bus.StartWithPair("COM5", "CON5", &error)) {
-                std::fprintf(stderr, "%s\n", error.c_str());
-                return 1;
-            }
-            Figures f;
-            if (Measure(bridges[b], bus, megabytes, f)) {
-                results[b].push_back(f);
-            }
-        }
-    }
     int failures = 0;
     for (std::size_t b = 0; b < bridges.size(); ++b) {
-        auto& runs = results[b];
+        std::vector<Figures> runs;
+        for (const auto& f : results[b]) {
+            if (f) {
+                runs.push_back(*f);
+            }
+        }
         if (runs.empty()) {
             std::printf("%-18s failed\n", bridges[b].c_str());
             ++failures;
@@ -285,8 +354,7 @@ int main(int argc, char** argv)
             for (const auto& r : runs) {
                 values.push_back(static_cast<double>(r.*field));
             }
-            std::sort(values.begin(), values.end());
-            return values[values.size() / 2];
+            return Median(values);
         };
         char duplex[32];
         if (median(&Figures::duplexMBs) < 0) {
@@ -294,11 +362,38 @@ int main(int argc, char** argv)
         } else {
             std::snprintf(duplex, sizeof duplex, "%.1f", median(&Figures::duplexMBs));
         }
-        std::printf("%-18s %9.1f %9.1f %9.1f %9.1f %11.1f %11s %9.1f %9.1f %9.0f\n",
+        std::printf("%-18s %9.1f %9.1f %9.1f %9.1f %11.1f %11s %9.2f %9.2f %9.0f\n",
                     bridges[b].c_str(), median(&Figures::medianUs1), median(&Figures::p99Us1),
                     median(&Figures::medianUs64), median(&Figures::p99Us64),
                     median(&Figures::windowedMBs), duplex, median(&Figures::cpuMsPerMB),
                     median(&Figures::allCpuMsPerMB), median(&Figures::peakRssKb));
+    }
+    // The direct path against the others, turn by turn.
+    const auto index = [&bridges](const std::string& name) {
+        return std::find(bridges.begin(), bridges.end(), name) - bridges.begin();
+    };
+    const auto ours = static_cast<std::size_t>(index("com2tcp"));
+    for (const std::string other : {"socat PTY", "floor"}) {
+        const auto them = static_cast<std::size_t>(index(other));
+        if (ours >= bridges.size() || them >= bridges.size()) {
+            continue;
+        }
+        auto ratio = [&](auto field) {
+            std::vector<double> values;
+            for (int t = 0; t < turns; ++t) {
+                const auto& a = results[ours][static_cast<std::size_t>(t)];
+                const auto& b = results[them][static_cast<std::size_t>(t)];
+                if (a && b && (*b).*field > 0) {
+                    values.push_back((*a).*field / (*b).*field);
+                }
+            }
+            return Median(values);
+        };
+        std::printf("\ncom2tcp / %s: 1B med %.2fx, 1B p99 %.2fx, 64B med %.2fx, 32K-window "
+                    "%.2fx, all CPU per MB %.2fx\n",
+                    other.c_str(), ratio(&Figures::medianUs1), ratio(&Figures::p99Us1),
+                    ratio(&Figures::medianUs64), ratio(&Figures::windowedMBs),
+                    ratio(&Figures::allCpuMsPerMB));
     }
     return failures == 0 ? 0 : 1;
 }

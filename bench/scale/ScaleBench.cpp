@@ -16,6 +16,7 @@
 #include "tests/platform/scale/LoopbackEcho.h"
 #include "tests/platform/scale/PortTraffic.h"
 #include "tests/platform/scale/RelaySet.h"
+#include "tests/support/ProcessCpu.h"
 
 #include <algorithm>
 #include <climits>

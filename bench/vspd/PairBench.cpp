@@ -3,6 +3,7 @@
 // -> A -> application. Run from build/bin: bench_vspd_pair [megabytes].
 #include "core/ProgramLocator.h"
 #include "platform/vspd/vspdctl.h"
+#include "tests/support/ProcessCpu.h"
 
 #include <algorithm>
 #include <atomic>
@@ -125,25 +126,6 @@ void Stop(Relay& relay)
     }
 }
 
-// CPU time (user + system) of a process so far, in milliseconds.
-double CpuMs(pid_t pid)
-{
-    FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
-    if (!f) {
-        return 0;
-    }
-    char line[1024] = {};
-    const bool read = std::fgets(line, sizeof line, f) != nullptr;
-    std::fclose(f);
-    const char* p = read ? std::strrchr(line, ')') : nullptr;
-    unsigned long utime = 0, stime = 0;
-    if (!p || std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime,
-                          &stime) != 2) {
-        return 0;
-    }
-    return static_cast<double>(utime + stime) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 // Sends back whatever arrives at fd until stop is set; never blocks in a write.
 void Echo(int fd, const std::atomic<bool>& stop)
 {
@@ -257,7 +239,7 @@ Figures Measure(const Relay& relay, std::size_t megabytes)
     // Full duplex: write as fast as the path takes it while reading the echo back.
     std::size_t sent = 0, received = 0;
     bool equal = true;
-    const double cpuBefore = CpuMs(relay.pid);
+    const double cpuBefore = CpuMs({relay.pid});
     const auto start = Clock::now();
     const auto deadline = start + std::chrono::seconds(20);
     while (received < total && Clock::now() < deadline) {
@@ -282,7 +264,7 @@ Figures Measure(const Relay& relay, std::size_t megabytes)
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     figures.complete = received == total && equal;
     figures.megabytesPerSecond = static_cast<double>(received) / (1024.0 * 1024.0) / seconds;
-    figures.cpuMsPerMegabyte = (CpuMs(relay.pid) - cpuBefore) /
+    figures.cpuMsPerMegabyte = (CpuMs({relay.pid}) - cpuBefore) /
                                std::max(1.0, static_cast<double>(received) / (1024.0 * 1024.0));
 
     stop.store(true);

@@ -24,6 +24,9 @@ constexpr std::size_t ReplyReserve = 512;
 constexpr int FirstBackoffMs = 100;
 constexpr int MaxBackoffMs = 2000;
 constexpr int ConnectTimeoutMs = 5000;
+// A terminal's line discipline hands a reader at most this much at a time (its buffer,
+// 4 KiB, less one byte); a read of this size may have left more behind.
+constexpr ssize_t FullLineBuffer = 4095;
 // How long a clean end on the direct path waits for the peer to take what was read.
 constexpr int FinalSendMs = 1000;
 
@@ -127,6 +130,8 @@ void Bridge::TakeDirectPath()
 
 void Bridge::LeaveDirectPath()
 {
+    m_watch.Forget(WatchSet::Device);
+    m_watch.Forget(WatchSet::Hold);
     m_direct.Drop();
     LinkReport::Tell("the pair daemon took back " + m_options.devicePath + "; relaying through it");
     m_notice = m_lineWatch.Read();
@@ -222,19 +227,18 @@ void Bridge::ApplicationStatus(std::uint8_t status)
 
 bool Bridge::Step(std::string* error)
 {
-    pollfd fds[5] = {
-        {m_signals.Fd(), POLLIN, 0},       {DeviceFd(), SerialEvents(), 0},
-        {NetworkFd(), NetworkEvents(), 0}, {m_lineWatch.Fd(), POLLIN, 0},
-        {m_direct.HoldFd(), POLLIN, 0},
-    };
-    const int ready = poll(fds, 5, PollTimeoutMs());
-    if (ready < 0 && errno != EINTR) {
+    m_watch.Watch(WatchSet::Signals, m_signals.Fd(), POLLIN);
+    m_watch.Watch(WatchSet::Device, DeviceFd(), SerialEvents());
+    m_watch.Watch(WatchSet::Network, NetworkFd(), NetworkEvents());
+    m_watch.Watch(WatchSet::LineWatch, m_lineWatch.Fd(), POLLIN);
+    m_watch.Watch(WatchSet::Hold, m_direct.HoldFd(), POLLIN);
+    if (!m_watch.Wait(PollTimeoutMs())) {
         if (error) {
-            *error = std::string("poll: ") + std::strerror(errno);
+            *error = std::string("epoll: ") + std::strerror(errno);
         }
         return false;
     }
-    if (fds[0].revents & POLLIN) {
+    if (m_watch.Events(WatchSet::Signals, m_signals.Fd()) & POLLIN) {
         // Which signal it was does not matter: each of them ends the bridge.
         signalfd_siginfo info{};
         const ssize_t consumed = read(m_signals.Fd(), &info, sizeof info);
@@ -242,15 +246,16 @@ bool Bridge::Step(std::string* error)
         m_finished = true;
         return false;
     }
-    if (ready > 0 && fds[4].revents != 0) {
+    if (m_watch.Events(WatchSet::Hold, m_direct.HoldFd()) != 0) {
         LeaveDirectPath();
     }
-    if (ready > 0 && (fds[3].revents & POLLIN) && m_lineWatch.Woken() && !m_direct.Held()) {
+    if ((m_watch.Events(WatchSet::LineWatch, m_lineWatch.Fd()) & POLLIN) && m_lineWatch.Woken() &&
+        !m_direct.Held()) {
         LineChanged();
     }
     // Serial side first: draining the ring towards the device makes room for what the
     // network side reads next. What was handed over is read as if the master had it.
-    short serial = ready > 0 && fds[1].fd == DeviceFd() ? fds[1].revents : 0;
+    short serial = m_watch.Events(WatchSet::Device, DeviceFd());
     if (m_handedOverPos < m_handedOver.size() && SerialReadable()) {
         serial |= POLLIN;
     }
@@ -263,14 +268,14 @@ bool Bridge::Step(std::string* error)
         if (!ReadSerial(error)) {
             return false;
         }
-        // Send at once instead of after one more poll(): the socket usually has room.
+        // Send at once instead of after one more wait: the socket usually has room.
         if (m_network == Network::Connected && !m_toNetwork.Empty()) {
             WriteNetwork();
         }
     }
     const std::size_t queued = m_toSerial.Size();
     // A connection dropped just now took its events with it.
-    HandleNetwork(ready > 0 && NetworkFd() == fds[2].fd ? fds[2].revents : 0);
+    HandleNetwork(m_watch.Events(WatchSet::Network, NetworkFd()));
     // The same for what just came from the network.
     return m_toSerial.Size() <= queued || WriteSerial(error);
 }
@@ -320,7 +325,7 @@ int Bridge::NetworkFd() const
     case Network::Waiting:
         break;
     }
-    return -1; // poll() skips it
+    return -1; // nothing to watch
 }
 
 short Bridge::NetworkEvents() const
@@ -359,9 +364,35 @@ int Bridge::PollTimeoutMs() const
 bool Bridge::ReadSerial(std::string* error)
 {
     ssize_t n = 0;
-    if (!SerialReadable()) {
-        // Woken by POLLHUP or POLLERR alone: the device is gone, whatever it still held.
-    } else if (m_options.telnet) {
+    bool took = false;
+    // Woken by POLLHUP or POLLERR alone (not readable), the device is gone, whatever it
+    // still held. A read that filled a terminal's line buffer says more is waiting (the
+    // kernel hands a pty's next bytes on as this read empties it): reading on until a read
+    // comes short sends them to the network at once instead of one line buffer at a time.
+    while (SerialReadable()) {
+        n = ReadSerialOnce();
+        took = took || n > 0;
+        if (n < FullLineBuffer) {
+            break;
+        }
+    }
+    // What was read goes out first; a hangup after it is seen again at the next wait.
+    if (took || (n < 0 && Retryable(errno))) {
+        return true;
+    }
+    // End of file or EIO: a terminal reads so after a hangup, a pty slave once its
+    // master (the pair daemon, say) has closed.
+    if (error) {
+        *error = m_options.devicePath + ": device closed" +
+                 (n < 0 ? std::string(" (") + std::strerror(errno) + ")" : std::string());
+    }
+    return false;
+}
+
+ssize_t Bridge::ReadSerialOnce()
+{
+    ssize_t n = 0;
+    if (m_options.telnet) {
         // Read no more than fits when every byte is 0xFF and doubles.
         std::uint8_t scratch[RingSize / 2];
         const std::size_t want = std::min((m_toNetwork.Free() - ReplyReserve) / 2, sizeof scratch);
@@ -380,16 +411,7 @@ bool Bridge::ReadSerial(std::string* error)
             m_toNetwork.Commit(static_cast<std::size_t>(n));
         }
     }
-    if (n > 0 || (n < 0 && Retryable(errno))) {
-        return true;
-    }
-    // End of file or EIO: a terminal reads so after a hangup, a pty slave once its
-    // master (the pair daemon, say) has closed.
-    if (error) {
-        *error = m_options.devicePath + ": device closed" +
-                 (n < 0 ? std::string(" (") + std::strerror(errno) + ")" : std::string());
-    }
-    return false;
+    return n;
 }
 
 bool Bridge::WriteSerial(std::string* error)
@@ -433,6 +455,8 @@ void Bridge::HandleNetwork(short revents)
         }
         break;
     case Network::Connecting:
+        // Whatever comes of it, the connector's socket may be replaced or closed.
+        m_watch.Forget(WatchSet::Network);
         if (revents) {
             std::string failure;
             switch (m_connector.Continue(&failure)) {
@@ -590,6 +614,7 @@ std::string Bridge::PeerText() const
 
 void Bridge::BeginConnect()
 {
+    m_watch.Forget(WatchSet::Network);
     m_report.Connecting(PeerText());
     std::string failure;
     switch (m_connector.Begin(m_options.host, m_options.port, &failure)) {
@@ -625,6 +650,7 @@ void Bridge::Connected(UniqueFd connection)
 
 void Bridge::Drop(const std::string& reason)
 {
+    m_watch.Forget(WatchSet::Network);
     m_connection.Reset();
     m_network = m_options.ServerMode() ? Network::Listening : Network::Waiting;
     m_comPortAgreed = false;

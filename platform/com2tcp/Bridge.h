@@ -13,6 +13,7 @@
 #include "platform/com2tcp/TcpConnector.h"
 #include "platform/com2tcp/TcpListener.h"
 #include "platform/com2tcp/TerminationSignals.h"
+#include "platform/com2tcp/WatchSet.h"
 
 #include <cstdint>
 #include <optional>
@@ -20,8 +21,8 @@
 #include <vector>
 
 // Moves bytes between the serial device and one TCP connection at a time, in a single
-// poll() loop. Each direction has its own ring; a side is read only while the ring that
-// its bytes go to has room, and written only while its ring has bytes, so a slow side
+// loop over a kept epoll set (WatchSet). Each direction has its own ring; a side is read only while
+// the ring that its bytes go to has room, and written only while its ring has bytes, so a slow side
 // holds back its own source (nothing is dropped) and never the other direction.
 //
 // On a pair's peer end the bridge takes the application end's pty master from the pair
@@ -49,7 +50,7 @@ private:
     };
 
     bool Start(std::string* error);
-    // One poll() and what it reported; false when the loop must end (see m_finished).
+    // One wait and what it reported; false when the loop must end (see m_finished).
     bool Step(std::string* error);
 
     int NetworkFd() const;
@@ -75,6 +76,8 @@ private:
     void ReadStatus();
 
     bool ReadSerial(std::string* error);
+    // One read into the ring towards the network; as read().
+    ssize_t ReadSerialOnce();
     bool WriteSerial(std::string* error);
     void ReadNetwork();
     void WriteNetwork();
@@ -100,6 +103,7 @@ private:
     std::string m_handedOver; // toward the network, read before the master
     std::size_t m_handedOverPos = 0;
     TerminationSignals m_signals;
+    WatchSet m_watch;
     TcpListener m_listener;
     TcpConnector m_connector;
     UniqueFd m_connection;

@@ -7,7 +7,7 @@
 #include <string>
 
 // Watches the notice the pair daemon keeps for the bridge's end of a pair
-// (core/LineNotice.h): an inotify descriptor on its folder wakes the bridge's poll()
+// (core/LineNotice.h): an inotify descriptor on its folder wakes the bridge's wait
 // whenever the application on the other end changes its line settings or flushes.
 // A device that is not a pair end has no notice folder; Fd() is then -1.
 class LineWatch
@@ -18,7 +18,7 @@ public:
 
     int Fd() const { return m_inotify.Get(); }
 
-    // After poll() reported Fd(): drains its events; true when the notice was replaced.
+    // After a wait reported Fd(): drains its events; true when the notice was replaced.
     [[nodiscard]] bool Woken();
 
     // The notice as it is now, if there is one that reads well.

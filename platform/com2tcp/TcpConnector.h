@@ -8,7 +8,7 @@
 #include <vector>
 
 // One non-blocking attempt to connect to host:port, trying each address the name
-// resolves to in turn, driven by the bridge's poll loop.
+// resolves to in turn, driven by the bridge's loop.
 class TcpConnector
 {
 public:

@@ -5,7 +5,7 @@
 #include <signal.h>
 #include <string>
 
-// SIGTERM, SIGINT and SIGHUP as a descriptor the poll loop watches (signalfd), so the
+// SIGTERM, SIGINT and SIGHUP as a descriptor the bridge's loop watches (signalfd), so the
 // bridge ends between two steps and never inside one. Blocks them while it exists.
 class TerminationSignals
 {

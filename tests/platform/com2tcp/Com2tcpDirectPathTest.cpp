@@ -91,6 +91,39 @@ TEST_P(Com2tcpPath, AMebibyteEachWayAtOnceArrivesByteExact)
 INSTANTIATE_TEST_SUITE_P(DirectAndRelayed, Com2tcpPath, testing::Bool(),
                          [](const auto& info) { return info.param ? "direct" : "relayed"; });
 
+// Serial programs open and close their port again and again; the bridge holding it stays,
+// and what the peer sent while the port was closed waits for the next opener.
+TEST(Com2tcpDirectPath, AnApplicationThatClosesAndReopensItsPortKeepsItsBridge)
+{
+    TestPairBus bus;
+    std::string error;
+    ASSERT_TRUE(bus.StartWithPair("COM5", "CON5", &error)) << error;
+    int port = 0;
+    const int listener = ListenOnLoopback(port);
+    ASSERT_GE(listener, 0);
+    ChildProcess bridge;
+    StartBridge(bridge, bus, port, true);
+    const int peer = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    ASSERT_GE(peer, 0);
+    for (std::uint32_t round = 0; round < 3; ++round) {
+        const int application = OpenEnd(bus.PortPath("COM5"));
+        ASSERT_GE(application, 0);
+        if (round > 0) {
+            EXPECT_EQ(ReadFor(application, 2, IoTimeoutMs),
+                      (Bytes{'w', static_cast<std::uint8_t>('0' + round - 1)}));
+        }
+        const Bytes out = RandomBytes(20000, round);
+        ASSERT_TRUE(WriteAll(application, out, IoTimeoutMs));
+        EXPECT_EQ(ReadFor(peer, out.size(), IoTimeoutMs), out) << "round " << round;
+        close(application);
+        // Sent while nobody has the port open.
+        ASSERT_TRUE(WriteAll(peer, {'w', static_cast<std::uint8_t>('0' + round)}, IoTimeoutMs));
+        ASSERT_TRUE(bridge.Running()) << "the bridge ended when the application closed its port";
+    }
+    close(peer);
+    close(listener);
+}
+
 // What the killed bridge had read and not sent is gone with it; everything the
 // application wrote after that comes through the next bridge, in order.
 TEST(Com2tcpDirectPath, AfterABridgeIsKilledTheNextOneGetsTheApplicationsLaterBytes)

@@ -4,10 +4,8 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <fstream>
 #include <poll.h>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -125,31 +123,6 @@ bool Run(std::vector<PortStream*> ports, std::size_t window, const std::atomic<b
 }
 
 } // namespace
-
-double CpuMs(const std::vector<pid_t>& pids)
-{
-    double total = 0;
-    for (const pid_t pid : pids) {
-        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-        std::string line;
-        std::getline(in, line);
-        const auto paren = line.rfind(')');
-        if (paren == std::string::npos) {
-            continue;
-        }
-        // Fields 14 and 15 (utime, stime); the text after ')' starts at field 3.
-        std::istringstream fields(line.substr(paren + 2));
-        std::string field;
-        long ticks = 0;
-        for (int i = 3; i <= 15 && fields >> field; ++i) {
-            if (i >= 14) {
-                ticks += std::stol(field);
-            }
-        }
-        total += 1000.0 * static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
-    }
-    return total;
-}
 
 std::vector<double> RoundTrips(int fd, int count, Clock::time_point until)
 {

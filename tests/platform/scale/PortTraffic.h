@@ -3,14 +3,10 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
-#include <sys/types.h>
 #include <vector>
 
 // What applications do on their ports' ends (non-blocking descriptors with an echo
-// behind them), and what the relays cost meanwhile: for the scale benchmark and test.
-
-// utime + stime of the processes so far, in milliseconds (from /proc/<pid>/stat).
-double CpuMs(const std::vector<pid_t>& pids);
+// behind them): for the scale benchmark and test.
 
 // One byte out and the same byte back, count times or until the time given; the times in
 // microseconds, sorted. Empty when a byte came back wrong or not within a minute.

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/UniqueFd.h"
+
+#include <array>
+#include <cstddef>
+
+// The bridge's few descriptors in one epoll set kept across waits, each in a slot of its
+// own. What a slot waits for is told to the kernel only when it changes, so a wait costs
+// one epoll_wait() instead of poll()'s visit to every descriptor, and a relay whose
+// buffers neither fill nor drain makes no other call. Events are poll(2)'s bits; as with
+// poll(), POLLERR and POLLHUP come even for a slot that waits for nothing.
+class WatchSet
+{
+public:
+    enum Slot : std::size_t
+    {
+        Signals,
+        Device,
+        Network,
+        LineWatch,
+        Hold,
+        SlotCount
+    };
+
+    WatchSet();
+
+    // Slot watches fd for events from now on; -1 watches nothing.
+    void Watch(Slot slot, int fd, short events);
+    // Before a slot's descriptor is closed or replaced by another at the same number: the
+    // kernel keeps a closed descriptor in the set while another copy of it is open (the
+    // master the pair daemon passed over holds the daemon's copy), and a new one at the
+    // same number would be taken for the old.
+    void Forget(Slot slot);
+
+    // Waits as poll() does; false with errno set when the set cannot be used.
+    [[nodiscard]] bool Wait(int timeoutMs);
+    // What the last wait reported for slot, provided it still watches fd.
+    [[nodiscard]] short Events(Slot slot, int fd) const;
+
+private:
+    struct Entry
+    {
+        int fd = -1;
+        short events = 0;
+        short revents = 0;
+        int watchedFd = -1; // at the last wait
+    };
+
+    UniqueFd m_epoll;
+    int m_failure = 0; // errno of a call that failed, for the next Wait()
+    std::array<Entry, SlotCount> m_entries{};
+};

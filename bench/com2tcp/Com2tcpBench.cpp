@@ -38,6 +38,7 @@
 #include <string>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -368,30 +369,33 @@ int main(int argc, char** argv)
                     median(&Figures::windowedMBs), duplex, median(&Figures::cpuMsPerMB),
                     median(&Figures::allCpuMsPerMB), median(&Figures::peakRssKb));
     }
-    // The direct path against the others, turn by turn.
+    // The direct path against the others and the floor against socat, turn by turn.
     const auto index = [&bridges](const std::string& name) {
-        return std::find(bridges.begin(), bridges.end(), name) - bridges.begin();
+        return static_cast<std::size_t>(std::find(bridges.begin(), bridges.end(), name) -
+                                        bridges.begin());
     };
-    const auto ours = static_cast<std::size_t>(index("com2tcp"));
-    for (const std::string other : {"socat PTY", "floor"}) {
-        const auto them = static_cast<std::size_t>(index(other));
-        if (ours >= bridges.size() || them >= bridges.size()) {
+    const std::pair<std::string, std::string> comparisons[] = {
+        {"com2tcp", "socat PTY"}, {"com2tcp", "floor"}, {"floor", "socat PTY"}};
+    std::printf("\n");
+    for (const auto& [one, other] : comparisons) {
+        const std::size_t a = index(one), b = index(other);
+        if (a >= bridges.size() || b >= bridges.size()) {
             continue;
         }
         auto ratio = [&](auto field) {
             std::vector<double> values;
-            for (int t = 0; t < turns; ++t) {
-                const auto& a = results[ours][static_cast<std::size_t>(t)];
-                const auto& b = results[them][static_cast<std::size_t>(t)];
-                if (a && b && (*b).*field > 0) {
-                    values.push_back((*a).*field / (*b).*field);
+            for (std::size_t t = 0; t < static_cast<std::size_t>(turns); ++t) {
+                const auto& x = results[a][t];
+                const auto& y = results[b][t];
+                if (x && y && (*y).*field > 0) {
+                    values.push_back((*x).*field / (*y).*field);
                 }
             }
             return Median(values);
         };
-        std::printf("\ncom2tcp / %s: 1B med %.2fx, 1B p99 %.2fx, 64B med %.2fx, 32K-window "
-                    "%.2fx, all CPU per MB %.2fx\n",
-                    other.c_str(), ratio(&Figures::medianUs1), ratio(&Figures::p99Us1),
+        std::printf("%s / %s: 1B med %.2fx, 1B p99 %.2fx, 64B med %.2fx, 32K-window %.2fx, "
+                    "all CPU per MB %.2fx\n",
+                    one.c_str(), other.c_str(), ratio(&Figures::medianUs1), ratio(&Figures::p99Us1),
                     ratio(&Figures::medianUs64), ratio(&Figures::windowedMBs),
                     ratio(&Figures::allCpuMsPerMB));
     }

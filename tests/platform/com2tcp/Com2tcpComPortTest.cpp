@@ -1,18 +1,14 @@
 // com2tcp --telnet against a server that agrees to RFC 2217, on a real pair: what the
 // program on COM5 does to its line reaches the server as RFC 2217 commands.
+#include "tests/platform/com2tcp/BridgedPair.h"
 #include "tests/platform/com2tcp/ByteExchange.h"
-#include "tests/platform/com2tcp/Com2tcpRunner.h"
-#include "tests/platform/com2tcp/TestPairBus.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <chrono>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -68,24 +64,11 @@ class Com2tcpComPort : public testing::TestWithParam<bool>
 
 TEST_P(Com2tcpComPort, AnAgreeingPeerGetsSettingsChangesAndPurges)
 {
-    TestPairBus bus;
+    BridgedPair pair;
     std::string error;
-    ASSERT_TRUE(bus.StartWithPair("COM5", "CON5", &error)) << error;
-    int port = 0;
-    const int listener = ListenOnLoopback(port);
-    ASSERT_GE(listener, 0);
-    ChildProcess bridge;
-    std::vector<std::string> args{"--telnet", bus.PortPath("CON5"), "127.0.0.1",
-                                  std::to_string(port)};
-    if (!GetParam()) {
-        args.insert(args.begin(), "--no-direct");
-    }
-    std::string open;
-    ASSERT_TRUE(StartCom2tcp(bridge, args, "open device=", &open));
-    EXPECT_NE(open.find(GetParam() ? "path=direct" : "path=device"), std::string::npos) << open;
-    ASSERT_TRUE(bridge.WaitForLine("connected peer=", IoTimeoutMs));
-    const int peer = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    ASSERT_GE(peer, 0);
+    ASSERT_TRUE(pair.Start({"--telnet"}, GetParam(), &error)) << error;
+    ChildProcess& bridge = pair.Bridge();
+    const int peer = pair.Peer();
     EXPECT_EQ(ReadFor(peer, 3, IoTimeoutMs), (Bytes{IAC, WILL, COM_PORT}));
     ASSERT_TRUE(WriteAll(peer, {IAC, DO, COM_PORT}, IoTimeoutMs));
     // The pair starts at 38400 8N1 without flow control.
@@ -93,7 +76,7 @@ TEST_P(Com2tcpComPort, AnAgreeingPeerGetsSettingsChangesAndPurges)
     EXPECT_TRUE(bridge.WaitForLine("rfc2217 state=settings line=38400%208N1", IoTimeoutMs));
 
     const int com =
-        ::open(bus.PortPath("COM5").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        ::open(pair.Bus().PortPath("COM5").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(com, 0);
     termios tio{};
     ASSERT_EQ(tcgetattr(com, &tio), 0);
@@ -114,8 +97,6 @@ TEST_P(Com2tcpComPort, AnAgreeingPeerGetsSettingsChangesAndPurges)
     ASSERT_TRUE(WriteAll(peer, {'u', IAC, IAC, 'p'}, IoTimeoutMs));
     EXPECT_EQ(ReadFor(com, 3, IoTimeoutMs), (Bytes{'u', 0xFF, 'p'}));
     close(com);
-    close(peer);
-    close(listener);
 }
 
 INSTANTIATE_TEST_SUITE_P(DirectAndRelayed, Com2tcpComPort, testing::Bool(),

@@ -1,7 +1,7 @@
 // The direct path: com2tcp on CON5 takes COM5's pty master from the pair daemon and
 // relays it to TCP itself; the daemon relays again once the bridge ends or dies.
+#include "tests/platform/com2tcp/BridgedPair.h"
 #include "tests/platform/com2tcp/ByteExchange.h"
-#include "tests/platform/com2tcp/Com2tcpRunner.h"
 #include "tests/platform/com2tcp/EchoServer.h"
 #include "tests/platform/com2tcp/TestPairBus.h"
 
@@ -11,7 +11,6 @@
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -30,19 +29,6 @@ int OpenEnd(const std::string& path)
         (void)tcsetattr(fd, TCSANOW, &tio);
     }
     return fd;
-}
-
-// Starts the bridge as a client of 127.0.0.1:port and checks which path it took.
-void StartBridge(ChildProcess& bridge, const TestPairBus& bus, int port, bool direct)
-{
-    std::vector<std::string> args{bus.PortPath("CON5"), "127.0.0.1", std::to_string(port)};
-    if (!direct) {
-        args.insert(args.begin(), "--no-direct");
-    }
-    std::string open;
-    ASSERT_TRUE(StartCom2tcp(bridge, args, "open device=", &open));
-    EXPECT_NE(open.find(direct ? "path=direct" : "path=device"), std::string::npos) << open;
-    ASSERT_TRUE(bridge.WaitForLine("connected peer=", IoTimeoutMs));
 }
 
 // Reads until what came ends as data does; empty when the deadline passes first.
@@ -78,7 +64,7 @@ TEST_P(Com2tcpPath, AMebibyteEachWayAtOnceArrivesByteExact)
     ASSERT_TRUE(bus.StartWithPair("COM5", "CON5", &error)) << error;
     EchoServer echo;
     ChildProcess bridge;
-    StartBridge(bridge, bus, echo.Port(), GetParam());
+    ASSERT_TRUE(StartPairBridge(bridge, bus, echo.Port(), {}, GetParam(), &error)) << error;
     const int application = OpenEnd(bus.PortPath("COM5"));
     ASSERT_GE(application, 0);
     const Bytes bytes = RandomBytes(1024 * 1024, 18);
@@ -95,18 +81,12 @@ INSTANTIATE_TEST_SUITE_P(DirectAndRelayed, Com2tcpPath, testing::Bool(),
 // and what the peer sent while the port was closed waits for the next opener.
 TEST(Com2tcpDirectPath, AnApplicationThatClosesAndReopensItsPortKeepsItsBridge)
 {
-    TestPairBus bus;
+    BridgedPair pair;
     std::string error;
-    ASSERT_TRUE(bus.StartWithPair("COM5", "CON5", &error)) << error;
-    int port = 0;
-    const int listener = ListenOnLoopback(port);
-    ASSERT_GE(listener, 0);
-    ChildProcess bridge;
-    StartBridge(bridge, bus, port, true);
-    const int peer = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    ASSERT_GE(peer, 0);
+    ASSERT_TRUE(pair.Start({}, true, &error)) << error;
+    const int peer = pair.Peer();
     for (std::uint32_t round = 0; round < 3; ++round) {
-        const int application = OpenEnd(bus.PortPath("COM5"));
+        const int application = OpenEnd(pair.Bus().PortPath("COM5"));
         ASSERT_GE(application, 0);
         if (round > 0) {
             EXPECT_EQ(ReadFor(application, 2, IoTimeoutMs),
@@ -118,23 +98,19 @@ TEST(Com2tcpDirectPath, AnApplicationThatClosesAndReopensItsPortKeepsItsBridge)
         close(application);
         // Sent while nobody has the port open.
         ASSERT_TRUE(WriteAll(peer, {'w', static_cast<std::uint8_t>('0' + round)}, IoTimeoutMs));
-        ASSERT_TRUE(bridge.Running()) << "the bridge ended when the application closed its port";
+        ASSERT_TRUE(pair.Bridge().Running())
+            << "the bridge ended when the application closed its port";
     }
-    close(peer);
-    close(listener);
 }
 
 // What the killed bridge had read and not sent is gone with it; everything the
 // application wrote after that comes through the next bridge, in order.
 TEST(Com2tcpDirectPath, AfterABridgeIsKilledTheNextOneGetsTheApplicationsLaterBytes)
 {
-    TestPairBus bus;
+    BridgedPair pair;
     std::string error;
-    ASSERT_TRUE(bus.StartWithPair("COM5", "CON5", &error)) << error;
-    int port = 0;
-    const int listener = ListenOnLoopback(port);
-    ASSERT_GE(listener, 0);
-    const int application = OpenEnd(bus.PortPath("COM5"));
+    ASSERT_TRUE(pair.StartPair(&error)) << error;
+    const int application = OpenEnd(pair.Bus().PortPath("COM5"));
     ASSERT_GE(application, 0);
     const Bytes data = RandomBytes(4 * 1024 * 1024, 7);
     std::atomic<bool> written{false};
@@ -142,22 +118,19 @@ TEST(Com2tcpDirectPath, AfterABridgeIsKilledTheNextOneGetsTheApplicationsLaterBy
     std::jthread writer([&] { written = WriteAll(application, data, IoTimeoutMs); });
 
     ChildProcess first;
-    StartBridge(first, bus, port, true);
-    const int firstPeer = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    ASSERT_GE(firstPeer, 0);
+    ASSERT_TRUE(pair.StartBridge(first, {}, true, &error)) << error;
+    const int firstPeer = pair.Peer();
     Bytes before = ReadFor(firstPeer, 512 * 1024, IoTimeoutMs);
     ASSERT_GE(before.size(), 512u * 1024);
     first.Stop(SIGKILL);
     // What it sent before it died still arrives, then the end of the connection.
     const Bytes rest = ReadFor(firstPeer, data.size(), IoTimeoutMs);
     before.insert(before.end(), rest.begin(), rest.end());
-    close(firstPeer);
     ASSERT_TRUE(std::equal(before.begin(), before.end(), data.begin()));
 
     ChildProcess second;
-    StartBridge(second, bus, port, true);
-    const int secondPeer = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    ASSERT_GE(secondPeer, 0);
+    ASSERT_TRUE(pair.StartBridge(second, {}, true, &error)) << error;
+    const int secondPeer = pair.Peer();
     // The next bridge starts where the first one's reading ended: at most its ring
     // (64 KiB) lies between.
     const std::size_t lostAtMost = 64 * 1024;
@@ -169,8 +142,6 @@ TEST(Com2tcpDirectPath, AfterABridgeIsKilledTheNextOneGetsTheApplicationsLaterBy
     EXPECT_TRUE(
         std::equal(after.begin(), after.end(), data.end() - static_cast<long>(after.size())))
         << "the second bridge's bytes are not the end of what the application wrote";
-    close(secondPeer);
-    close(listener);
     close(application);
 }
 
@@ -179,19 +150,13 @@ TEST(Com2tcpDirectPath, AfterABridgeIsKilledTheNextOneGetsTheApplicationsLaterBy
 // in the pair until the bridge ends, then reaches the application.
 TEST(Com2tcpDirectPath, ASecondOpenerOfTheHeldEndWaitsForTheBridgeToEnd)
 {
-    TestPairBus bus;
+    BridgedPair pair;
     std::string error;
-    ASSERT_TRUE(bus.StartWithPair("COM5", "CON5", &error)) << error;
-    int port = 0;
-    const int listener = ListenOnLoopback(port);
-    ASSERT_GE(listener, 0);
-    ChildProcess bridge;
-    StartBridge(bridge, bus, port, true);
-    const int peer = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    ASSERT_GE(peer, 0);
-    const int application = OpenEnd(bus.PortPath("COM5"));
+    ASSERT_TRUE(pair.Start({}, true, &error)) << error;
+    const int peer = pair.Peer();
+    const int application = OpenEnd(pair.Bus().PortPath("COM5"));
     ASSERT_GE(application, 0);
-    const int second = OpenEnd(bus.PortPath("CON5"));
+    const int second = OpenEnd(pair.Bus().PortPath("CON5"));
     ASSERT_GE(second, 0);
 
     ASSERT_TRUE(WriteAll(second, {'x', 'y'}, IoTimeoutMs));
@@ -201,14 +166,12 @@ TEST(Com2tcpDirectPath, ASecondOpenerOfTheHeldEndWaitsForTheBridgeToEnd)
     ASSERT_TRUE(WriteAll(peer, {'1', '2'}, IoTimeoutMs));
     EXPECT_EQ(ReadFor(application, 2, IoTimeoutMs), (Bytes{'1', '2'}));
 
-    ASSERT_EQ(bridge.Stop(SIGTERM), 0);
+    ASSERT_EQ(pair.Bridge().Stop(SIGTERM), 0);
     EXPECT_EQ(ReadFor(application, 2, IoTimeoutMs), (Bytes{'x', 'y'}));
     ASSERT_TRUE(WriteAll(application, {'d'}, IoTimeoutMs));
     EXPECT_EQ(ReadFor(second, 1, IoTimeoutMs), (Bytes{'d'}));
     close(second);
     close(application);
-    close(peer);
-    close(listener);
 }
 
 } // namespace

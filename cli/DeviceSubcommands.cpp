@@ -79,7 +79,8 @@ int Search(const Invocation& call)
                       lookup::MacOf(devices[i]), settingstext::NameOf(devices[i], names)});
     }
     std::fputs(table.Text().c_str(), stdout);
-    std::fprintf(stderr, "%zu devices found\n", devices.size());
+    std::fprintf(stderr, "%zu %s found\n", devices.size(),
+                 devices.size() == 1 ? "device" : "devices");
     return ExitSuccess;
 }
 

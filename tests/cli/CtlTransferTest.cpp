@@ -256,6 +256,9 @@ TEST(CtlSearchRange, AsksOnlyTheGivenAddresses)
         RunCtl({"search", "--range", convsim.IpText(1) + "-" + convsim.IpText(3)}, env);
     ASSERT_EQ(span.exitCode, 0) << span.err;
     EXPECT_EQ(span.err, "3 devices found\n");
+    const CtlResult one = RunCtl({"search", "--range", convsim.IpText(2)}, env);
+    ASSERT_EQ(one.exitCode, 0) << one.err;
+    EXPECT_EQ(one.err, "1 device found\n");
 
     for (const auto& [range, reason] :
          {std::pair{"127.0.0.0/8", "'127.0.0.0/8': covers more than a /16"},

@@ -2,6 +2,7 @@
 
 #include "core/ByteRing.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -11,49 +12,127 @@ bool AlwaysAcceptable(std::uint8_t option)
     return option == TelnetCodec::OptionBinary || option == TelnetCodec::OptionSuppressGoAhead;
 }
 
-// Writes straight into a ring's free space (both pieces of it) and commits once at the
-// end: the codec's inner loops then cost a compare and a store per byte. The caller
-// checks Free() first.
+// Writes straight into a ring's free space, piece by piece (two when it wraps), and
+// commits once at the end.
 class RingWriter
 {
 public:
-    explicit RingWriter(ByteRing& ring) : m_ring(ring)
-    {
-        m_room = ring.Writable(m_parts) > 0 ? m_parts[0].iov_len : 0;
-        m_free = ring.Free();
-    }
+    explicit RingWriter(ByteRing& ring)
+        : m_ring(ring), m_pieces(ring.Writable(m_parts)), m_free(ring.Free())
+    {}
     ~RingWriter() { m_ring.Commit(m_written); }
     RingWriter(const RingWriter&) = delete;
     RingWriter& operator=(const RingWriter&) = delete;
 
     std::size_t Free() const { return m_free - m_written; }
 
+    // The free space of the current piece; empty when the ring is full.
+    std::span<std::uint8_t> Piece()
+    {
+        if (m_offset == m_parts[m_index].iov_len && m_index + 1 < m_pieces) {
+            ++m_index;
+            m_offset = 0;
+        }
+        if (m_index >= m_pieces) {
+            return {};
+        }
+        auto* base = static_cast<std::uint8_t*>(m_parts[m_index].iov_base);
+        return {base + m_offset, m_parts[m_index].iov_len - m_offset};
+    }
+
+    // Takes the first count bytes of Piece() as written.
+    void Advance(std::size_t count)
+    {
+        m_offset += count;
+        m_written += count;
+    }
+
+    // The caller checks Free() first.
     void Put(std::uint8_t byte)
     {
-        NextPieceIfFull();
-        static_cast<std::uint8_t*>(m_parts[m_index].iov_base)[m_offset++] = byte;
-        --m_room;
-        ++m_written;
+        Piece()[0] = byte;
+        Advance(1);
     }
 
 private:
-    void NextPieceIfFull()
-    {
-        if (m_room == 0) {
-            ++m_index;
-            m_offset = 0;
-            m_room = m_parts[m_index].iov_len;
-        }
-    }
-
     ByteRing& m_ring;
     iovec m_parts[2] = {};
+    int m_pieces = 0;
     int m_index = 0;
     std::size_t m_offset = 0;
-    std::size_t m_room = 0;
     std::size_t m_free = 0;
     std::size_t m_written = 0;
 };
+
+// Data goes a machine word at a time where it has no 0xFF, so runs of plain bytes cost
+// little; dense 0xFF data (runs of a few bytes) goes a byte at a time, cheaper there than
+// a memchr and a memcpy call per run.
+constexpr std::size_t Word = sizeof(std::uint64_t);
+
+bool NoIac(const std::uint8_t* bytes)
+{
+    std::uint64_t word;
+    std::memcpy(&word, bytes, Word);
+    // A 0xFF byte is a zero byte of ~word; this is the classic test for one.
+    const std::uint64_t inverse = ~word;
+    return ((inverse - 0x0101010101010101u) & ~inverse & 0x8080808080808080u) == 0;
+}
+
+// Copies in to out with every 0xFF doubled; out has room for twice in. Returns the bytes
+// written. A byte is stored twice and kept once or twice, not branched on: data dense
+// with 0xFF would mispredict at each one.
+std::size_t Doubled(std::span<const std::uint8_t> in, std::uint8_t* out)
+{
+    std::uint8_t* to = out;
+    for (std::size_t i = 0; i < in.size();) {
+        const std::size_t count = std::min(in.size() - i, Word);
+        if (count == Word && NoIac(in.data() + i)) {
+            std::memcpy(to, in.data() + i, Word);
+            to += Word;
+        } else {
+            for (const std::uint8_t byte : in.subspan(i, count)) {
+                to[0] = byte;
+                to[1] = byte;
+                to += 1 + (byte == TelnetCodec::Iac);
+            }
+        }
+        i += count;
+    }
+    return static_cast<std::size_t>(to - out);
+}
+
+struct Undoubled
+{
+    std::size_t read = 0;
+    std::size_t written = 0;
+    bool afterIac = false; // read ends after an IAC: a doubled one or a command comes next
+};
+
+// Copies the data at the start of in to out, which has room for all of in, with IAC IAC
+// undone; stops at a command (after its IAC) or at the end of in. Like Doubled(), a byte
+// is stored and then kept or not.
+Undoubled Undouble(std::span<const std::uint8_t> in, std::uint8_t* out)
+{
+    Undoubled result;
+    while (result.read < in.size()) {
+        if (in.size() - result.read >= Word && NoIac(in.data() + result.read) && !result.afterIac) {
+            std::memcpy(out + result.written, in.data() + result.read, Word);
+            result.read += Word;
+            result.written += Word;
+            continue;
+        }
+        const std::uint8_t byte = in[result.read];
+        const bool iac = byte == TelnetCodec::Iac;
+        if (result.afterIac && !iac) {
+            break;
+        }
+        out[result.written] = byte;
+        result.written += result.afterIac || !iac;
+        result.afterIac = iac && !result.afterIac;
+        ++result.read;
+    }
+    return result;
+}
 
 // Length of the run before the next IAC, or of all of in when there is none.
 std::size_t PlainRun(const std::uint8_t* in, std::size_t size)
@@ -100,15 +179,25 @@ std::size_t TelnetCodec::Encode(std::span<const std::uint8_t> in, ByteRing& out)
 {
     RingWriter writer(out);
     std::size_t done = 0;
-    for (; done < in.size(); ++done) {
-        const std::uint8_t byte = in[done];
-        if (writer.Free() < (byte == Iac ? 2u : 1u)) {
+    while (done < in.size()) {
+        const std::span<std::uint8_t> piece = writer.Piece();
+        if (piece.size() >= 2) {
+            // As much as surely fits, every byte doubled or not.
+            const std::size_t count = std::min(in.size() - done, piece.size() / 2);
+            writer.Advance(Doubled(in.subspan(done, count), piece.data()));
+            done += count;
+            continue;
+        }
+        // At the end of a piece: one byte, its pair perhaps across the wrap, if it fits.
+        std::uint8_t encoded[2];
+        const std::size_t size = Doubled(in.subspan(done, 1), encoded);
+        if (writer.Free() < size) {
             break;
         }
-        writer.Put(byte);
-        if (byte == Iac) {
-            writer.Put(Iac);
+        for (std::size_t i = 0; i < size; ++i) {
+            writer.Put(encoded[i]);
         }
+        ++done;
     }
     return done;
 }
@@ -120,16 +209,25 @@ std::size_t TelnetCodec::Decode(std::span<const std::uint8_t> in, ByteRing& data
     while (pos < in.size()) {
         const std::uint8_t byte = in[pos];
         switch (m_state) {
-        case State::Data:
-            if (byte == Iac) {
-                m_state = State::Command;
-            } else if (writer.Free() == 0) {
+        case State::Data: {
+            // As much as fits in the current piece; when the ring is full, one byte into
+            // spare, which is refused unless it is an IAC (that only starts a command).
+            const std::span<std::uint8_t> piece = writer.Piece();
+            std::uint8_t spare = 0;
+            const std::size_t count =
+                std::min(in.size() - pos, std::max<std::size_t>(piece.size(), 1));
+            const Undoubled run =
+                Undouble(in.subspan(pos, count), piece.empty() ? &spare : piece.data());
+            if (run.written > piece.size()) {
                 return pos;
-            } else {
-                writer.Put(byte);
             }
-            ++pos;
+            writer.Advance(run.written);
+            pos += run.read;
+            if (run.afterIac) {
+                m_state = State::Command;
+            }
             break;
+        }
         case State::Command:
             if (byte == Iac) {
                 if (writer.Free() == 0) {

@@ -4,6 +4,7 @@
 #include "core/ByteRing.h"
 #include "core/TelnetCodec.h"
 #include "tests/platform/com2tcp/RingBytes.h"
+#include "tests/platform/com2tcp/TelnetBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -12,28 +13,12 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-constexpr std::uint8_t IAC = TelnetCodec::Iac, WILL = TelnetCodec::Will, WONT = TelnetCodec::Wont,
-                       DO = TelnetCodec::Do, DONT = TelnetCodec::Dont, SB = TelnetCodec::Sb,
-                       SE = TelnetCodec::Se;
-constexpr std::uint8_t COM_PORT = 44;
-constexpr std::uint8_t NOP = 241;
-
 Bytes Sub(Bytes parameters)
 {
     parameters.insert(parameters.begin(), {IAC, SB, COM_PORT});
     parameters.push_back(IAC);
     parameters.push_back(SE);
     return parameters;
-}
-
-Bytes Join(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes& part : parts) {
-        out.insert(out.end(), part.begin(), part.end());
-    }
-    return out;
 }
 
 LineSettings Settings(std::uint32_t baud, std::uint8_t stop, LineSettings::Flow flow)

@@ -1,12 +1,14 @@
 // Whatever a peer sends: no crash, and the decoded data, the answers and what is logged
-// do not depend on how the stream is split or how little room the rings have. The codec
-// has the RFC 2217 client on board and the option agreed, so its sub-negotiations are
-// taken apart too; answers stay bounded. Encoding any bytes and decoding them again gives
-// them back.
+// do not depend on how the stream is split, how little room the rings have or where their
+// free space wraps. The codec has the RFC 2217 client on board and the option agreed, so
+// its sub-negotiations are taken apart too; answers stay bounded. Encoding any bytes and
+// decoding them again gives them back; encoding them in pieces through a small ring gives
+// the same bytes as in one go.
 #include "core/ByteRing.h"
 #include "core/TelnetCodec.h"
 #include "platform/com2tcp/ComPortClient.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -15,15 +17,18 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-void Drain(ByteRing& ring, Bytes& into)
+// Takes all but the last leave bytes of ring; a ring that keeps some wraps as it goes.
+void Drain(ByteRing& ring, Bytes& into, std::size_t leave = 0)
 {
     iovec parts[2];
     const int n = ring.Readable(parts);
+    const std::size_t take = ring.Size() - std::min(leave, ring.Size());
     std::size_t taken = 0;
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n && taken < take; ++i) {
         const auto* base = static_cast<const std::uint8_t*>(parts[i].iov_base);
-        into.insert(into.end(), base, base + parts[i].iov_len);
-        taken += parts[i].iov_len;
+        const std::size_t chunk = std::min(parts[i].iov_len, take - taken);
+        into.insert(into.end(), base, base + chunk);
+        taken += chunk;
     }
     ring.Consume(taken);
 }
@@ -37,8 +42,10 @@ struct Outcome
     bool operator==(const Outcome&) const = default;
 };
 
-// Decodes in pieces of piece bytes through a data ring of dataSize bytes.
-Outcome Decode(const std::uint8_t* in, std::size_t size, std::size_t piece, std::size_t dataSize)
+// Decodes in pieces of piece bytes through a data ring of dataSize bytes, of which leave
+// are kept back after each piece.
+Outcome Decode(const std::uint8_t* in, std::size_t size, std::size_t piece, std::size_t dataSize,
+               std::size_t leave)
 {
     Outcome out;
     ComPortClient client([&](const std::string& line) { out.log.push_back(line); },
@@ -69,9 +76,24 @@ Outcome Decode(const std::uint8_t* in, std::size_t size, std::size_t piece, std:
         if (replyRing.Size() - before > TelnetCodec::MaxAnswerSize) {
             std::abort();
         }
-        Drain(dataRing, out.data);
+        Drain(dataRing, out.data, leave);
         Drain(replyRing, out.replies);
     }
+    Drain(dataRing, out.data);
+    return out;
+}
+
+// Encodes in pieces of piece bytes through a wire ring of 8 bytes, 1 kept back each time.
+Bytes EncodeInPieces(const std::uint8_t* in, std::size_t size, std::size_t piece)
+{
+    const TelnetCodec codec;
+    ByteRing wire(8);
+    Bytes out;
+    for (std::size_t pos = 0; pos < size;) {
+        pos += codec.Encode({in + pos, std::min(piece, size - pos)}, wire);
+        Drain(wire, out, 1);
+    }
+    Drain(wire, out);
     return out;
 }
 
@@ -83,8 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* in, std::size_t size)
         return 0;
     }
     const std::size_t piece = in[0] % 16 + 1;
-    const Outcome whole = Decode(in + 1, size - 1, size, 1 << 16);
-    const Outcome split = Decode(in + 1, size - 1, piece, 4);
+    const Outcome whole = Decode(in + 1, size - 1, size, 1 << 16, 0);
+    const Outcome split = Decode(in + 1, size - 1, piece, 4, 1);
     // Answers are never more than one per request byte: a flood cannot make them grow.
     if (whole != split || whole.replies.size() > 3 * size + TelnetCodec::MaxAnswerSize) {
         std::abort();
@@ -97,7 +119,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* in, std::size_t size)
     }
     Bytes encoded;
     Drain(wire, encoded);
-    const Outcome decoded = Decode(encoded.data(), encoded.size(), piece, 8);
+    if (EncodeInPieces(in, size, piece) != encoded) {
+        std::abort();
+    }
+    const Outcome decoded = Decode(encoded.data(), encoded.size(), piece, 8, 1);
     if (decoded.data != Bytes(in, in + size) || !decoded.replies.empty() || !decoded.log.empty()) {
         std::abort();
     }

@@ -1,6 +1,7 @@
 #include "core/TelnetCodec.h"
 #include "core/ByteRing.h"
 #include "tests/platform/com2tcp/RingBytes.h"
+#include "tests/platform/com2tcp/TelnetBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -8,19 +9,7 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-constexpr std::uint8_t IAC = TelnetCodec::Iac;
-constexpr std::uint8_t WILL = TelnetCodec::Will;
-constexpr std::uint8_t WONT = TelnetCodec::Wont;
-constexpr std::uint8_t DO = TelnetCodec::Do;
-constexpr std::uint8_t DONT = TelnetCodec::Dont;
-constexpr std::uint8_t SB = TelnetCodec::Sb;
-constexpr std::uint8_t SE = TelnetCodec::Se;
-constexpr std::uint8_t BINARY = 0;
 constexpr std::uint8_t ECHO = 1;
-constexpr std::uint8_t SGA = 3;
-constexpr std::uint8_t TTYPE = 24;
-constexpr std::uint8_t COM_PORT = 44;
 
 struct Decoded
 {

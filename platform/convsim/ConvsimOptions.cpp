@@ -73,7 +73,6 @@ constexpr option Options[] = {
 bool Apply(int key, const std::string& value, ConvsimOptions* options, std::string* error)
 {
     int number = 0;
-    std::uint16_t port = 0;
     switch (key) {
     case CountKey:
         if (!ParseInt(value, 1, MaxDevices, &options->count)) {
@@ -98,18 +97,17 @@ bool Apply(int key, const std::string& value, ConvsimOptions* options, std::stri
         }
         return true;
     case HttpPortKey:
-    case PortKey:
-        if (!devproto::ParsePort(value, &port)) {
-            return Fail(error, std::string(key == PortKey ? "--port" : "--http-port") +
-                                   " takes a port number 1 to 65535");
+        if (!devproto::ParsePort(value, &options->httpPort)) {
+            return Fail(error, "--http-port takes a port number 1 to 65535");
         }
-        (key == PortKey ? options->port : options->httpPort) = port;
         return true;
+    case PortKey:
     case LocalPortKey:
         if (!ParseInt(value, 0, 65535, &number)) {
-            return Fail(error, "--local-port takes a port number 0 to 65535");
+            return Fail(error, std::string(key == PortKey ? "--port" : "--local-port") +
+                                   " takes a port number 0 to 65535");
         }
-        options->localPort = static_cast<std::uint16_t>(number);
+        (key == PortKey ? options->port : options->localPort) = static_cast<std::uint16_t>(number);
         return true;
     case ResetMsKey:
         if (!ParseInt(value, 0, 600000, &options->resetMs)) {
@@ -173,7 +171,7 @@ std::string UsageText()
            "  --first-ip A         address of the first device, in 127.0.0.0/8; the\n"
            "                       others follow it (default 127.0.1.1)\n"
            "  --port P             the protocol's UDP port (default $PELRIN_DEVICE_PORT,\n"
-           "                       else 48613)\n"
+           "                       else 48613; 0: a free one, named in the ready line)\n"
            "  --state-dir DIR      keep each device's settings and password in DIR and\n"
            "                       load them from there at start (default: memory only)\n"
            "  --loss F             drop this fraction (0 to 1) of protocol datagrams, both\n"
@@ -187,8 +185,9 @@ std::string UsageText()
            "  --help               show this text\n"
            "  --version            show the version\n"
            "\n"
-           "When every socket is bound, one line starting with \"convsim: ready\" goes to\n"
-           "standard output. SIGTERM or SIGINT stops it. Exit codes: 0 stopped, 1 failed,\n"
+           "When every socket is bound, one line starting with \"convsim: ready\" and ending\n"
+           "with \"protocol port P\" goes to standard output. SIGTERM or SIGINT stops it. Exit "
+           "codes: 0 stopped, 1 failed,\n"
            "2 bad arguments.\n";
 }
 

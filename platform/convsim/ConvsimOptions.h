@@ -14,7 +14,7 @@ struct ConvsimOptions
     std::string stateDir;               // empty: state lives in memory only
     double loss = 0.0;
     std::uint16_t httpPort = 0; // 0: no status page
-    std::uint16_t port = 0;     // the protocol port
+    std::uint16_t port = 0;     // the protocol port; 0: a free one
     // The factory local port of every device; 0 lets each device take a free port
     // and record it in its settings.
     std::uint16_t localPort = 4001;

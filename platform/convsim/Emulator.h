@@ -29,6 +29,9 @@ public:
     // that fails.
     [[nodiscard]] bool Start(std::string* error);
 
+    // The protocol port bound (the one taken, for --port 0).
+    [[nodiscard]] std::uint16_t ProtocolPort() const { return m_endpoint.Port(); }
+
     // Serves until SIGTERM or SIGINT.
     [[nodiscard]] bool Run(std::string* error);
 

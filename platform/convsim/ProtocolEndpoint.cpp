@@ -42,10 +42,13 @@ bool ProtocolEndpoint::Open(std::uint16_t port, std::string* error)
     setsockopt(m_fd.Get(), IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
     GrowBuffer(m_fd.Get(), SO_RCVBUFFORCE, SO_RCVBUF);
     GrowBuffer(m_fd.Get(), SO_SNDBUFFORCE, SO_SNDBUF);
-    const sockaddr_in any = netaddr::SocketAddress(INADDR_ANY, port);
-    if (bind(m_fd.Get(), reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) {
+    sockaddr_in bound = netaddr::SocketAddress(INADDR_ANY, port);
+    socklen_t length = sizeof bound;
+    if (bind(m_fd.Get(), reinterpret_cast<const sockaddr*>(&bound), sizeof bound) != 0 ||
+        getsockname(m_fd.Get(), reinterpret_cast<sockaddr*>(&bound), &length) != 0) {
         return FailErrno(error, "protocol port " + std::to_string(port));
     }
+    m_port = ntohs(bound.sin_port);
     return true;
 }
 

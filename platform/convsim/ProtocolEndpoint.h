@@ -16,8 +16,11 @@ namespace convsim {
 class ProtocolEndpoint
 {
 public:
+    // Port 0 takes a free port.
     [[nodiscard]] bool Open(std::uint16_t port, std::string* error);
     [[nodiscard]] int Fd() const { return m_fd.Get(); }
+    // The port bound.
+    [[nodiscard]] std::uint16_t Port() const { return m_port; }
 
     struct Datagram
     {
@@ -48,6 +51,7 @@ private:
     bool SendNow(const Outgoing& datagram);
 
     UniqueFd m_fd;
+    std::uint16_t m_port = 0;
     std::deque<Outgoing> m_queue;
 };
 

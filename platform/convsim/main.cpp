@@ -23,7 +23,7 @@ int main(int argc, char** argv)
     const std::uint32_t last = options.firstIp + static_cast<std::uint32_t>(options.count) - 1;
     std::printf("convsim: ready: %d device(s) at %s to %s, protocol port %u\n", options.count,
                 netaddr::FormatIpv4(options.firstIp).c_str(), netaddr::FormatIpv4(last).c_str(),
-                options.port);
+                emulator.ProtocolPort());
     std::fflush(stdout);
     if (!emulator.Run(&error)) {
         std::fprintf(stderr, "convsim: %s\n", error.c_str());

@@ -121,16 +121,15 @@ grep -q "$libdir/libsetting.so.1" <<<"$loaded" ||
     fail "client loads no installed libsetting: $loaded"
 echo "ok: a client builds against pelrin-setting and pelrin-vspdctl"
 
-# Three emulated devices on addresses and a port of this test's own.
-port=$(/usr/bin/python3 -c 'import socket
-s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-s.bind(("127.0.0.1", 0))
-print(s.getsockname()[1])')
+# Three emulated devices on addresses of this test's own and a port convsim takes (one
+# named in advance may be another test's by the time convsim binds it).
 first_ip="127.$((16 + $$ % 200)).$(($$ / 200 % 31 * 8)).1"
-export PELRIN_DEVICE_PORT=$port
-"$bin/convsim" --count 3 --first-ip "$first_ip" --port "$port" >"$work/convsim.log" 2>&1 &
+"$bin/convsim" --count 3 --first-ip "$first_ip" --port 0 >"$work/convsim.log" 2>&1 &
 convsim_pid=$!
 wait_for_line "$work/convsim.log" "convsim: ready"
+port=$(sed -n 's/^convsim: ready: .*, protocol port \([0-9]*\)$/\1/p' "$work/convsim.log")
+[ -n "$port" ] || fail "no protocol port in: $(cat "$work/convsim.log")"
+export PELRIN_DEVICE_PORT=$port
 "$work/client" search 16 1500 >"$work/search.log" || fail "search: $(cat "$work/search.log")"
 grep -q '^found 3$' "$work/search.log" || fail "the search found: $(cat "$work/search.log")"
 grep -q "^$first_ip " "$work/search.log" || fail "no device at $first_ip: $(cat "$work/search.log")"

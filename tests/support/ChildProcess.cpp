@@ -1,15 +1,12 @@
 #include "tests/support/ChildProcess.h"
 
-#include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -161,56 +158,4 @@ bool ChildProcess::Running()
         return false;
     }
     return true;
-}
-
-namespace {
-
-int FreePort(int type)
-{
-    const int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    int port = -1;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
-        socklen_t len = sizeof addr;
-        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-        port = ntohs(addr.sin_port);
-    }
-    close(fd);
-    return port;
-}
-
-} // namespace
-
-int FreeUdpPort()
-{
-    return FreePort(SOCK_DGRAM);
-}
-
-int FreeTcpPort()
-{
-    return FreePort(SOCK_STREAM);
-}
-
-HeldTcpPort::HeldTcpPort() : m_fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
-{
-    const int on = 1;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (m_fd >= 0 && setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0 &&
-        bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
-        m_port = ntohs(addr.sin_port);
-    }
-}
-
-HeldTcpPort::~HeldTcpPort()
-{
-    if (m_fd >= 0) {
-        close(m_fd);
-    }
 }

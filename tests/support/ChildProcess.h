@@ -56,29 +56,3 @@ private:
     int m_stderrFd = -1;
     std::vector<int> m_inherited;
 };
-
-// A loopback port that was free a moment ago (bound to port 0 and read back).
-int FreeUdpPort();
-int FreeTcpPort();
-
-// A loopback TCP port kept for as long as the object lives: bound with SO_REUSEADDR and
-// never listening, so the system hands it to no later bind to port 0, while a server of
-// ours, which sets SO_REUSEADDR too, can still listen on it. For a server whose port the
-// test must name before it starts. It does not keep out a server that was told the port
-// was free before it was held (FreeTcpPort elsewhere): a test whose server may lose that
-// race waits for the server's "listening" and tries another port when it could not bind.
-class HeldTcpPort
-{
-public:
-    HeldTcpPort();
-    ~HeldTcpPort();
-    HeldTcpPort(const HeldTcpPort&) = delete;
-    HeldTcpPort& operator=(const HeldTcpPort&) = delete;
-
-    // The port, -1 when none could be had.
-    int Port() const { return m_port; }
-
-private:
-    int m_fd = -1;
-    int m_port = -1;
-};

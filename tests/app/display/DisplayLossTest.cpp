@@ -6,6 +6,7 @@
 #include "tests/app/display/XWindows.h"
 #include "tests/platform/vspd/BusSession.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/HeldPort.h"
 #include "tests/support/TempDir.h"
 #include "vports/PortTable.h"
 #include "vports/VComFile.h"
@@ -51,7 +52,7 @@ protected:
         std::strcpy(entry->localAddress, "NULL");
         std::strcpy(entry->localPortText, "NULL");
         std::strcpy(entry->remoteAddress, "127.0.0.1");
-        std::strcpy(entry->remotePortText, std::to_string(FreeTcpPort()).c_str());
+        std::strcpy(entry->remotePortText, std::to_string(m_refused.Port()).c_str());
         entry->mode = TcpClient;
         ports.InsertPortEntry(std::move(entry));
         ASSERT_TRUE(SavePortTable(ports));
@@ -92,6 +93,7 @@ protected:
     }
 
     BusSession m_bus;
+    const HeldTcpPort m_refused; // the bridge's peer, where nobody listens
     TempDir m_data;
     ChildProcess m_server;
     ChildProcess m_program;

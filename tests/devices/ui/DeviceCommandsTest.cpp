@@ -1,5 +1,6 @@
 // The device commands of the main window against real emulated devices: convsim on
-// loopback, reached through libsetting on a protocol port of this test's own.
+// loopback, reached through libsetting on a protocol port of this test's own. While no
+// convsim runs, the library is pointed at a port where nothing answers.
 #include "app/CMainFrame.h"
 #include "app/CPELRINApp.h"
 #include "app/CPELRINView.h"
@@ -13,7 +14,9 @@
 #include "platform/setting/setting.h"
 #include "resources/ResourceIds.h"
 #include "resources/ui/Fonts.h"
+#include "tests/platform/convsim/ConvsimProcess.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/HeldPort.h"
 #include "tests/support/TempDir.h"
 #include "uicommon/DesktopServices.h"
 #include "uicommon/ListMode.h"
@@ -30,9 +33,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
@@ -81,25 +82,24 @@ ConverterSettings ReadFromDevice(const DeviceEntry& device)
     return block;
 }
 
-// A device that never answers and notes the window's cursor when the first request
-// arrives: the call that sent it still holds the window's thread then, so the cursor is
-// read while nothing changes it.
+// Points the library at the protocol port.
+void UseDevicePort(int port)
+{
+    setenv("PELRIN_DEVICE_PORT", std::to_string(port).c_str(), 1);
+}
+
+// A device that never answers, on a port of its own that the library is pointed at, and
+// notes the window's cursor when the first request arrives: the call that sent it still
+// holds the window's thread then, so the cursor is read while nothing changes it.
 class CursorWitness
 {
 public:
-    explicit CursorWitness(const std::string& port)
+    CursorWitness()
     {
-        m_socket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        const int on = 1;
-        setsockopt(m_socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_ANY);
-        address.sin_port = htons(static_cast<std::uint16_t>(std::stoi(port)));
-        m_bound = bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        UseDevicePort(m_held.Port());
         m_thread = std::thread([this] {
-            pollfd ready{m_socket, POLLIN, 0};
-            if (m_bound && poll(&ready, 1, 20000) == 1) {
+            pollfd ready{m_held.Fd(), POLLIN, 0};
+            if (m_held.Port() > 0 && poll(&ready, 1, 20000) == 1) {
                 const QCursor* cursor = QGuiApplication::overrideCursor();
                 m_shape = cursor ? cursor->shape() : NoCursor;
             }
@@ -110,7 +110,6 @@ public:
         if (m_thread.joinable()) {
             m_thread.join();
         }
-        close(m_socket);
     }
     CursorWitness(const CursorWitness&) = delete;
     CursorWitness& operator=(const CursorWitness&) = delete;
@@ -126,8 +125,7 @@ public:
     }
 
 private:
-    int m_socket = -1;
-    bool m_bound = false;
+    HeldUdpPort m_held;
     int m_shape = NoRequest;
     std::thread m_thread;
 };
@@ -166,14 +164,14 @@ private slots:
 private:
     CMainFrame* Frame() const { return m_app->MainFrame(); }
     void StartDevices(int count);
-    void StopDevices() { m_devices.reset(); }
+    void StopDevices();
     void Search() { Frame()->OnCmdMsg(res::ID_SEARCH); }
     void SelectRow(int row);
     // Starts one device, finds it and selects its row.
     void SelectOneDevice();
 
     TempDir* m_dir = nullptr;
-    std::string m_port;
+    HeldUdpPort m_silent; // the port while no devices run
     std::unique_ptr<CPELRINApp> m_app;
     std::unique_ptr<ChildProcess> m_devices;
     QList<MessageBoxRequest> m_boxes;
@@ -185,8 +183,8 @@ void DeviceCommandsTest::initTestCase()
     res::InstallFontSubstitutes();
     m_dir = new TempDir;
     QVERIFY(chdir(m_dir->Path().c_str()) == 0);
-    m_port = std::to_string(FreeUdpPort());
-    setenv("PELRIN_DEVICE_PORT", m_port.c_str(), 1);
+    QVERIFY(m_silent.Port() > 0);
+    UseDevicePort(m_silent.Port());
     SetMessageBoxHandler([this](const MessageBoxRequest& box) { m_boxes << box; });
     SetOpenUrlHandler([this](const QUrl& url) {
         m_opened << url;
@@ -221,10 +219,19 @@ void DeviceCommandsTest::cleanup()
 void DeviceCommandsTest::StartDevices(int count)
 {
     m_devices = std::make_unique<ChildProcess>();
-    // Each device takes a free local port, so tests running at once never collide.
+    // Convsim and each device take free ports, so tests running at once never collide.
     QVERIFY(m_devices->Start({BuiltProgram("convsim"), "--count", std::to_string(count), "--port",
-                              m_port, "--local-port", "0", "--reset-ms", "100"}));
-    QVERIFY(m_devices->WaitForLine("convsim: ready", 20000));
+                              "0", "--local-port", "0", "--reset-ms", "100"}));
+    const std::uint16_t port = WaitUntilReady(*m_devices, 20000);
+    QVERIFY(port != 0);
+    UseDevicePort(port);
+}
+
+void DeviceCommandsTest::StopDevices()
+{
+    m_devices.reset();
+    // Its port is free now and may be any other test's next.
+    UseDevicePort(m_silent.Port());
 }
 
 void DeviceCommandsTest::SelectRow(int row)
@@ -399,7 +406,7 @@ void DeviceCommandsTest::theCursorIsBusyWhileADeviceCallRuns()
         cursorsAtBoxes << (cursor ? int(cursor->shape()) : CursorWitness::NoCursor);
     });
     {
-        CursorWitness search(m_port);
+        CursorWitness search;
         Search();
         QCOMPARE(search.ShapeSeen(), int(Qt::WaitCursor));
         QVERIFY(!QGuiApplication::overrideCursor());
@@ -409,13 +416,13 @@ void DeviceCommandsTest::theCursorIsBusyWhileADeviceCallRuns()
     std::unique_ptr<CursorWitness> write;
     WhenModal<CDevInf>([&](CDevInf* dialog) {
         StopDevices();
-        write = std::make_unique<CursorWitness>(m_port);
+        write = std::make_unique<CursorWitness>();
         Find<QPushButton>(dialog, CDevInf::IdSetButton)->click();
     });
     Frame()->OnCmdMsg(res::ID_DEVICE_SETTINGS);
     QCOMPARE(write->ShapeSeen(), int(Qt::WaitCursor));
 
-    CursorWitness read(m_port);
+    CursorWitness read;
     Frame()->OnCmdMsg(res::ID_VIEW_DEVICE_PARAMS);
     QCOMPARE(read.ShapeSeen(), int(Qt::WaitCursor));
     // Each failure box comes once the call is over, under the usual cursor.

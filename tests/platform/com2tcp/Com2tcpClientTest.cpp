@@ -3,6 +3,7 @@
 #include "tests/platform/com2tcp/Com2tcpRunner.h"
 #include "tests/platform/com2tcp/EchoServer.h"
 #include "tests/platform/com2tcp/TestPty.h"
+#include "tests/support/HeldPort.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -83,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(RawAndTelnet, Com2tcpClient,
 // the same port: the bridge reconnects, the device stays open, and no descriptor leaks.
 TEST(Com2tcpClientReconnect, PeerKilledAndRestarted)
 {
-    const int port = FreeTcpPort();
+    const HeldTcpPort held;
+    const int port = held.Port();
     const std::vector<std::string> socat{
         "/usr/bin/socat", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr",
         "PIPE"};
@@ -115,7 +117,8 @@ TEST(Com2tcpClientReconnect, PeerKilledAndRestarted)
 TEST(Com2tcpClientReconnect, DeviceStaysOpenWhileThePeerIsDown)
 {
     // Bytes written while no peer listens wait in the device and arrive once it is up.
-    const int port = FreeTcpPort();
+    const HeldTcpPort held;
+    const int port = held.Port();
     TestPty pty;
     ChildProcess bridge;
     ASSERT_TRUE(

@@ -4,6 +4,7 @@
 #include "tests/platform/com2tcp/Com2tcpRunner.h"
 #include "tests/platform/com2tcp/EchoServer.h"
 #include "tests/platform/com2tcp/TestPty.h"
+#include "tests/support/HeldPort.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,8 @@ bool StartPeer(ChildProcess& peer, int port)
 
 TEST(Com2tcpReport, ClientTellsFailuresConnectionLossAndRetries)
 {
-    const int port = FreeTcpPort();
+    const HeldTcpPort held;
+    const int port = held.Port();
     const std::string peerText = "127.0.0.1:" + std::to_string(port);
     TestPty pty;
     ChildProcess bridge;

@@ -5,6 +5,7 @@
 #include "tests/platform/com2tcp/Com2tcpRunner.h"
 #include "tests/platform/com2tcp/TestPairBus.h"
 #include "tests/platform/com2tcp/TestPty.h"
+#include "tests/support/HeldPort.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -94,7 +95,7 @@ protected:
         }
         // ser2net listens on loopback only, announces nothing (no mDNS) and takes no
         // lock files; the bridge retries until it is up.
-        const int port = FreeTcpPort();
+        const int port = m_serverPort.Port();
         const std::string config =
             "connection: &pelrin#  accepter: telnet(rfc2217),tcp,127.0.0.1," +
             std::to_string(port) + "#  connector: serialdev," + m_device.SlavePath() +
@@ -108,6 +109,7 @@ protected:
 
     TempDir m_dir;
     TestPty m_device;
+    const HeldTcpPort m_serverPort; // ser2net's, which it takes with SO_REUSEADDR
     ChildProcess m_server;
 };
 

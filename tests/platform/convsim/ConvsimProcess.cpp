@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <unistd.h>
 
 ConvsimProcess::~ConvsimProcess()
@@ -44,15 +45,22 @@ bool ConvsimProcess::Start(int count, const std::vector<std::string>& extraArgs)
 {
     m_count = count;
     m_extraArgs = extraArgs;
-    m_port = static_cast<std::uint16_t>(FreeUdpPort());
     m_firstIp = TestAddressBase();
-    setenv("PELRIN_DEVICE_PORT", std::to_string(m_port).c_str(), 1);
     return Restart();
 }
 
 bool ConvsimProcess::Restart()
 {
-    return m_process.Start(Arguments()) && m_process.WaitForLine("convsim: ready", 30000);
+    m_port = 0;
+    if (!m_process.Start(Arguments())) {
+        return false;
+    }
+    m_port = WaitUntilReady(m_process, 30000);
+    if (m_port == 0) {
+        return false;
+    }
+    setenv("PELRIN_DEVICE_PORT", std::to_string(m_port).c_str(), 1);
+    return true;
 }
 
 int ConvsimProcess::Stop(int signal)
@@ -73,6 +81,19 @@ std::string ConvsimProcess::MacText(int index)
 DeviceEntry ConvsimProcess::Entry(int index) const
 {
     return MakeEntry(IpText(index), MacText(index));
+}
+
+std::uint16_t WaitUntilReady(ChildProcess& convsim, int timeoutMs)
+{
+    constexpr std::string_view Named = "protocol port ";
+    std::string line;
+    if (!convsim.WaitForLine("convsim: ready", timeoutMs, &line)) {
+        return 0;
+    }
+    const auto at = line.rfind(Named);
+    return at == std::string::npos
+               ? 0
+               : static_cast<std::uint16_t>(std::atoi(line.c_str() + at + Named.size()));
 }
 
 DeviceEntry MakeEntry(const std::string& ip, const std::string& mac)

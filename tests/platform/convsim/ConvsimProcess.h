@@ -18,18 +18,21 @@ public:
     // Starts convsim with count devices plus extraArgs and waits for its ready line.
     [[nodiscard]] bool Start(int count, const std::vector<std::string>& extraArgs = {});
 
-    // Starts again with the same port, addresses and arguments (after Stop).
+    // Starts again with the same addresses and arguments (after Stop), on a protocol
+    // port taken anew: the old one was free meanwhile, and may have been taken.
     [[nodiscard]] bool Restart();
 
     // SIGTERM; the exit's wait status.
     int Stop(int signal = SIGTERM);
 
+    // The protocol port, once started.
     [[nodiscard]] std::uint16_t Port() const { return m_port; }
     [[nodiscard]] std::uint32_t FirstIp() const { return m_firstIp; }
     [[nodiscard]] std::string IpText(int index) const;
     [[nodiscard]] static std::string MacText(int index);
     // The entry FindConverter fills for device index.
     [[nodiscard]] DeviceEntry Entry(int index) const;
+    // The command line, with the protocol port once started (0, a free one, before).
     [[nodiscard]] std::vector<std::string> Arguments() const;
     ChildProcess& Process() { return m_process; }
 
@@ -44,6 +47,10 @@ private:
     int m_count = 0;
     std::vector<std::string> m_extraArgs;
 };
+
+// Waits for the ready line of a convsim started with --port 0 and returns the protocol
+// port it names; 0 when no such line came.
+[[nodiscard]] std::uint16_t WaitUntilReady(ChildProcess& convsim, int timeoutMs);
 
 // A DeviceEntry with the given texts (each cut to its field).
 [[nodiscard]] DeviceEntry MakeEntry(const std::string& ip, const std::string& mac);

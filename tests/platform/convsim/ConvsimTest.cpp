@@ -6,6 +6,7 @@
 #include "tests/platform/com2tcp/Com2tcpRunner.h"
 #include "tests/platform/com2tcp/TestPairBus.h"
 #include "tests/platform/convsim/ConvsimProcess.h"
+#include "tests/support/HeldPort.h"
 #include "tests/support/TempDir.h"
 
 #include <arpa/inet.h>
@@ -143,7 +144,7 @@ TEST(Convsim, BadArgumentsExitWithTwo)
         {"--count", "2", "--first-ip", "127.255.255.254"},
         {"--count", "1", "--loss", "1.5"},
         {"--count", "1", "--loss", "-0.1"},
-        {"--count", "1", "--port", "0"},
+        {"--count", "1", "--port", "65536"},
         {"--count", "1", "--http-port", "70000"},
         {"--count", "1", "--password", "seventeen-bytes-x"},
         {"--count", "1", "--bogus", "1"},
@@ -292,7 +293,8 @@ std::string HttpGet(std::uint32_t ip, int port, const std::string& request)
 
 TEST(Convsim, StatusPageShowsEachDevice)
 {
-    const int httpPort = FreeTcpPort();
+    const HeldTcpPort held;
+    const int httpPort = held.Port();
     ConvsimProcess sim;
     ASSERT_TRUE(sim.Start(2, {"--http-port", std::to_string(httpPort)}));
     const std::string page = HttpGet(sim.FirstIp() + 1, httpPort, "GET / HTTP/1.0\r\n\r\n");
@@ -380,7 +382,8 @@ protected:
     }
     std::string Page() { return HttpGet(m_sim.FirstIp(), m_httpPort, "GET / HTTP/1.0\r\n\r\n"); }
 
-    const int m_httpPort = FreeTcpPort();
+    const HeldTcpPort m_held;
+    const int m_httpPort = m_held.Port();
     ConvsimProcess m_sim;
     Connection m_connection;
 };
@@ -429,7 +432,8 @@ namespace {
 // tells the emulated device by RFC 2217, and the device's status page shows its line so.
 TEST(ConvsimBridge, TheApplicationsSettingsReachTheDevicesLine)
 {
-    const int httpPort = FreeTcpPort();
+    const HeldTcpPort held;
+    const int httpPort = held.Port();
     ConvsimProcess sim;
     ASSERT_TRUE(sim.Start(1, {"--http-port", std::to_string(httpPort)}));
     const ConverterSettings settings = Read(sim.Entry(0));

@@ -117,10 +117,10 @@ long long MsSince(Clock::time_point start)
 
 TEST(DatagramFlood, FindConverterReturnsByItsTimeout)
 {
-    const auto port = static_cast<std::uint16_t>(FreeUdpPort());
-    setenv("PELRIN_DEVICE_PORT", std::to_string(port).c_str(), 1);
     RawUdpSocket device;
-    ASSERT_TRUE(device.Open(INADDR_ANY, port));
+    ASSERT_TRUE(device.Open(INADDR_ANY, 0));
+    const std::uint16_t port = device.Port();
+    setenv("PELRIN_DEVICE_PORT", std::to_string(port).c_str(), 1);
     Flood flood;
     ASSERT_TRUE(flood.Open(ConvsimProcess::TestAddressBase() + 20, port));
 
@@ -138,11 +138,10 @@ TEST(DatagramFlood, FindConverterReturnsByItsTimeout)
 
 TEST(DatagramFlood, GetConvSettingReturnsByItsTimeout)
 {
-    const auto port = static_cast<std::uint16_t>(FreeUdpPort());
-    setenv("PELRIN_DEVICE_PORT", std::to_string(port).c_str(), 1);
     const std::uint32_t deviceAddress = ConvsimProcess::TestAddressBase() + 40;
     RawUdpSocket device;
-    ASSERT_TRUE(device.Open(deviceAddress, port));
+    ASSERT_TRUE(device.Open(deviceAddress, 0));
+    setenv("PELRIN_DEVICE_PORT", std::to_string(device.Port()).c_str(), 1);
     // The library hears only the device's own address and port, so the flood comes
     // from there: a hostile device, or a sender that forges its address.
     Flood flood;

@@ -5,6 +5,7 @@
 #include "platform/setting/setting.h"
 #include "tests/platform/convsim/ConvsimProcess.h"
 #include "tests/platform/setting/RawUdpSocket.h"
+#include "tests/support/HeldPort.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -84,7 +85,8 @@ TEST(DeviceCalls, SettingsRoundTripKeepsTheUntouchedBytes)
 
 TEST(DeviceCalls, FailedReadLeavesTheBlockAsItWas)
 {
-    setenv("PELRIN_DEVICE_PORT", std::to_string(FreeUdpPort()).c_str(), 1);
+    const HeldUdpPort silent;
+    setenv("PELRIN_DEVICE_PORT", std::to_string(silent.Port()).c_str(), 1);
     const DeviceEntry entry = MakeEntry("127.0.0.1", "02-50-4C-00-00-01");
     ConverterSettings block;
     std::memset(&block, 0x3C, sizeof block);
@@ -268,10 +270,10 @@ TEST(DeviceCalls, SettingsTheDeviceRefusesFailAndChangeNothing)
 
 TEST(DeviceCalls, AnEntryThatIsNotAStrictAddressReachesNoSocket)
 {
-    const auto port = static_cast<std::uint16_t>(FreeUdpPort());
-    setenv("PELRIN_DEVICE_PORT", std::to_string(port).c_str(), 1);
     RawUdpSocket listener; // catches anything sent to any loopback address on the port
-    ASSERT_TRUE(listener.Open(INADDR_ANY, port));
+    ASSERT_TRUE(listener.Open(INADDR_ANY, 0));
+    const std::uint16_t port = listener.Port();
+    setenv("PELRIN_DEVICE_PORT", std::to_string(port).c_str(), 1);
     const char* texts[] = {"",           "127.1",      "0x7f.0.0.1", "127.000.0.1", "2130706433",
                            "127.0.0.1 ", " 127.0.0.1", "localhost",  "127.0.0.1\n", "127.0.0.1;x",
                            "-1.0.0.1"};

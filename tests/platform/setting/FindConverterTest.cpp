@@ -3,6 +3,7 @@
 #include "platform/setting/setting.h"
 #include "tests/platform/convsim/ConvsimProcess.h"
 #include "tests/platform/setting/RawUdpSocket.h"
+#include "tests/support/HeldPort.h"
 
 #include "devices/DeviceRecords.h"
 
@@ -85,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(Devices, FindConverterCount, testing::Values(1, 3, 1000
 
 TEST(FindConverter, NoDeviceGivesZeroWithinTheTimeout)
 {
-    setenv("PELRIN_DEVICE_PORT", std::to_string(FreeUdpPort()).c_str(), 1);
+    const HeldUdpPort silent;
+    setenv("PELRIN_DEVICE_PORT", std::to_string(silent.Port()).c_str(), 1);
     Search search;
     search.Run(DeviceTableCapacity, 300);
     EXPECT_EQ(search.found, 0);
@@ -123,12 +125,12 @@ TEST(FindConverter, CallerErrorsFailAtOnce)
 // volley of bad replies around two good ones.
 TEST(FindConverter, DropsMalformedForeignAndDuplicateReplies)
 {
-    const auto port = static_cast<std::uint16_t>(FreeUdpPort());
-    setenv("PELRIN_DEVICE_PORT", std::to_string(port).c_str(), 1);
     const std::uint32_t base = ConvsimProcess::TestAddressBase();
     RawUdpSocket device;
     RawUdpSocket twin; // a second source address on the same port
-    ASSERT_TRUE(device.Open(INADDR_ANY, port));
+    ASSERT_TRUE(device.Open(INADDR_ANY, 0));
+    const std::uint16_t port = device.Port();
+    setenv("PELRIN_DEVICE_PORT", std::to_string(port).c_str(), 1);
     ASSERT_TRUE(twin.Open(base + 7, port));
     RawUdpSocket otherPort;
     ASSERT_TRUE(otherPort.Open(base + 8, 0));

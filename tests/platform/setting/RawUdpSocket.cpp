@@ -17,13 +17,24 @@ bool RawUdpSocket::Open(std::uint32_t address, std::uint16_t port)
 {
     m_fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     const int on = 1;
-    setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     setsockopt(m_fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    // Set before a bind to port 0, SO_REUSEADDR could get a port that sockets of other
+    // tests with it set hold; set after, it only lets later sockets join this one.
+    const auto reuse = [&] { setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on); };
+    if (port != 0) {
+        reuse();
+    }
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_addr.s_addr = htonl(address);
     local.sin_port = htons(port);
-    return m_fd >= 0 && bind(m_fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0;
+    if (m_fd < 0 || bind(m_fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+        return false;
+    }
+    if (port == 0) {
+        reuse();
+    }
+    return true;
 }
 
 bool RawUdpSocket::SendTo(const std::string& bytes, std::uint32_t to, std::uint16_t toPort)

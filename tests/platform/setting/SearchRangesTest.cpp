@@ -5,6 +5,7 @@
 #include "platform/setting/protocol/Ipv4Text.h"
 #include "platform/setting/setting.h"
 #include "tests/platform/convsim/ConvsimProcess.h"
+#include "tests/support/HeldPort.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,12 +15,10 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
-#include <netinet/in.h>
 #include <poll.h>
 #include <set>
 #include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -36,13 +35,15 @@ bool InSearchedRanges(std::uint32_t address)
     return in(0x7F000101, 0x7F0001FE) || in(0x7F000901, 0x7F0009FE);
 }
 
-std::vector<std::string> Argv(std::uint16_t port, std::uint32_t first, int count)
+// Devices on addresses of their own choice, so not ConvsimProcess's; on a protocol port
+// they take.
+std::vector<std::string> Argv(std::uint32_t first, int count)
 {
     return {BuiltProgram("convsim"),
             "--count",
             std::to_string(count),
             "--port",
-            std::to_string(port),
+            "0",
             "--first-ip",
             netaddr::FormatIpv4(first),
             "--local-port",
@@ -56,10 +57,10 @@ int Search(DeviceTable* table, int timeoutMs)
 
 TEST(SearchRanges, TwoRangesFindEveryDeviceInThemOnce)
 {
-    const auto port = static_cast<std::uint16_t>(FreeUdpPort());
     ChildProcess sim;
-    ASSERT_TRUE(sim.Start(Argv(port, FirstDevice, DeviceCount)));
-    ASSERT_TRUE(sim.WaitForLine("convsim: ready", 60000));
+    ASSERT_TRUE(sim.Start(Argv(FirstDevice, DeviceCount)));
+    const std::uint16_t port = WaitUntilReady(sim, 60000);
+    ASSERT_NE(port, 0);
     setenv("PELRIN_DEVICE_PORT", std::to_string(port).c_str(), 1);
     setenv("PELRIN_DISCOVERY_ADDRS", "127.0.1.0/24, 127.0.9.0/24", 1);
 
@@ -83,30 +84,22 @@ TEST(SearchRanges, TwoRangesFindEveryDeviceInThemOnce)
     EXPECT_EQ(seen, expected);
 }
 
-// Counts what reaches the protocol port on every loopback address no device holds, by
-// the kernel's receive time.
+// Counts what reaches a protocol port of its own on every loopback address, by the
+// kernel's receive time.
 class SweepCounter
 {
 public:
-    explicit SweepCounter(std::uint16_t port)
+    SweepCounter()
     {
-        m_fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         const int on = 1;
-        setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        setsockopt(m_fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
+        setsockopt(m_held.Fd(), SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
         const int buffer = 8 << 20;
-        if (setsockopt(m_fd, SOL_SOCKET, SO_RCVBUFFORCE, &buffer, sizeof buffer) != 0) {
-            setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+        if (setsockopt(m_held.Fd(), SOL_SOCKET, SO_RCVBUFFORCE, &buffer, sizeof buffer) != 0) {
+            setsockopt(m_held.Fd(), SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
         }
-        const sockaddr_in any = netaddr::SocketAddress(INADDR_ANY, port);
-        m_bound = bind(m_fd, reinterpret_cast<const sockaddr*>(&any), sizeof any) == 0;
         m_thread = std::thread([this] { Run(); });
     }
-    ~SweepCounter()
-    {
-        Stop();
-        close(m_fd);
-    }
+    ~SweepCounter() { Stop(); }
 
     // Waits until count datagrams arrived (or a generous deadline), then stops counting.
     void StopAt(std::size_t count)
@@ -117,7 +110,8 @@ public:
         }
         Stop();
     }
-    bool Bound() const { return m_bound; }
+    // The port, -1 when none could be had.
+    int Port() const { return m_held.Port(); }
 
     // The most datagrams that arrived within any one second.
     std::size_t MostInOneSecond()
@@ -149,7 +143,7 @@ private:
         char data[1024];
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
         while (!m_stop) {
-            pollfd pfd{m_fd, POLLIN, 0};
+            pollfd pfd{m_held.Fd(), POLLIN, 0};
             if (poll(&pfd, 1, 50) <= 0) {
                 continue;
             }
@@ -159,7 +153,7 @@ private:
             message.msg_iovlen = 1;
             message.msg_control = control;
             message.msg_controllen = sizeof control;
-            if (recvmsg(m_fd, &message, MSG_DONTWAIT) < 0) {
+            if (recvmsg(m_held.Fd(), &message, MSG_DONTWAIT) < 0) {
                 continue;
             }
             for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
@@ -174,8 +168,7 @@ private:
         }
     }
 
-    int m_fd = -1;
-    bool m_bound = false;
+    HeldUdpPort m_held;
     std::atomic<bool> m_stop{false};
     std::atomic<std::size_t> m_count{0};
     std::vector<long long> m_arrivals;
@@ -186,10 +179,9 @@ private:
 // nothing else listens on that port.
 TEST(SearchRanges, ASixteenIsSweptOnceUnderItsRate)
 {
-    const auto port = static_cast<std::uint16_t>(FreeUdpPort());
-    SweepCounter counter(port);
-    ASSERT_TRUE(counter.Bound());
-    setenv("PELRIN_DEVICE_PORT", std::to_string(port).c_str(), 1);
+    SweepCounter counter;
+    ASSERT_GT(counter.Port(), 0);
+    setenv("PELRIN_DEVICE_PORT", std::to_string(counter.Port()).c_str(), 1);
     setenv("PELRIN_DISCOVERY_ADDRS", "127.0.0.0/16", 1);
     auto table = std::make_unique<DeviceTable>();
     EXPECT_EQ(Search(table.get(), 1000), 0);
@@ -203,10 +195,10 @@ TEST(SearchRanges, ASixteenIsSweptOnceUnderItsRate)
 
 TEST(SearchRanges, ASixteenSweepFindsTheDevicesInIt)
 {
-    const auto port = static_cast<std::uint16_t>(FreeUdpPort());
     ChildProcess sim;
-    ASSERT_TRUE(sim.Start(Argv(port, 0x7F00C801, 5)));
-    ASSERT_TRUE(sim.WaitForLine("convsim: ready", 30000));
+    ASSERT_TRUE(sim.Start(Argv(0x7F00C801, 5)));
+    const std::uint16_t port = WaitUntilReady(sim, 30000);
+    ASSERT_NE(port, 0);
     setenv("PELRIN_DEVICE_PORT", std::to_string(port).c_str(), 1);
     setenv("PELRIN_DISCOVERY_ADDRS", "127.0.0.0/16", 1);
     auto table = std::make_unique<DeviceTable>();

@@ -1,7 +1,7 @@
 // The bridge's command line, its start, its liveness and its end, with the real com2tcp.
 #include "vports/BridgeProcess.h"
 #include "core/PidFd.h"
-#include "tests/support/ChildProcess.h"
+#include "tests/support/HeldPort.h"
 #include "tests/support/TempDir.h"
 #include "tests/vports/bridge/ProcessProbe.h"
 #include "tests/vports/bridge/TestPtyDevice.h"
@@ -52,7 +52,7 @@ protected:
         std::strncpy(entry->portName, name, sizeof entry->portName - 1);
         const std::vector<std::string> argv = {BridgeProgramName, "--telnet",
                                                m_ptys.back()->SlavePath(), "127.0.0.1",
-                                               std::to_string(FreeTcpPort())};
+                                               std::to_string(m_refused.Port())};
         std::string error;
         int reports = -1;
         EXPECT_TRUE(LaunchBridge(argv, entry->process, entry->processId, reports, &error)) << error;
@@ -64,6 +64,7 @@ protected:
     }
 
     TempDir m_dir;
+    const HeldTcpPort m_refused; // the bridges' peer, where nobody listens
     std::vector<std::unique_ptr<TestPtyDevice>> m_ptys;
     std::vector<UniqueFd> m_reports; // the started bridges' report pipes
 };

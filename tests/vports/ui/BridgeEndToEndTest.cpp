@@ -12,6 +12,7 @@
 #include "tests/platform/convsim/ConvsimProcess.h"
 #include "tests/platform/vspd/BusSession.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/HeldPort.h"
 #include "tests/vports/ui/PortWindowFixture.h"
 #include "vports/BridgeLink.h"
 #include "vports/PortTable.h"
@@ -223,44 +224,24 @@ void BridgeEndToEndTest::serverPortListensOnItsLocalPort()
     QVERIFY(entry);
     const int com12 = OpenPort(m_bus->PortPath("COM12"));
     QVERIFY(com12 >= 0);
-    int peer = -1;
-    // A held port stays free of ports handed out later, but a server of another test told
-    // a moment earlier that it was free may still listen on it (both set SO_REUSEADDR):
-    // the bridge then says it cannot listen and ends, and the next port is tried.
-    for (int attempt = 0; peer < 0 && attempt < 5; ++attempt) {
-        // Held until the bridge listens: a port only free a moment ago may be taken by then.
-        const HeldTcpPort held;
-        const int port = held.Port();
-        QVERIFY(port > 0);
-        std::snprintf(entry->localPortText, sizeof entry->localPortText, "%d", port);
-        m_window.Frame()->View()->ShowPortList();
-        StartFromMenu(RowOf("COM12"));
-        const pid_t bridge = BridgeOf("COM12");
-        QVERIFY(bridge > 0);
-        QCOMPARE(Argv(bridge),
-                 (std::vector<std::string>{"com2tcp", "--telnet", m_bus->PortPath("CON12"),
-                                           std::to_string(port)}));
-        // Until the bridge listens or ends; a sanitized bridge on a loaded machine takes
-        // its time. Only a connection made once it listens is surely the bridge's.
-        const QString listening = LinkTexts::Notice(
-            "COM12", {LinkNotice::Kind::Listening, {}, {}, static_cast<unsigned>(port)});
-        QTRY_VERIFY2_WITH_TIMEOUT(PortLog().contains(listening) || BridgeOf("COM12") != bridge,
-                                  qPrintable(PortLog()), 30000);
-        if (BridgeOf("COM12") == bridge) {
-            peer = ConnectLoopback(port);
-            QVERIFY2(peer >= 0, qPrintable(PortLog()));
-        } else {
-            // The bridge's own words, shown in the interface's language.
-            const QString taken =
-                LinkTexts::Notice("COM12", {LinkNotice::Kind::Exited,
-                                            {},
-                                            "cannot listen on port " + std::to_string(port) +
-                                                ": Address already in use"});
-            QTRY_VERIFY2_WITH_TIMEOUT(PortLog().contains(taken), qPrintable(PortLog()), 10000);
-            QTRY_VERIFY_WITH_TIMEOUT(Reaped(bridge), 10000);
-            qInfo("port %d was taken by another server; trying another", port);
-        }
-    }
+    // Held until the bridge listens, so no socket of another test takes it meanwhile.
+    const HeldTcpPort held;
+    const int port = held.Port();
+    QVERIFY(port > 0);
+    std::snprintf(entry->localPortText, sizeof entry->localPortText, "%d", port);
+    m_window.Frame()->View()->ShowPortList();
+    StartFromMenu(RowOf("COM12"));
+    const pid_t bridge = BridgeOf("COM12");
+    QVERIFY(bridge > 0);
+    QCOMPARE(Argv(bridge),
+             (std::vector<std::string>{"com2tcp", "--telnet", m_bus->PortPath("CON12"),
+                                       std::to_string(port)}));
+    // A sanitized bridge on a loaded machine takes its time to listen. Only a connection
+    // made once it listens is surely the bridge's.
+    const QString listening = LinkTexts::Notice(
+        "COM12", {LinkNotice::Kind::Listening, {}, {}, static_cast<unsigned>(port)});
+    QTRY_VERIFY2_WITH_TIMEOUT(PortLog().contains(listening), qPrintable(PortLog()), 30000);
+    const int peer = ConnectLoopback(port);
     QVERIFY2(peer >= 0, qPrintable(PortLog()));
     const std::string sent = "hello COM12";
     QCOMPARE(WriteAndRead(peer, sent, com12, sent.size()), sent);

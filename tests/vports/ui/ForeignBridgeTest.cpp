@@ -9,6 +9,7 @@
 #include "tests/platform/com2tcp/Com2tcpRunner.h"
 #include "tests/platform/vspd/BusSession.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/HeldPort.h"
 #include "tests/vports/ui/PortWindowFixture.h"
 #include "vports/PortTable.h"
 #include "vports/VirtualPairDriver.h"
@@ -35,6 +36,7 @@ private:
 
     BusSession* m_bus = nullptr;
     PortWindowFixture m_window;
+    const HeldTcpPort m_refused; // the bridge's peer, where nobody listens
 };
 
 void ForeignBridgeTest::initTestCase()
@@ -53,7 +55,7 @@ void ForeignBridgeTest::cleanupTestCase()
 void ForeignBridgeTest::init()
 {
     m_window.Reset();
-    m_window.AddPort("COM5", "127.0.0.1", std::to_string(FreeTcpPort()));
+    m_window.AddPort("COM5", "127.0.0.1", std::to_string(m_refused.Port()));
     m_window.Frame()->View()->ShowPortList();
 }
 

@@ -10,6 +10,7 @@
 #include "tests/platform/com2tcp/Com2tcpRunner.h"
 #include "tests/platform/vspd/BusSession.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/HeldPort.h"
 #include "tests/support/TempDir.h"
 #include "tests/vports/ui/PortWindowFixture.h"
 #include "vports/PortTable.h"
@@ -104,7 +105,8 @@ int LinkReportTest::LogLines(const QString& text) const
 
 void LinkReportTest::clientLinkIsToldDownUpLostAndBack()
 {
-    const int port = FreeTcpPort();
+    const HeldTcpPort held;
+    const int port = held.Port();
     const QString peer = QStringLiteral("127.0.0.1:%1").arg(port);
     QVERIFY(m_window.AddPort("COM5", "127.0.0.1", std::to_string(port)));
     Start("COM5");

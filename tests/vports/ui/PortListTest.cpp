@@ -7,7 +7,7 @@
 #include "core/AtomicFile.h"
 #include "resources/ResourceIds.h"
 #include "tests/platform/vspd/BusSession.h"
-#include "tests/support/ChildProcess.h"
+#include "tests/support/HeldPort.h"
 #include "tests/vports/ui/PortWindowFixture.h"
 #include "uicommon/ListMode.h"
 #include "vports/PortTable.h"
@@ -57,6 +57,7 @@ private:
 
     BusSession* m_bus = nullptr;
     PortWindowFixture m_window;
+    const HeldTcpPort m_refused; // the bridges' peer, where nobody listens
 };
 
 void PortListTest::initTestCase()
@@ -126,7 +127,7 @@ void PortListTest::contextMenuGraysByTheStatusColumn_data()
 void PortListTest::contextMenuGraysByTheStatusColumn()
 {
     QFETCH(bool, started);
-    m_window.AddPort("COM5", "127.0.0.1", QString::number(FreeTcpPort()).toStdString());
+    m_window.AddPort("COM5", "127.0.0.1", std::to_string(m_refused.Port()));
     m_window.Frame()->View()->ShowPortList();
     m_window.SelectRow(0);
     if (started) {
@@ -208,7 +209,7 @@ void PortListTest::deletingTheSecondOfThreeRenumbersAndSavesInTableOrder()
 
 void PortListTest::deletingAPortWithARunningBridgeEndsTheBridge()
 {
-    m_window.AddPort("COM5", "127.0.0.1", QString::number(FreeTcpPort()).toStdString());
+    m_window.AddPort("COM5", "127.0.0.1", std::to_string(m_refused.Port()));
     m_window.Frame()->View()->ShowPortList();
     StartRow(0);
     const pid_t bridge = g_portTable.FindPortEntry("COM5")->processId;
@@ -250,7 +251,7 @@ void PortListTest::stoppingAPortWithoutABridgeOnlyRefills()
 void PortListTest::monitorFailureBoxNeverStacks()
 {
     for (const char* name : {"COM5", "COM6"}) {
-        m_window.AddPort(name, "127.0.0.1", QString::number(FreeTcpPort()).toStdString());
+        m_window.AddPort(name, "127.0.0.1", std::to_string(m_refused.Port()));
     }
     m_window.Frame()->View()->ShowPortList();
     StartRow(0);

@@ -186,9 +186,8 @@ std::string UsageText()
            "  --version            show the version\n"
            "\n"
            "When every socket is bound, one line starting with \"convsim: ready\" and ending\n"
-           "with \"protocol port P\" goes to standard output. SIGTERM or SIGINT stops it. Exit "
-           "codes: 0 stopped, 1 failed,\n"
-           "2 bad arguments.\n";
+           "with \"protocol port P\" goes to standard output. SIGTERM or SIGINT stops it.\n"
+           "Exit codes: 0 stopped, 1 failed, 2 bad arguments.\n";
 }
 
 } // namespace convsim

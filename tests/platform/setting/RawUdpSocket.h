@@ -13,8 +13,8 @@ public:
     RawUdpSocket(const RawUdpSocket&) = delete;
     RawUdpSocket& operator=(const RawUdpSocket&) = delete;
 
-    // Binds address:port with SO_REUSEADDR and SO_BROADCAST. Port 0: a free one that no
-    // other socket shares, which sockets of the test may then join on other addresses.
+    // Binds address:port with SO_REUSEADDR and SO_BROADCAST. Port 0: a free one, which
+    // later sockets of the test may join on other addresses.
     [[nodiscard]] bool Open(std::uint32_t address, std::uint16_t port);
 
     [[nodiscard]] bool SendTo(const std::string& bytes, std::uint32_t to, std::uint16_t toPort);

@@ -35,8 +35,8 @@ bool InSearchedRanges(std::uint32_t address)
     return in(0x7F000101, 0x7F0001FE) || in(0x7F000901, 0x7F0009FE);
 }
 
-// Devices on addresses of their own choice, so not ConvsimProcess's; on a protocol port
-// they take.
+// A convsim with its devices from first on (ConvsimProcess picks their addresses
+// itself), on a protocol port it takes.
 std::vector<std::string> Argv(std::uint32_t first, int count)
 {
     return {BuiltProgram("convsim"),

@@ -232,7 +232,7 @@ bool Bridge::Step(std::string* error)
     m_watch.Watch(WatchSet::Network, NetworkFd(), NetworkEvents());
     m_watch.Watch(WatchSet::LineWatch, m_lineWatch.Fd(), POLLIN);
     m_watch.Watch(WatchSet::Hold, m_direct.HoldFd(), POLLIN);
-    if (!m_watch.Wait(PollTimeoutMs())) {
+    if (!m_watch.Wait(WaitTimeoutMs())) {
         if (error) {
             *error = std::string("epoll: ") + std::strerror(errno);
         }
@@ -348,7 +348,7 @@ short Bridge::NetworkEvents() const
     return 0;
 }
 
-int Bridge::PollTimeoutMs() const
+int Bridge::WaitTimeoutMs() const
 {
     if (m_handedOverPos < m_handedOver.size() && SerialReadable()) {
         return 0; // no descriptor tells of these bytes

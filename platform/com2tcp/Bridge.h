@@ -21,9 +21,10 @@
 #include <vector>
 
 // Moves bytes between the serial device and one TCP connection at a time, in a single
-// loop over a kept epoll set (WatchSet). Each direction has its own ring; a side is read only while
-// the ring that its bytes go to has room, and written only while its ring has bytes, so a slow side
-// holds back its own source (nothing is dropped) and never the other direction.
+// loop over a kept epoll set (WatchSet). Each direction has its own ring; a side is read
+// only while the ring that its bytes go to has room, and written only while its ring has
+// bytes, so a slow side holds back its own source (nothing is dropped) and never the
+// other direction.
 //
 // On a pair's peer end the bridge takes the application end's pty master from the pair
 // daemon and relays it itself (DirectPath), unless told not to; the device then stays open
@@ -58,7 +59,7 @@ private:
     short SerialEvents() const;
     bool SerialReadable() const;
     bool NetworkReadable() const;
-    int PollTimeoutMs() const;
+    int WaitTimeoutMs() const;
 
     // The device, or the application end's master on the direct path.
     int DeviceFd() const;

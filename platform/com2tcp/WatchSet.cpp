@@ -47,6 +47,7 @@ void WatchSet::Forget(Slot slot)
     }
     entry.fd = -1;
     entry.events = 0;
+    entry.revents = 0;
 }
 
 bool WatchSet::Wait(int timeoutMs)
@@ -59,7 +60,6 @@ bool WatchSet::Wait(int timeoutMs)
     const int count = epoll_wait(m_epoll.Get(), ready.data(), SlotCount, timeoutMs);
     for (Entry& entry : m_entries) {
         entry.revents = 0;
-        entry.watchedFd = entry.fd;
     }
     if (count < 0) {
         return errno == EINTR;
@@ -74,5 +74,5 @@ bool WatchSet::Wait(int timeoutMs)
 short WatchSet::Events(Slot slot, int fd) const
 {
     const Entry& entry = m_entries[slot];
-    return fd >= 0 && entry.watchedFd == fd && entry.fd == fd ? entry.revents : 0;
+    return fd >= 0 && entry.fd == fd ? entry.revents : 0;
 }

@@ -43,8 +43,7 @@ private:
     {
         int fd = -1;
         short events = 0;
-        short revents = 0;
-        int watchedFd = -1; // at the last wait
+        short revents = 0; // of the last wait, while fd stays watched
     };
 
     UniqueFd m_epoll;

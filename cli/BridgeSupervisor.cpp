@@ -1,5 +1,6 @@
 #include "cli/BridgeSupervisor.h"
 
+#include "cli/BridgeMetrics.h"
 #include "core/ErrorText.h"
 #include "core/MonotonicClock.h"
 #include "core/PidFd.h"
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -20,6 +22,8 @@ constexpr int LongestDelayMs = 30000;
 constexpr std::int64_t SteadyRunMs = 60000;
 // com2tcp ends at once on SIGTERM; this only bounds one that does not.
 constexpr std::chrono::milliseconds StopGrace{2000};
+// The figures files are rewritten at most this often.
+constexpr std::int64_t PublishPeriodMs = 1000;
 
 void Say(const std::string& port, const std::string& text)
 {
@@ -99,6 +103,14 @@ bool BridgeSupervisor::Run(std::string* error)
         return FailErrno(error, "signalfd");
     }
     m_loop.Watch(m_signals.Get(), POLLIN, [this](short) { m_loop.Stop(); });
+    if (m_metricsAddress) {
+        m_metrics = std::make_unique<MetricsEndpoint>(m_loop, [this] { return MetricsText(); });
+        if (!m_metrics->Listen(*m_metricsAddress, error)) {
+            return false;
+        }
+        std::printf("metrics: serving http://%s/metrics\n", m_metrics->Bound().c_str());
+        std::fflush(stdout);
+    }
     for (const auto& bridge : m_bridges) {
         Start(*bridge);
     }
@@ -117,6 +129,8 @@ void BridgeSupervisor::Start(Bridge& bridge)
     }
     bridge.startedMs = MonotonicMs();
     bridge.counters.clear();
+    bridge.figures.Started(bridge.pid, std::time(nullptr));
+    FiguresChanged(bridge);
     bridge.reports.emplace(reports);
     Say(bridge.port, "bridge started, process " + std::to_string(bridge.pid));
     m_loop.Watch(bridge.reports->Fd(), POLLIN, [this, &bridge](short) { TakeReports(bridge); });
@@ -126,8 +140,11 @@ void BridgeSupervisor::Start(Bridge& bridge)
 void BridgeSupervisor::TakeReports(Bridge& bridge)
 {
     const int fd = bridge.reports->Fd();
-    const bool open = bridge.reports->ReadAvailable(
-        [&bridge](const ReportLine& line) { Told(bridge.counters, bridge.port, line); });
+    const bool open = bridge.reports->ReadAvailable([&bridge](const ReportLine& line) {
+        bridge.figures.Apply(line, std::time(nullptr), MonotonicMs());
+        Told(bridge.counters, bridge.port, line);
+    });
+    FiguresChanged(bridge);
     if (!open) {
         m_loop.Unwatch(fd);
     }
@@ -141,6 +158,8 @@ void BridgeSupervisor::Ended(Bridge& bridge)
         TakeReports(bridge);
     }
     bridge.reports.reset();
+    bridge.figures.Ended(std::time(nullptr));
+    FiguresChanged(bridge);
     siginfo_t info{};
     pidfd::Release(bridge.process, &info);
     if (MonotonicMs() - bridge.startedMs >= SteadyRunMs) {
@@ -160,6 +179,44 @@ void BridgeSupervisor::StartLater(Bridge& bridge, const std::string& why)
     bridge.delayMs = std::min(bridge.delayMs * 2, LongestDelayMs);
 }
 
+void BridgeSupervisor::FiguresChanged(Bridge& bridge)
+{
+    bridge.publishPending = true;
+    const std::int64_t waitMs = m_publishedMs + PublishPeriodMs - MonotonicMs();
+    if (waitMs <= 0) {
+        Publish(bridge);
+        m_publishedMs = MonotonicMs();
+    } else if (!m_publishTimer) {
+        m_publishTimer = true;
+        m_loop.After(static_cast<int>(waitMs), [this] {
+            m_publishTimer = false;
+            m_publishedMs = MonotonicMs();
+            for (const auto& each : m_bridges) {
+                if (each->publishPending) {
+                    Publish(*each);
+                }
+            }
+        });
+    }
+}
+
+void BridgeSupervisor::Publish(Bridge& bridge)
+{
+    bridge.publishPending = false;
+    std::string error;
+    // The figures are a view for `pelrinctl ports`; the bridge goes on without them.
+    (void)PublishLinkFigures(bridge.port, bridge.figures.Figures(), &error);
+}
+
+std::string BridgeSupervisor::MetricsText() const
+{
+    std::vector<std::pair<std::string, LinkFigures>> ports;
+    for (const auto& bridge : m_bridges) {
+        ports.emplace_back(bridge->port, bridge->figures.Figures());
+    }
+    return BridgeMetricsText(ports);
+}
+
 void BridgeSupervisor::StopAll()
 {
     // Every bridge is asked first, so they end side by side, then each is collected.
@@ -172,5 +229,6 @@ void BridgeSupervisor::StopAll()
             pidfd::End(bridge->process, std::chrono::milliseconds(deadline.RemainingMs()));
             Say(bridge->port, "bridge stopped");
         }
+        ForgetLinkFigures(bridge->port);
     }
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "cli/MetricsEndpoint.h"
 #include "core/PollLoop.h"
 #include "core/UniqueFd.h"
+#include "vports/BridgeFigures.h"
 #include "vports/ReportReader.h"
 
 #include <cstdint>
@@ -15,7 +17,9 @@
 // that ends is started again after a pause of 1 s, doubling with every end up to 30 s, and
 // back to 1 s once a bridge has run for a minute. SIGTERM, SIGINT or SIGHUP end them all.
 // What each bridge reports goes to standard output, one line per event behind its port's
-// name; the byte counters only at the bridge's end.
+// name; the byte counters only at the bridge's end. Each port's figures (its link and totals
+// over every run) are left beside its bridge lock for `pelrinctl ports`, at most once a
+// second, and may be served to a monitoring system over HTTP.
 class BridgeSupervisor
 {
 public:
@@ -25,6 +29,8 @@ public:
     BridgeSupervisor& operator=(const BridgeSupervisor&) = delete;
 
     void Add(std::string port, std::vector<std::string> argv);
+    // Serves the bridges' figures at http://ADDRESS/metrics while they run.
+    void ServeMetrics(const MetricsAddress& address) { m_metricsAddress = address; }
 
     // Starts every bridge and keeps them running until a signal comes; then ends them
     // and returns true. False when the loop itself could not run (*error says why).
@@ -41,6 +47,8 @@ private:
         std::int64_t startedMs = 0;
         int delayMs = 0;      // the pause before the next start
         std::string counters; // the last counters it reported
+        BridgeFigures figures;
+        bool publishPending = false; // figures changed since they were last left
     };
 
     void Start(Bridge& bridge);
@@ -48,8 +56,15 @@ private:
     void Ended(Bridge& bridge);
     void StartLater(Bridge& bridge, const std::string& why);
     void StopAll();
+    void FiguresChanged(Bridge& bridge);
+    void Publish(Bridge& bridge);
+    std::string MetricsText() const;
 
     PollLoop m_loop;
     UniqueFd m_signals;
     std::vector<std::unique_ptr<Bridge>> m_bridges;
+    std::optional<MetricsAddress> m_metricsAddress;
+    std::unique_ptr<MetricsEndpoint> m_metrics;
+    std::int64_t m_publishedMs = 0;
+    bool m_publishTimer = false;
 };

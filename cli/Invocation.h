@@ -19,6 +19,9 @@ struct Invocation
     std::string portText; // a port's TCP port, as typed
     bool server = false;  // a port whose bridge listens
     std::string range;    // the addresses a search asks, as PELRIN_DISCOVERY_ADDRS lists them
+
+    std::string metricsListen; // where a bridge run serves its metrics, as typed
+    std::string configFile;    // the bridge service's settings file
 };
 
 // Exit statuses of every subcommand.

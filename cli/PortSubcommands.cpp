@@ -7,6 +7,7 @@
 #include "core/DataDirectoryLock.h"
 #include "core/GbkText.h"
 #include "devices/AddressText.h"
+#include "vports/BridgeFigures.h"
 #include "vports/HostAddress.h"
 #include "vports/PortChanges.h"
 #include "vports/PortTable.h"
@@ -16,9 +17,27 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
+
+// The link's figures as the bridge's supervisor keeps them; null when no supervisor of
+// pelrinctl runs the port's bridge.
+std::string LinkJson(const std::optional<LinkFigures>& link)
+{
+    if (!link) {
+        return "null";
+    }
+    return "{\"state\": " + json::Quote(link->state) + ", \"peer\": " + json::Quote(link->peer) +
+           ", \"up\": " + (link->Up() ? "true" : "false") +
+           ", \"sent-bytes\": " + std::to_string(link->sentBytes) +
+           ", \"received-bytes\": " + std::to_string(link->receivedBytes) +
+           ", \"reconnects\": " + std::to_string(link->reconnects) +
+           ", \"restarts\": " + std::to_string(link->restarts) +
+           ", \"last-change\": " + std::to_string(link->lastChange) +
+           ", \"rfc2217-agreed\": " + (link->rfc2217Agreed ? "true" : "false") + "}";
+}
 
 std::string FieldText(const char* field, std::size_t width)
 {
@@ -65,6 +84,7 @@ int Ports(const Invocation& call)
     {
         std::string name, localIp, localPort, remoteIp, remotePort, mode, pair;
         PortBridgeState bridge;
+        std::optional<LinkFigures> link;
     };
     std::vector<Row> rows;
     for (const VirtualPortEntry* e = table.Head(); e; e = e->next) {
@@ -77,7 +97,15 @@ int Ports(const Invocation& call)
                         !listed               ? "unknown"
                         : IsBusPortName(name) ? "exists"
                                               : "missing",
-                        BridgeOfPort(name, window)});
+                        BridgeOfPort(name, window), std::nullopt});
+        // The figures its supervisor left, when they are those of the bridge running now.
+        Row& row = rows.back();
+        if (row.bridge.pid != 0) {
+            row.link = ReadLinkFigures(row.name);
+            if (row.link && row.link->bridgePid != row.bridge.pid) {
+                row.link.reset();
+            }
+        }
     }
     if (call.json) {
         std::string text = "{\n  \"ports\": [";
@@ -93,7 +121,8 @@ int Ports(const Invocation& call)
                 ", \"mode\": " + json::Quote(row.mode) + ", \"pair\": " + json::Quote(row.pair) +
                 ", \"bridge\": " + json::Quote(row.bridge.Word()) +
                 ", \"bridge-pid\": " + std::to_string(row.bridge.pid) +
-                ", \"bridge-service\": " + json::Quote(row.bridge.service) + "}";
+                ", \"bridge-service\": " + json::Quote(row.bridge.service) +
+                ", \"link\": " + LinkJson(row.link) + "}";
         }
         text += rows.empty() ? "]\n}\n" : "\n  ]\n}\n";
         std::fputs(text.c_str(), stdout);
@@ -273,16 +302,18 @@ int PortDelete(const Invocation& call)
 }
 
 const std::array Subcommands{
-    Subcommand{"ports",
-               "Usage: pelrinctl ports [--json] [--data-dir DIR]\n"
-               "Lists the virtual ports of the port table (VCom.inf of the data directory,\n"
-               "default $XDG_DATA_HOME/pelrin) as the window's port list shows them, with\n"
-               "the state of each port's pair in the pair driver (exists, missing) and of its\n"
-               "bridge (stopped, or run by the window, the port's service or another program).\n"
-               "  --json  print {\"ports\": [{\"number\", \"name\", \"local-ip\", \"local-port\",\n"
-               "          \"remote-ip\", \"remote-port\", \"mode\", \"pair\", \"bridge\",\n"
-               "          \"bridge-pid\", \"bridge-service\"}, ...]}\n",
-               JsonOption | DataDirOption, Ports},
+    Subcommand{
+        "ports",
+        "Usage: pelrinctl ports [--json] [--data-dir DIR]\n"
+        "Lists the virtual ports of the port table (VCom.inf of the data directory,\n"
+        "default $XDG_DATA_HOME/pelrin) as the window's port list shows them, with\n"
+        "the state of each port's pair in the pair driver (exists, missing) and of its\n"
+        "bridge (stopped, or run by the window, the port's service or another program).\n"
+        "  --json  print {\"ports\": [{\"number\", \"name\", \"local-ip\", \"local-port\",\n"
+        "          \"remote-ip\", \"remote-port\", \"mode\", \"pair\", \"bridge\",\n"
+        "          \"bridge-pid\", \"bridge-service\", \"link\"}, ...]}; \"link\" holds the\n"
+        "          figures of a bridge that 'bridge run' or its service runs, else null\n",
+        JsonOption | DataDirOption, Ports},
     Subcommand{"port add",
                "Usage: pelrinctl port add NAME --host H --port P [--data-dir DIR]\n"
                "       pelrinctl port add NAME --server --port P [--host H] [--data-dir DIR]\n"

@@ -17,6 +17,8 @@ enum OptionFlag : unsigned
     PortOption = 1u << 6,
     ServerOption = 1u << 7,
     RangeOption = 1u << 8,
+    MetricsListenOption = 1u << 9,
+    ConfigOption = 1u << 10,
 };
 
 struct Subcommand

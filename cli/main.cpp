@@ -25,6 +25,8 @@ enum OptionKey : int
     PortKey,
     ServerKey,
     RangeKey,
+    MetricsListenKey,
+    ConfigKey,
 };
 
 struct SharedOption
@@ -43,6 +45,8 @@ const SharedOption SharedOptions[] = {
     {PortOption, {"port", required_argument, nullptr, PortKey}},
     {ServerOption, {"server", no_argument, nullptr, ServerKey}},
     {RangeOption, {"range", required_argument, nullptr, RangeKey}},
+    {MetricsListenOption, {"metrics-listen", required_argument, nullptr, MetricsListenKey}},
+    {ConfigOption, {"config", required_argument, nullptr, ConfigKey}},
 };
 
 std::vector<Subcommand> AllSubcommands()
@@ -113,6 +117,16 @@ bool TakeOption(Invocation& call, int key, const char* value, std::string* error
         call.range = value;
         if (call.range.empty()) {
             *error = "--range needs the addresses to ask";
+            return false;
+        }
+        return true;
+    case MetricsListenKey:
+        call.metricsListen = value;
+        return true;
+    case ConfigKey:
+        call.configFile = value;
+        if (call.configFile.empty()) {
+            *error = "--config needs a file";
             return false;
         }
         return true;

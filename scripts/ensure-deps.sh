@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins libx11-dev fonts-arphic-uming fonts-noto-cjk
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-translations-l10n qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
-    socat ser2net python3 python3-serial xvfb xauth
+    socat ser2net python3 python3-serial xvfb xauth prometheus
     librsvg2-bin man-db gzip dpkg-dev desktop-file-utils appstream lintian
 )
 

@@ -82,11 +82,11 @@ TEST_F(CtlPort, AddedPortsAreListedAndAreTheWindowsPorts)
               "    {\"number\": 1, \"name\": \"COM5\", \"local-ip\": \"NULL\", \"local-port\": "
               "\"NULL\", \"remote-ip\": \"127.0.0.1\", \"remote-port\": \"4001\", \"mode\": "
               "\"TCP client\", \"pair\": \"exists\", \"bridge\": \"stopped\", \"bridge-pid\": 0, "
-              "\"bridge-service\": \"\"},\n"
+              "\"bridge-service\": \"\", \"link\": null},\n"
               "    {\"number\": 2, \"name\": \"COM12\", \"local-ip\": \"127.0.0.9\", "
               "\"local-port\": \"5000\", \"remote-ip\": \"NULL\", \"remote-port\": \"NULL\", "
               "\"mode\": \"TCP server\", \"pair\": \"missing\", \"bridge\": \"stopped\", "
-              "\"bridge-pid\": 0, \"bridge-service\": \"\"}\n"
+              "\"bridge-pid\": 0, \"bridge-service\": \"\", \"link\": null}\n"
               "  ]\n}\n");
     const CtlResult table2 = Ctl({"ports"});
     ASSERT_EQ(table2.exitCode, 0) << table2.err;

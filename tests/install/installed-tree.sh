@@ -96,7 +96,7 @@ grep -q '^complete -F _pelrinctl pelrinctl$' "$completion" ||
     fail "no bash completion for pelrinctl in $completion"
 echo "ok: the bash completion of pelrinctl is installed"
 unit=$root/usr/lib/systemd/user/pelrin-bridge@.service
-grep -qx 'ExecStart=/usr/bin/pelrinctl bridge run %i' "$unit" ||
+grep -qx 'ExecStart=/usr/bin/pelrinctl bridge run %i --config %E/pelrin/bridge-service.conf' "$unit" ||
     fail "the bridge services' template $unit does not run the installed pelrinctl"
 echo "ok: the bridge services' template runs the installed pelrinctl"
 

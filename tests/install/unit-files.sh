@@ -20,5 +20,5 @@ for unit in vspbusd.service pelrin-bridge@COM5.service; do
     fi
     echo "ok: $unit"
 done
-grep -qx 'ExecStart=.*/pelrinctl bridge run %i' "$work/pelrin-bridge@.service" ||
+grep -qx 'ExecStart=.*/pelrinctl bridge run %i --config %E/pelrin/bridge-service.conf' "$work/pelrin-bridge@.service" ||
     { echo "FAILED: the bridge service does not run pelrinctl bridge run %i" >&2; exit 1; }

@@ -5,6 +5,7 @@
 #include "cli/BridgeServiceConfig.h"
 #include "cli/MetricsEndpoint.h"
 #include "core/ReportLine.h"
+#include "tests/cli/LoopbackHttp.h"
 #include "tests/support/TempDir.h"
 #include "vports/BridgeFigures.h"
 
@@ -200,27 +201,7 @@ protected:
     }
 
     // Sends request and reads the answer to its end (the endpoint closes after it).
-    std::string Ask(const std::string& request) const
-    {
-        const int fd = Connect();
-        EXPECT_EQ(send(fd, request.data(), request.size(), MSG_NOSIGNAL),
-                  static_cast<ssize_t>(request.size()));
-        std::string answer;
-        char buffer[4096];
-        for (;;) {
-            pollfd wait{fd, POLLIN, 0};
-            if (poll(&wait, 1, 30000) != 1) {
-                break;
-            }
-            const ssize_t got = read(fd, buffer, sizeof buffer);
-            if (got <= 0) {
-                break;
-            }
-            answer.append(buffer, static_cast<std::size_t>(got));
-        }
-        close(fd);
-        return answer;
-    }
+    std::string Ask(const std::string& request) const { return LoopbackHttp(m_port, request); }
 
     PollLoop m_loop;
     std::unique_ptr<MetricsEndpoint> m_endpoint;

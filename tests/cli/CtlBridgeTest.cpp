@@ -6,6 +6,7 @@
 #include "core/MonotonicClock.h"
 #include "platform/setting/setting.h"
 #include "tests/cli/CtlRun.h"
+#include "tests/cli/DeviceClientPort.h"
 #include "tests/platform/com2tcp/TestPairBus.h"
 #include "tests/platform/convsim/ConvsimProcess.h"
 #include "tests/support/TempDir.h"
@@ -53,14 +54,8 @@ protected:
         std::string error;
         ASSERT_TRUE(m_bus.StartWithPair("COM6", "CON6", &error)) << error;
         ASSERT_TRUE(m_sim.Start(1));
-        DeviceEntry device = m_sim.Entry(0);
-        ConverterSettings settings{};
-        ASSERT_EQ(GetConvSetting(&device, &settings, 1, 3000), 1);
         // COM5, a TCP client of the device, as a user adds it.
-        const CtlResult added =
-            RunCtl({"port", "add", "COM5", "--host", m_sim.IpText(0), "--port",
-                    std::to_string(settings.localPort), "--data-dir", m_data.Path()});
-        ASSERT_EQ(added.exitCode, 0) << added.err;
+        ASSERT_TRUE(AddDeviceClientPort("COM5", m_sim, 0, m_data.Path(), &error)) << error;
         const std::string path = m_data.Path() + "/" + PortTableFileName;
         PortTable table;
         ASSERT_EQ(LoadPortTable(table, path).read, FileRead::Read);

@@ -4,8 +4,9 @@
 // server, and stays up while clients misbehave; pelrinctl ports --json shows the same.
 #include "core/MonotonicClock.h"
 #include "core/ProgramRun.h"
-#include "platform/setting/setting.h"
 #include "tests/cli/CtlRun.h"
+#include "tests/cli/DeviceClientPort.h"
+#include "tests/cli/LoopbackHttp.h"
 #include "tests/platform/com2tcp/TestPairBus.h"
 #include "tests/platform/convsim/ConvsimProcess.h"
 #include "tests/support/HeldPort.h"
@@ -32,27 +33,7 @@ constexpr int WaitMs = 60000;
 // One HTTP GET on 127.0.0.1:port; the whole answer, empty when none came.
 std::string HttpGet(int port, const std::string& target)
 {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<std::uint16_t>(port));
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    std::string answer;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
-        const std::string request = "GET " + target + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
-        (void)send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-        char buffer[8192];
-        pollfd wait{fd, POLLIN, 0};
-        while (poll(&wait, 1, WaitMs) == 1) {
-            const ssize_t got = read(fd, buffer, sizeof buffer);
-            if (got <= 0) {
-                break;
-            }
-            answer.append(buffer, static_cast<std::size_t>(got));
-        }
-    }
-    close(fd);
-    return answer;
+    return LoopbackHttp(port, "GET " + target + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n", WaitMs);
 }
 
 // The value of the sample whose name and labels are exactly series; -1 when absent.
@@ -82,13 +63,7 @@ protected:
         // port add makes COM5 itself; the daemon starts with a pair of its own.
         ASSERT_TRUE(m_bus.StartWithPair("COM9", "CON9", &error)) << error;
         ASSERT_TRUE(m_sim.Start(1));
-        DeviceEntry device = m_sim.Entry(0);
-        ConverterSettings settings{};
-        ASSERT_EQ(GetConvSetting(&device, &settings, 1, 3000), 1);
-        const CtlResult added =
-            RunCtl({"port", "add", "COM5", "--host", m_sim.IpText(0), "--port",
-                    std::to_string(settings.localPort), "--data-dir", m_data.Path()});
-        ASSERT_EQ(added.exitCode, 0) << added.err;
+        ASSERT_TRUE(AddDeviceClientPort("COM5", m_sim, 0, m_data.Path(), &error)) << error;
 
         ASSERT_TRUE(m_run.Start({BuiltProgram("pelrinctl"), "bridge", "run", "COM5",
                                  "--metrics-listen", "127.0.0.1:0", "--data-dir", m_data.Path()}));

@@ -27,11 +27,11 @@ class QTreeWidgetItem;
 // Every command arrives here and is offered to the view (and through it the document),
 // then to the frame's own handlers, then to the application. The frame hosts the
 // features' commands: it gives them its logs, the view's list and its message boxes.
-class CMainFrame : public QMainWindow,
-                   public CommandTarget,
-                   public TrayWindow,
-                   public DeviceHost,
-                   public PortHost
+class CMainFrame final : public QMainWindow,
+                         public CommandTarget,
+                         public TrayWindow,
+                         public DeviceHost,
+                         public PortHost
 {
     Q_OBJECT
 

@@ -10,7 +10,7 @@ class QPlainTextEdit;
 // shows it. Every write shows the whole buffer in the pane, so text the user typed into
 // the pane is gone after the next write. When the pane still shows exactly the buffer,
 // only the new text is added to it: a long log does not get laid out again per line.
-class MessageLog : public LogChannel
+class MessageLog final : public LogChannel
 {
 public:
     MessageLog() = default;

@@ -1,6 +1,9 @@
 # Per-target build settings shared by every library and program of the project.
 
-set(PELRIN_WARNINGS -Wall -Wextra -Wpedantic)
+# A class with virtual functions whose destructor is not virtual, and a function that hides
+# a base class's virtual one of the same name, are faults here.
+set(PELRIN_WARNINGS -Wall -Wextra -Wpedantic $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor>
+    $<$<COMPILE_LANGUAGE:CXX>:-Woverloaded-virtual>)
 if(PELRIN_WERROR)
     list(APPEND PELRIN_WARNINGS -Werror)
 endif()

@@ -7,7 +7,6 @@
 #include <array>
 #include <cerrno>
 #include <sys/epoll.h>
-#include <unistd.h>
 
 static_assert(POLLIN == EPOLLIN && POLLPRI == EPOLLPRI && POLLOUT == EPOLLOUT &&
                   POLLERR == EPOLLERR && POLLHUP == EPOLLHUP,
@@ -22,21 +21,16 @@ constexpr std::size_t MaxReady = 256;
 
 PollLoop::PollLoop() : m_epoll(epoll_create1(EPOLL_CLOEXEC))
 {
-    if (m_epoll < 0) {
+    if (!m_epoll.Valid()) {
         m_epollErrno = errno;
     }
 }
 
-PollLoop::~PollLoop()
-{
-    if (m_epoll >= 0) {
-        close(m_epoll);
-    }
-}
+PollLoop::~PollLoop() = default;
 
 void PollLoop::Register(Entry& entry, short events)
 {
-    if (entry.events == events || m_epoll < 0) {
+    if (entry.events == events || !m_epoll.Valid()) {
         entry.events = events;
         return;
     }
@@ -44,7 +38,7 @@ void PollLoop::Register(Entry& entry, short events)
     event.events = static_cast<std::uint32_t>(static_cast<unsigned short>(events));
     event.data.u64 = entry.id;
     const int op = entry.events == 0 ? EPOLL_CTL_ADD : events == 0 ? EPOLL_CTL_DEL : EPOLL_CTL_MOD;
-    (void)epoll_ctl(m_epoll, op, entry.fd, &event);
+    (void)epoll_ctl(m_epoll.Get(), op, entry.fd, &event);
     entry.events = events;
 }
 
@@ -115,15 +109,15 @@ int PollLoop::NextTimeoutMs() const
 
 bool PollLoop::Run(std::string* error)
 {
-    if (m_epoll < 0) {
+    if (!m_epoll.Valid()) {
         errno = m_epollErrno;
         return FailErrno(error, "epoll_create1");
     }
     std::array<epoll_event, MaxReady> ready{};
     while (!m_stopped) {
         m_retired.clear();
-        const int count =
-            epoll_wait(m_epoll, ready.data(), static_cast<int>(ready.size()), NextTimeoutMs());
+        const int count = epoll_wait(m_epoll.Get(), ready.data(), static_cast<int>(ready.size()),
+                                     NextTimeoutMs());
         if (count < 0) {
             if (errno == EINTR) {
                 continue;

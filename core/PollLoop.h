@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/UniqueFd.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -62,7 +64,7 @@ private:
     void RunDueTimers();
     int NextTimeoutMs() const;
 
-    int m_epoll = -1;
+    UniqueFd m_epoll;
     int m_epollErrno = 0;
     // The kernel's set names each entry by an id of its own, never reused: a ready result
     // for an entry unwatched meanwhile finds nothing, and one watched later at the same

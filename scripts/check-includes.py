@@ -16,7 +16,9 @@ may use Qt ("no" forbids it). The check fails on
   - rules that form a loop between layers.
 
 Usage: check-includes.py [SOURCE_ROOT]   (default: the folder above this script)
-Prints one line per finding, "path:line: what", and exits 1 when there is one.
+       check-includes.py --help
+Prints one line per finding, "path:line: what", and exits 1 when there is one; then, on
+standard error, one line of what was checked (files, includes, layers).
 """
 
 import os
@@ -186,9 +188,12 @@ def loops(graph):
     return groups
 
 
-def check(root):
+def check(root, checked=None):
+    """The findings; checked (a dict), when given, gets the counts of what was looked at."""
     findings = []
     layers = read_layers(root, findings)
+    if checked is not None:
+        checked.update(files=0, includes=0, layers=len(layers))
     if not layers:
         return findings
 
@@ -204,11 +209,15 @@ def check(root):
 
     graph = {}
     for path in source_files(root):
+        if checked is not None:
+            checked["files"] += 1
         source = layer_of(path, layers)
         if source is None:
             findings.append(f"{path}: in no layer of {ARCHITECTURE_DOC}")
             continue
         for number, included, qt in includes_of(root, path):
+            if checked is not None:
+                checked["includes"] += 1
             if qt:
                 if not source.qt:
                     findings.append(
@@ -236,13 +245,22 @@ def check(root):
 
 
 def main(argv):
+    if len(argv) > 1 and argv[1] in ("-h", "--help"):
+        print(__doc__.strip())
+        return 0
     root = argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
-    findings = check(os.path.abspath(root))
+    checked = {}
+    findings = check(os.path.abspath(root), checked)
     for finding in findings:
         print(finding)
+    summary = (
+        f"checked {checked['files']} files with {checked['includes']} includes against "
+        f"{checked['layers']} layers of {ARCHITECTURE_DOC}"
+    )
     if findings:
-        print(f"{len(findings)} include(s) against the layers of {ARCHITECTURE_DOC}", file=sys.stderr)
+        print(f"{summary}: {len(findings)} finding(s)", file=sys.stderr)
         return 1
+    print(f"{summary}: no finding", file=sys.stderr)
     return 0
 
 

@@ -18,7 +18,7 @@ class ByteRing;
 // what was asked (a speed it cannot take) is logged, a line-state or modem-state
 // notification is logged once per change, and only a signature request is answered, once
 // per connection. Malformed, unknown or out-of-range commands are ignored.
-class ComPortClient : public TelnetSubnegotiationHandler
+class ComPortClient final : public TelnetSubnegotiationHandler
 {
 public:
     // RFC 2217 PURGE-DATA values: the server's buffer of what its serial line received

@@ -10,6 +10,12 @@
 // one epoll_wait() instead of poll()'s visit to every descriptor, and a relay whose
 // buffers neither fill nor drain makes no other call. Events are poll(2)'s bits; as with
 // poll(), POLLERR and POLLHUP come even for a slot that waits for nothing.
+//
+// Why not core/PollLoop: that loop takes a descriptor that waits for nothing out of the set,
+// so a paused connection cannot make it spin, and calls a handler through a table per event.
+// The bridge wants the opposite of the first (a device that goes must be seen at once, even
+// while its buffer is full and it waits for nothing) and has no use for the second: its few
+// descriptors are fixed slots, served in the order the byte path needs.
 class WatchSet
 {
 public:

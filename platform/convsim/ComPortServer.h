@@ -18,7 +18,7 @@ namespace convsim {
 // acknowledged; a purge of what the line received drops what still waits for this
 // client. Every answer is one sub-negotiation of at most TelnetCodec::MaxAnswerSize
 // bytes.
-class ComPortServer : public TelnetSubnegotiationHandler
+class ComPortServer final : public TelnetSubnegotiationHandler
 {
 public:
     // line: the device's settings; purgeReceived: drops this connection's pending echo;

@@ -67,6 +67,18 @@ class CheckIncludes(unittest.TestCase):
             [],
         )
 
+    def test_what_was_checked_is_counted(self):
+        checked = {}
+        root = self.tree(
+            {
+                "core/Text.h": "#pragma once\n#include <string>\n",
+                "lib/api.h": '#include "core/Text.h"\n',
+                "app/main.cpp": '#include "lib/api.h"\n#include "core/Text.h"\n',
+            }
+        )
+        self.assertEqual(check_includes.check(root, checked), [])
+        self.assertEqual(checked, {"files": 3, "includes": 3, "layers": 6})
+
     def test_an_include_against_the_layers_names_file_line_and_rule(self):
         cases = [
             # (including file, included file, the layer the include reaches)

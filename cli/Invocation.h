@@ -19,6 +19,8 @@ struct Invocation
     std::string portText; // a port's TCP port, as typed
     bool server = false;  // a port whose bridge listens
     std::string range;    // the addresses a search asks, as PELRIN_DISCOVERY_ADDRS lists them
+    // A port whose bridge runs with --low-latency.
+    bool lowLatency = false;
 };
 
 // Exit statuses of every subcommand.

@@ -17,6 +17,7 @@ enum OptionFlag : unsigned
     PortOption = 1u << 6,
     ServerOption = 1u << 7,
     RangeOption = 1u << 8,
+    LowLatencyOption = 1u << 9,
 };
 
 struct Subcommand

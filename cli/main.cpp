@@ -25,6 +25,7 @@ enum OptionKey : int
     PortKey,
     ServerKey,
     RangeKey,
+    LowLatencyKey,
 };
 
 struct SharedOption
@@ -43,6 +44,7 @@ const SharedOption SharedOptions[] = {
     {PortOption, {"port", required_argument, nullptr, PortKey}},
     {ServerOption, {"server", no_argument, nullptr, ServerKey}},
     {RangeOption, {"range", required_argument, nullptr, RangeKey}},
+    {LowLatencyOption, {"low-latency", no_argument, nullptr, LowLatencyKey}},
 };
 
 std::vector<Subcommand> AllSubcommands()
@@ -108,6 +110,9 @@ bool TakeOption(Invocation& call, int key, const char* value, std::string* error
         return true;
     case ServerKey:
         call.server = true;
+        return true;
+    case LowLatencyKey:
+        call.lowLatency = true;
         return true;
     case RangeKey:
         call.range = value;

@@ -78,6 +78,34 @@ TEST(BridgeOptions, HelpWinsOverEverythingElse)
     EXPECT_TRUE(options.help);
 }
 
+// Off unless asked for, whatever else the line says; a word of its own, never a prefix.
+TEST(BridgeOptions, LowLatencyOnlyWhenAskedFor)
+{
+    struct
+    {
+        std::vector<const char*> args;
+        bool valid;
+        bool lowLatency;
+    } cases[] = {
+        {{"/run/vcom/CON5", "127.0.1.1", "4001"}, true, false},
+        {{"--telnet", "/run/vcom/CON5", "5000"}, true, false},
+        {{"--low-latency", "--telnet", "/run/vcom/CON5", "127.0.1.1", "4001"}, true, true},
+        {{"--telnet", "--no-direct", "--low-latency", "/run/vcom/CON5", "5000"}, true, true},
+        {{"--low-latency=1", "/run/vcom/CON5", "5000"}, false, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> argv{"com2tcp"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        BridgeOptions options;
+        ASSERT_EQ(BridgeOptions::Parse(static_cast<int>(argv.size()), argv.data(), options),
+                  c.valid)
+            << c.args.front();
+        if (c.valid) {
+            EXPECT_EQ(options.lowLatency, c.lowLatency) << c.args.front();
+        }
+    }
+}
+
 TEST(BridgeOptions, ReportDescriptorInBothSpellings)
 {
     struct

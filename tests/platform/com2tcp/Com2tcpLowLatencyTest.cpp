@@ -12,24 +12,12 @@
 #include <fcntl.h>
 #include <fstream>
 #include <string>
-#include <termios.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int IoTimeoutMs = 60000;
 using Bytes = std::vector<std::uint8_t>;
-
-int OpenRaw(const std::string& path)
-{
-    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    termios tio{};
-    if (fd >= 0 && tcgetattr(fd, &tio) == 0) {
-        cfmakeraw(&tio);
-        (void)tcsetattr(fd, TCSANOW, &tio);
-    }
-    return fd;
-}
 
 // The process state letter of /proc/<pid>/stat: R running, S sleeping, ...
 char ProcessState(pid_t pid)
@@ -65,7 +53,9 @@ bool Start(Started& s, std::vector<std::string> options, std::string* error)
         !StartPairBridge(s.bridge, s.bus, s.echo.Port(), options, true, error)) {
         return false;
     }
-    s.application = OpenRaw(s.bus.PortPath("COM5"));
+    // A pair's ends are raw from the start.
+    s.application =
+        open(s.bus.PortPath("COM5").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     return s.application >= 0;
 }
 

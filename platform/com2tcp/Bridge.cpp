@@ -369,8 +369,9 @@ bool Bridge::ReadSerial(std::string* error)
     // One read per wait, sent at once: bytes kept here while the socket has room are
     // bytes off the wire, and with a bounded window in flight that slows the whole
     // exchange. Reading on until a read came short (a terminal hands out at most 4095
-    // bytes a read and refills as it is read) kept them while the kernel refilled; it cost
-    // a third of the windowed throughput and saved no CPU over a wait per read.
+    // bytes a read and refills as it is read) kept them while the kernel refilled: it saved
+    // a wait per read, under a tenth of the CPU, and cost a third of the windowed
+    // throughput.
     if (n > 0 && !socketFull) {
         WriteNetwork();
     }

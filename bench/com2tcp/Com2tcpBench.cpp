@@ -64,7 +64,8 @@ struct Figures
     double roundTripCpuUs = 0; // every relay process, per 1-byte round trip
     double idleCpuMsPerS = 0;  // every relay process, with no traffic
     double smallWindowMBs = 0, windowedMBs = 0;
-    double duplexMBs = -1; // -1: deadlocked
+    double toNetworkMBs = 0, fromNetworkMBs = 0; // bulk one way, application -> TCP and back
+    double duplexMBs = -1;                       // -1: deadlocked
     double cpuMsPerMB = 0;
     double allCpuMsPerMB = 0; // the bridge and the pair daemon
     long peakRssKb = 0;
@@ -99,6 +100,8 @@ struct Relay
     std::vector<double> one, sixtyFour; // round trips, microseconds
     double roundTripCpuMs = 0, idleCpuMs = 0;
     double smallStreamSeconds = 0, streamSeconds = 0, cpuMs = 0, allCpuMs = 0;
+    double toNetworkSeconds = 0, fromNetworkSeconds = 0;
+    std::size_t emitted = 0; // bytes the echo has sent of its own
     bool failed = false;
 
     std::vector<pid_t> Processes() const { return {bridge.Pid(), bus.DaemonPid()}; }
@@ -146,6 +149,65 @@ double Stream(int fd, std::size_t total, std::size_t window)
         }
     }
     return static_cast<double>(total) / 1e6 / Seconds(Clock::now() - start);
+}
+
+bool Telnet(const std::string& name)
+{
+    return name.find("telnet") != std::string::npos || name.find("rfc2217") != std::string::npos;
+}
+
+// Bulk one way, as fast as it goes: the application's bytes into the echo taken as a sink
+// (toNetwork), or the echo's own bytes to the application; seconds, or -1 on a stall or a
+// wrong byte.
+double OneWay(Relay& relay, std::size_t total, bool toNetwork)
+{
+    const int fd = relay.app.Get();
+    const auto start = Clock::now();
+    std::vector<std::uint8_t> buffer(65536);
+    if (toNetwork) {
+        const auto bytes = RandomBytes(total, 11);
+        // On a telnet connection every 0xFF goes doubled.
+        const std::size_t wire =
+            total + (Telnet(relay.name)
+                         ? static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), 0xFF))
+                         : 0);
+        const std::size_t goal = relay.echo->Discarded() + wire;
+        relay.echo->Discard(wire);
+        std::size_t sent = 0;
+        while (sent < total) {
+            pollfd pfd{fd, POLLOUT, 0};
+            if (poll(&pfd, 1, StallMs) <= 0) {
+                return -1;
+            }
+            const ssize_t w = write(fd, bytes.data() + sent, total - sent);
+            sent += w > 0 ? static_cast<std::size_t>(w) : 0;
+        }
+        const auto deadline = Clock::now() + std::chrono::milliseconds(StallMs);
+        while (relay.echo->Discarded() < goal) {
+            if (Clock::now() > deadline) {
+                return -1;
+            }
+            usleep(20);
+        }
+    } else {
+        relay.echo->Emit(total);
+        std::size_t received = 0;
+        while (received < total) {
+            pollfd pfd{fd, POLLIN, 0};
+            if (poll(&pfd, 1, StallMs) <= 0) {
+                return -1;
+            }
+            const ssize_t r = read(fd, buffer.data(), std::min(buffer.size(), total - received));
+            for (ssize_t i = 0; i < r; ++i, ++received) {
+                if (buffer[static_cast<std::size_t>(i)] != (relay.emitted + received) % 255) {
+                    std::fprintf(stderr, "%s: a wrong byte from the network\n", relay.name.c_str());
+                    return -1;
+                }
+            }
+        }
+        relay.emitted += total;
+    }
+    return Seconds(Clock::now() - start);
 }
 
 bool WaitForConnection(const EchoServer& echo)
@@ -277,6 +339,25 @@ void StreamSlice(std::vector<std::unique_ptr<Relay>>& relays, std::size_t slice,
     }
 }
 
+// One slice of bulk one way each way for every bridge in turn.
+void OneWaySlice(std::vector<std::unique_ptr<Relay>>& relays, std::size_t slice)
+{
+    for (auto& relay : relays) {
+        for (const bool toNetwork : {true, false}) {
+            if (relay->failed) {
+                continue;
+            }
+            const double seconds = OneWay(*relay, slice, toNetwork);
+            if (seconds < 0) {
+                std::fprintf(stderr, "%s: the one-way stream stalled\n", relay->name.c_str());
+                relay->failed = true;
+                continue;
+            }
+            (toNetwork ? relay->toNetworkSeconds : relay->fromNetworkSeconds) += seconds;
+        }
+    }
+}
+
 // One turn: every bridge at once, measured in turns; nothing for a bridge that failed.
 void MeasureTurn(const std::vector<std::string>& names, std::size_t megabytes,
                  std::vector<std::optional<Figures>>& figures)
@@ -302,6 +383,7 @@ void MeasureTurn(const std::vector<std::string>& names, std::size_t megabytes,
     for (int s = 0; s < StreamSlices && slice > 0; ++s) {
         StreamSlice(relays, slice, SmallWindow, &Relay::smallStreamSeconds);
         StreamSlice(relays, slice, Window, &Relay::streamSeconds);
+        OneWaySlice(relays, slice);
     }
     figures.assign(relays.size(), std::nullopt);
     for (std::size_t r = 0; r < relays.size(); ++r) {
@@ -319,6 +401,8 @@ void MeasureTurn(const std::vector<std::string>& names, std::size_t megabytes,
         const double streamed = static_cast<double>(slice * StreamSlices) / 1e6;
         f.smallWindowMBs = streamed / relay.smallStreamSeconds;
         f.windowedMBs = streamed / relay.streamSeconds;
+        f.toNetworkMBs = streamed / relay.toNetworkSeconds;
+        f.fromNetworkMBs = streamed / relay.fromNetworkSeconds;
         // The bridge moved every byte twice (there and back), in both windowed streams.
         f.cpuMsPerMB = relay.cpuMs / (4 * streamed);
         f.allCpuMsPerMB = relay.allCpuMs / (4 * streamed);
@@ -355,10 +439,11 @@ struct Ratio
     double Figures::*field;
 };
 constexpr Ratio Ratios[] = {
-    {"1B med", &Figures::medianUs1},   {"1B p99", &Figures::p99Us1},
-    {"64B med", &Figures::medianUs64}, {"CPU/RT", &Figures::roundTripCpuUs},
-    {"16K", &Figures::smallWindowMBs}, {"32K", &Figures::windowedMBs},
-    {"full-dup", &Figures::duplexMBs}, {"CPU/MB", &Figures::allCpuMsPerMB},
+    {"1B med", &Figures::medianUs1},        {"1B p99", &Figures::p99Us1},
+    {"64B med", &Figures::medianUs64},      {"CPU/RT", &Figures::roundTripCpuUs},
+    {"16K", &Figures::smallWindowMBs},      {"32K", &Figures::windowedMBs},
+    {"full-dup", &Figures::duplexMBs},      {"app->TCP", &Figures::toNetworkMBs},
+    {"TCP->app", &Figures::fromNetworkMBs}, {"CPU/MB", &Figures::allCpuMsPerMB},
 };
 
 std::string RatioLine(const Figures& x, const Figures& y)
@@ -434,11 +519,12 @@ int main(int argc, char** argv)
         }
         std::fflush(stdout);
     }
-    std::printf("\n%-20s %8s %8s %8s %8s %7s %7s %9s %9s %9s %7s %7s %8s\n", "bridge", "1B med",
-                "1B p99", "64B med", "64B p99", "CPU/RT", "idle", "16K-win", "32K-win", "full-dup",
-                "CPU", "all CPU", "peak RSS");
-    std::printf("%-20s %8s %8s %8s %8s %7s %7s %9s %9s %9s %7s %7s %8s\n", "", "us", "us", "us",
-                "us", "us", "ms/s", "MB/s", "MB/s", "MB/s", "ms/MB", "ms/MB", "KiB");
+    std::printf("\n%-20s %8s %8s %8s %8s %7s %7s %8s %8s %8s %8s %8s %7s %7s %8s\n", "bridge",
+                "1B med", "1B p99", "64B med", "64B p99", "CPU/RT", "idle", "16K-win", "32K-win",
+                "full-dup", "app->TCP", "TCP->app", "CPU", "all CPU", "peak RSS");
+    std::printf("%-20s %8s %8s %8s %8s %7s %7s %8s %8s %8s %8s %8s %7s %7s %8s\n", "", "us", "us",
+                "us", "us", "us", "ms/s", "MB/s", "MB/s", "MB/s", "MB/s", "MB/s", "ms/MB", "ms/MB",
+                "KiB");
     int failures = 0;
     for (std::size_t b = 0; b < bridges.size(); ++b) {
         std::vector<Figures> runs;
@@ -465,11 +551,13 @@ int main(int argc, char** argv)
         } else {
             std::snprintf(duplex, sizeof duplex, "%.1f", median(&Figures::duplexMBs));
         }
-        std::printf("%-20s %8.1f %8.1f %8.1f %8.1f %7.1f %7.2f %9.1f %9.1f %9s %7.2f %7.2f %8.0f\n",
+        std::printf("%-20s %8.1f %8.1f %8.1f %8.1f %7.1f %7.2f %8.1f %8.1f %8s %8.1f %8.1f %7.2f "
+                    "%7.2f %8.0f\n",
                     bridges[b].c_str(), median(&Figures::medianUs1), median(&Figures::p99Us1),
                     median(&Figures::medianUs64), median(&Figures::p99Us64),
                     median(&Figures::roundTripCpuUs), median(&Figures::idleCpuMsPerS),
                     median(&Figures::smallWindowMBs), median(&Figures::windowedMBs), duplex,
+                    median(&Figures::toNetworkMBs), median(&Figures::fromNetworkMBs),
                     median(&Figures::cpuMsPerMB), median(&Figures::allCpuMsPerMB),
                     median(&Figures::peakRssKb));
     }

@@ -370,7 +370,7 @@ bool Bridge::ReadSerial(std::string* error)
     // bytes off the wire, and with a bounded window in flight that slows the whole
     // exchange. Reading on until a read came short (a terminal hands out at most 4095
     // bytes a read and refills as it is read) kept them while the kernel refilled: it saved
-    // a wait per read, under a tenth of the CPU, and cost a third of the windowed
+    // a wait per read, under a tenth of the CPU, and cost over a quarter of the windowed
     // throughput.
     if (n > 0 && !socketFull) {
         WriteNetwork();

@@ -16,8 +16,8 @@ enum OptionFlag : unsigned
     HostOption = 1u << 5,
     PortOption = 1u << 6,
     ServerOption = 1u << 7,
+    LowLatencyOption = 1u << 11,
     RangeOption = 1u << 8,
-    LowLatencyOption = 1u << 9,
 };
 
 struct Subcommand

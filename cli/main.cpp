@@ -24,8 +24,8 @@ enum OptionKey : int
     HostKey,
     PortKey,
     ServerKey,
-    RangeKey,
     LowLatencyKey,
+    RangeKey,
 };
 
 struct SharedOption
@@ -43,8 +43,8 @@ const SharedOption SharedOptions[] = {
     {HostOption, {"host", required_argument, nullptr, HostKey}},
     {PortOption, {"port", required_argument, nullptr, PortKey}},
     {ServerOption, {"server", no_argument, nullptr, ServerKey}},
-    {RangeOption, {"range", required_argument, nullptr, RangeKey}},
     {LowLatencyOption, {"low-latency", no_argument, nullptr, LowLatencyKey}},
+    {RangeOption, {"range", required_argument, nullptr, RangeKey}},
 };
 
 std::vector<Subcommand> AllSubcommands()

@@ -6,6 +6,7 @@
 #include "cli/Subcommand.h"
 #include "platform/vspd/vspdport.h"
 #include "vports/BridgeOwner.h"
+#include "vports/PortOptions.h"
 #include "vports/PortTable.h"
 #include "vports/VComFile.h"
 
@@ -95,6 +96,7 @@ int BridgeRun(const Invocation& call)
         if (!PortBridgeArguments(*entry, argv, &error)) {
             return Failed(call, name + ": " + error);
         }
+        ApplyPortOptions(LoadPortOptions(path, name), argv);
         if (const auto holder = PortBridgeHolder(name)) {
             std::printf("%s: bridged already by %s; not started\n", name.c_str(),
                         DescribeHolder(*holder).c_str());

@@ -15,6 +15,8 @@ struct Invocation
     std::string dataDir;           // where namecom.inf and VCom.inf live
     std::string passwordFile;
     bool withAddress = false;
+    // A port whose bridge runs with --low-latency.
+    bool lowLatency = false;
     std::string host;     // a port's TCP address
     std::string portText; // a port's TCP port, as typed
     bool server = false;  // a port whose bridge listens

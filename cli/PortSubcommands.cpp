@@ -195,6 +195,7 @@ bool ParseNewPort(const Invocation& call, NewPort* port, int* status)
     port->mode = call.server ? TcpServer : TcpClient;
     port->address = fields::FormatAddress(address);
     port->portText = call.portText;
+    port->options.lowLatency = call.lowLatency;
     if (const NewPortFault fault = CheckNewPort(*port); fault != NewPortFault::None) {
         *status = Misused(call, FaultText(fault));
         return false;
@@ -243,12 +244,13 @@ int PortAdd(const Invocation& call)
         break;
     }
     // A server's bridge listens on every address; the local one is only shown.
+    const char* lowLatency = port.options.lowLatency ? ", low latency" : "";
     if (port.mode == TcpClient) {
-        std::printf("%s: added, TCP client of %s:%s\n", name.c_str(), port.address.c_str(),
-                    port.portText.c_str());
+        std::printf("%s: added, TCP client of %s:%s%s\n", name.c_str(), port.address.c_str(),
+                    port.portText.c_str(), lowLatency);
     } else {
-        std::printf("%s: added, TCP server on port %s (local address %s)\n", name.c_str(),
-                    port.portText.c_str(), port.address.c_str());
+        std::printf("%s: added, TCP server on port %s (local address %s)%s\n", name.c_str(),
+                    port.portText.c_str(), port.address.c_str(), lowLatency);
     }
     return ExitSuccess;
 }
@@ -315,14 +317,18 @@ const std::array Subcommands{
         "          figures of a bridge that 'bridge run' or its service runs, else null\n",
         JsonOption | DataDirOption, Ports},
     Subcommand{"port add",
-               "Usage: pelrinctl port add NAME --host H --port P [--data-dir DIR]\n"
-               "       pelrinctl port add NAME --server --port P [--host H] [--data-dir DIR]\n"
+               "Usage: pelrinctl port add NAME --host H --port P [--low-latency] [--data-dir DIR]\n"
+               "       pelrinctl port add NAME --server --port P [--host H] [--low-latency]\n"
+               "                              [--data-dir DIR]\n"
                "Creates the virtual port NAME (COM5: 3 to 9 letters or digits) and its pair,\n"
                "and stores it in the port table as the window's add-port dialog does. Its\n"
                "bridge connects to H:P (TCP client) or, with --server, listens on P (TCP\n"
                "server; H is the local address the port list shows, the host's own by\n"
-               "default). Refused while a window uses the data directory.\n",
-               HostOption | PortOption | ServerOption | DataDirOption, PortAdd},
+               "default). Refused while a window uses the data directory.\n"
+               "  --low-latency  its bridge keeps polling for a moment after each event\n"
+               "                 (com2tcp --low-latency): quicker answers to request and\n"
+               "                 response traffic for more CPU while it flows\n",
+               HostOption | PortOption | ServerOption | LowLatencyOption | DataDirOption, PortAdd},
     Subcommand{"port delete",
                "Usage: pelrinctl port delete NAME [--data-dir DIR]\n"
                "Deletes the virtual port NAME, its pair and its record in the port table, as\n"

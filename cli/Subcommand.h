@@ -16,6 +16,7 @@ enum OptionFlag : unsigned
     HostOption = 1u << 5,
     PortOption = 1u << 6,
     ServerOption = 1u << 7,
+    LowLatencyOption = 1u << 11,
     RangeOption = 1u << 8,
     MetricsListenOption = 1u << 9,
     ConfigOption = 1u << 10,

@@ -24,6 +24,7 @@ enum OptionKey : int
     HostKey,
     PortKey,
     ServerKey,
+    LowLatencyKey,
     RangeKey,
     MetricsListenKey,
     ConfigKey,
@@ -44,6 +45,7 @@ const SharedOption SharedOptions[] = {
     {HostOption, {"host", required_argument, nullptr, HostKey}},
     {PortOption, {"port", required_argument, nullptr, PortKey}},
     {ServerOption, {"server", no_argument, nullptr, ServerKey}},
+    {LowLatencyOption, {"low-latency", no_argument, nullptr, LowLatencyKey}},
     {RangeOption, {"range", required_argument, nullptr, RangeKey}},
     {MetricsListenOption, {"metrics-listen", required_argument, nullptr, MetricsListenKey}},
     {ConfigOption, {"config", required_argument, nullptr, ConfigKey}},
@@ -112,6 +114,9 @@ bool TakeOption(Invocation& call, int key, const char* value, std::string* error
         return true;
     case ServerKey:
         call.server = true;
+        return true;
+    case LowLatencyKey:
+        call.lowLatency = true;
         return true;
     case RangeKey:
         call.range = value;

@@ -73,7 +73,10 @@ PortAddition AddVirtualPort(PortTable& table, const NewPort& port, const std::st
         return PortAddition::PairRefused;
     }
     table.InsertPortEntry(PortEntry(port));
-    return SavePortTable(table, path, error) ? PortAddition::Added : PortAddition::SaveFailed;
+    return SavePortTable(table, path, error) &&
+                   SavePortOptions(path, port.name, port.options, error)
+               ? PortAddition::Added
+               : PortAddition::SaveFailed;
 }
 
 PortDeletion DeleteVirtualPort(PortTable& table, const std::string& name, const std::string& path,
@@ -89,5 +92,7 @@ PortDeletion DeleteVirtualPort(PortTable& table, const std::string& name, const 
         }
         table.RemovePortEntry(entry);
     }
-    return SavePortTable(table, path, error) ? PortDeletion::Deleted : PortDeletion::SaveFailed;
+    return SavePortTable(table, path, error) && SavePortOptions(path, name, {}, error)
+               ? PortDeletion::Deleted
+               : PortDeletion::SaveFailed;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vports/PortOptions.h"
 #include "vports/PortTable.h"
 
 #include <cstddef>
@@ -18,6 +19,7 @@ struct NewPort
     PortMode mode = TcpClient;
     std::string address;  // dotted decimal: a client's remote address, a server's local one
     std::string portText; // a client's remote port, a server's local port
+    PortOptions options;  // pelrinctl's additions; the dialog leaves the defaults
 };
 
 // The first check a new port fails, in the dialog's order.
@@ -42,7 +44,8 @@ enum class PortAddition
 
 // For a port CheckNewPort passed: asks the driver for the pair (the name and its
 // peerName), then puts the port, not started, at the head of the table and saves the
-// table to path.
+// table to path and its options beside it (PortOptions; the defaults clear what an
+// earlier port of the name left).
 [[nodiscard]] PortAddition AddVirtualPort(PortTable& table, const NewPort& port,
                                           const std::string& path, std::string* error = nullptr);
 
@@ -54,6 +57,7 @@ enum class PortDeletion
 };
 
 // The driver first: only once it has deleted the pair is the port's entry removed (its
-// bridge ended if it runs) and the table saved to path, whether or not it held the port.
+// bridge ended if it runs) and the table saved to path, whether or not it held the port,
+// and the port's options removed from beside it.
 [[nodiscard]] PortDeletion DeleteVirtualPort(PortTable& table, const std::string& name,
                                              const std::string& path, std::string* error = nullptr);

@@ -3,14 +3,16 @@
 // that answers DO COM-PORT-OPTION) and socat on a pair of their own each, a one-process
 // socat PTY,link=... TCP:... beside them (the application opens its pty, no pair), and the
 // floor of any pty-based port (bench_floor_relay: a pty master relayed to TCP with nothing
-// else), and prints, for each: round-trip latency of 1 and of 64 bytes (median, p99),
-// throughput with 32 KiB in flight, unbounded full-duplex throughput (or "deadlocked"), the
-// bridge's CPU time per MB moved, that of the bridge and the pair daemon together (all the
-// relay processes), and the bridge's peak RSS; then the direct path's figures as ratios to
-// socat PTY's and the floor's.
+// else), and prints, for each: round-trip latency of 1 and of 64 bytes (median, p99), the
+// CPU of every relay process per 1-byte round trip and while idle, throughput with 16 and
+// with 32 KiB in flight, unbounded full-duplex throughput (or "deadlocked"), the bridge's
+// CPU time per MB moved, that of the bridge and the pair daemon together (all the relay
+// processes), and the bridge's peak RSS; then each turn's ratios to socat PTY's (and the
+// floor's) with the machine's load average, and the median of those ratios.
 //
 // In each turn every bridge runs at once, each with its own echo, and they take turns
-// within each measurement: one round trip each in turn, one slice of the windowed stream
+// within each measurement: a block of round trips each in turn (back to back within a
+// block, as an application polling a device makes them), one slice of each windowed stream
 // each in turn. So a change in what the machine does meanwhile falls on all of them alike
 // and a ratio compares like with like. Each figure printed is the median of its turns (three
 // unless told), each turn on fresh pairs and processes; a ratio is the median of the turns'
@@ -45,7 +47,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int Rounds = 2000;
+// Round trips go in blocks of this many, the bridges taking turns.
+constexpr int RoundBlock = 100;
+constexpr std::size_t SmallWindow = 16 * 1024;
 constexpr std::size_t Window = 32 * 1024;
+// How long every bridge sits idle while its CPU is counted.
+constexpr int IdleMs = 1000;
 // The windowed stream goes in this many slices, the bridges taking turns.
 constexpr int StreamSlices = 10;
 // Without progress for this long a run counts as deadlocked.
@@ -54,8 +61,11 @@ constexpr int StallMs = 5000;
 struct Figures
 {
     double medianUs1 = 0, p99Us1 = 0, medianUs64 = 0, p99Us64 = 0;
-    double windowedMBs = 0;
-    double duplexMBs = -1; // -1: deadlocked
+    double roundTripCpuUs = 0; // every relay process, per 1-byte round trip
+    double idleCpuMsPerS = 0;  // every relay process, with no traffic
+    double smallWindowMBs = 0, windowedMBs = 0;
+    double toNetworkMBs = 0, fromNetworkMBs = 0; // bulk one way, application -> TCP and back
+    double duplexMBs = -1;                       // -1: deadlocked
     double cpuMsPerMB = 0;
     double allCpuMsPerMB = 0; // the bridge and the pair daemon
     long peakRssKb = 0;
@@ -88,8 +98,13 @@ struct Relay
     ChildProcess bridge;
     UniqueFd app;
     std::vector<double> one, sixtyFour; // round trips, microseconds
-    double streamSeconds = 0, cpuMs = 0, allCpuMs = 0;
+    double roundTripCpuMs = 0, idleCpuMs = 0;
+    double smallStreamSeconds = 0, streamSeconds = 0, cpuMs = 0, allCpuMs = 0;
+    double toNetworkSeconds = 0, fromNetworkSeconds = 0;
+    std::size_t emitted = 0; // bytes the echo has sent of its own
     bool failed = false;
+
+    std::vector<pid_t> Processes() const { return {bridge.Pid(), bus.DaemonPid()}; }
 };
 
 // One round trip of size bytes in microseconds; negative when they did not come back.
@@ -134,6 +149,65 @@ double Stream(int fd, std::size_t total, std::size_t window)
         }
     }
     return static_cast<double>(total) / 1e6 / Seconds(Clock::now() - start);
+}
+
+bool Telnet(const std::string& name)
+{
+    return name.find("telnet") != std::string::npos || name.find("rfc2217") != std::string::npos;
+}
+
+// Bulk one way, as fast as it goes: the application's bytes into the echo taken as a sink
+// (toNetwork), or the echo's own bytes to the application; seconds, or -1 on a stall or a
+// wrong byte.
+double OneWay(Relay& relay, std::size_t total, bool toNetwork)
+{
+    const int fd = relay.app.Get();
+    const auto start = Clock::now();
+    std::vector<std::uint8_t> buffer(65536);
+    if (toNetwork) {
+        const auto bytes = RandomBytes(total, 11);
+        // On a telnet connection every 0xFF goes doubled.
+        const std::size_t wire =
+            total + (Telnet(relay.name)
+                         ? static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), 0xFF))
+                         : 0);
+        const std::size_t goal = relay.echo->Discarded() + wire;
+        relay.echo->Discard(wire);
+        std::size_t sent = 0;
+        while (sent < total) {
+            pollfd pfd{fd, POLLOUT, 0};
+            if (poll(&pfd, 1, StallMs) <= 0) {
+                return -1;
+            }
+            const ssize_t w = write(fd, bytes.data() + sent, total - sent);
+            sent += w > 0 ? static_cast<std::size_t>(w) : 0;
+        }
+        const auto deadline = Clock::now() + std::chrono::milliseconds(StallMs);
+        while (relay.echo->Discarded() < goal) {
+            if (Clock::now() > deadline) {
+                return -1;
+            }
+            usleep(20);
+        }
+    } else {
+        relay.echo->Emit(total);
+        std::size_t received = 0;
+        while (received < total) {
+            pollfd pfd{fd, POLLIN, 0};
+            if (poll(&pfd, 1, StallMs) <= 0) {
+                return -1;
+            }
+            const ssize_t r = read(fd, buffer.data(), std::min(buffer.size(), total - received));
+            for (ssize_t i = 0; i < r; ++i, ++received) {
+                if (buffer[static_cast<std::size_t>(i)] != (relay.emitted + received) % 255) {
+                    std::fprintf(stderr, "%s: a wrong byte from the network\n", relay.name.c_str());
+                    return -1;
+                }
+            }
+        }
+        relay.emitted += total;
+    }
+    return Seconds(Clock::now() - start);
 }
 
 bool WaitForConnection(const EchoServer& echo)
@@ -183,7 +257,9 @@ bool Start(Relay& relay)
                 "TCP:127.0.0.1:" + port + ",nodelay"};
     } else {
         argv = {BuiltProgram("com2tcp"), device, "127.0.0.1", port};
-        if (name == "com2tcp relayed") {
+        if (name == "com2tcp low-latency") {
+            argv.insert(argv.begin() + 1, "--low-latency");
+        } else if (name == "com2tcp relayed") {
             argv.insert(argv.begin() + 1, "--no-direct");
         } else if (name == "telnet no-2217") {
             argv.insert(argv.begin() + 1, {"--telnet", "--no-rfc2217"});
@@ -214,26 +290,71 @@ bool Start(Relay& relay)
     return true;
 }
 
-// Round trips of size bytes, one per bridge in turn; each bridge's times sorted.
+// Round trips of size bytes, a block per bridge in turn; each bridge's times sorted, and
+// the CPU they cost added up in cpuMs when given.
 void RoundTrips(std::vector<std::unique_ptr<Relay>>& relays, std::size_t size,
-                std::vector<double> Relay::*times)
+                std::vector<double> Relay::*times, double Relay::*cpuMs = nullptr)
 {
-    for (int i = 0; i < Rounds + 50; ++i) {
+    for (int block = 0; block < Rounds / RoundBlock + 1; ++block) {
         for (auto& relay : relays) {
-            if (relay->failed) {
-                continue;
+            const double before = CpuMs(relay->Processes());
+            for (int i = 0; i < RoundBlock && !relay->failed; ++i) {
+                const double us = RoundTrip(relay->app.Get(), size);
+                if (us < 0) {
+                    std::fprintf(stderr, "%s: round trip failed\n", relay->name.c_str());
+                    relay->failed = true;
+                } else if (block > 0) { // the first block warms the caches
+                    ((*relay).*times).push_back(us);
+                }
             }
-            const double us = RoundTrip(relay->app.Get(), size);
-            if (us < 0) {
-                std::fprintf(stderr, "%s: round trip failed\n", relay->name.c_str());
-                relay->failed = true;
-            } else if (i >= 50) { // the first ones warm the caches
-                ((*relay).*times).push_back(us);
+            if (cpuMs && block > 0) {
+                (*relay).*cpuMs += CpuMs(relay->Processes()) - before;
             }
         }
     }
     for (auto& relay : relays) {
         std::sort(((*relay).*times).begin(), ((*relay).*times).end());
+    }
+}
+
+// One slice of the stream with window bytes in flight for every bridge in turn.
+void StreamSlice(std::vector<std::unique_ptr<Relay>>& relays, std::size_t slice, std::size_t window,
+                 double Relay::*seconds)
+{
+    for (auto& relay : relays) {
+        if (relay->failed) {
+            continue;
+        }
+        const std::vector<pid_t> bridge{relay->bridge.Pid()};
+        const double cpuBefore = CpuMs(bridge), allBefore = CpuMs(relay->Processes());
+        const double mbs = Stream(relay->app.Get(), slice, window);
+        if (mbs < 0) {
+            std::fprintf(stderr, "%s: the windowed stream stalled\n", relay->name.c_str());
+            relay->failed = true;
+            continue;
+        }
+        (*relay).*seconds += static_cast<double>(slice) / 1e6 / mbs;
+        relay->cpuMs += CpuMs(bridge) - cpuBefore;
+        relay->allCpuMs += CpuMs(relay->Processes()) - allBefore;
+    }
+}
+
+// One slice of bulk one way each way for every bridge in turn.
+void OneWaySlice(std::vector<std::unique_ptr<Relay>>& relays, std::size_t slice)
+{
+    for (auto& relay : relays) {
+        for (const bool toNetwork : {true, false}) {
+            if (relay->failed) {
+                continue;
+            }
+            const double seconds = OneWay(*relay, slice, toNetwork);
+            if (seconds < 0) {
+                std::fprintf(stderr, "%s: the one-way stream stalled\n", relay->name.c_str());
+                relay->failed = true;
+                continue;
+            }
+            (toNetwork ? relay->toNetworkSeconds : relay->fromNetworkSeconds) += seconds;
+        }
     }
 }
 
@@ -247,27 +368,22 @@ void MeasureTurn(const std::vector<std::string>& names, std::size_t megabytes,
         relays.back()->name = name;
         relays.back()->failed = !Start(*relays.back());
     }
-    RoundTrips(relays, 1, &Relay::one);
+    RoundTrips(relays, 1, &Relay::one, &Relay::roundTripCpuMs);
     RoundTrips(relays, 64, &Relay::sixtyFour);
-    const std::size_t slice = megabytes * 1000 * 1000 / StreamSlices;
+    std::vector<double> idleBefore;
+    for (auto& relay : relays) {
+        idleBefore.push_back(CpuMs(relay->Processes()));
+    }
+    usleep(IdleMs * 1000);
+    for (std::size_t r = 0; r < relays.size(); ++r) {
+        relays[r]->idleCpuMs = CpuMs(relays[r]->Processes()) - idleBefore[r];
+    }
+    // Half the megabytes with each window.
+    const std::size_t slice = megabytes * 1000 * 1000 / 2 / StreamSlices;
     for (int s = 0; s < StreamSlices && slice > 0; ++s) {
-        for (auto& relay : relays) {
-            if (relay->failed) {
-                continue;
-            }
-            const std::vector<pid_t> bridge{relay->bridge.Pid()};
-            const std::vector<pid_t> all{relay->bridge.Pid(), relay->bus.DaemonPid()};
-            const double cpuBefore = CpuMs(bridge), allBefore = CpuMs(all);
-            const double mbs = Stream(relay->app.Get(), slice, Window);
-            if (mbs < 0) {
-                std::fprintf(stderr, "%s: the windowed stream stalled\n", relay->name.c_str());
-                relay->failed = true;
-                continue;
-            }
-            relay->streamSeconds += static_cast<double>(slice) / 1e6 / mbs;
-            relay->cpuMs += CpuMs(bridge) - cpuBefore;
-            relay->allCpuMs += CpuMs(all) - allBefore;
-        }
+        StreamSlice(relays, slice, SmallWindow, &Relay::smallStreamSeconds);
+        StreamSlice(relays, slice, Window, &Relay::streamSeconds);
+        OneWaySlice(relays, slice);
     }
     figures.assign(relays.size(), std::nullopt);
     for (std::size_t r = 0; r < relays.size(); ++r) {
@@ -280,16 +396,31 @@ void MeasureTurn(const std::vector<std::string>& names, std::size_t megabytes,
         f.p99Us1 = relay.one[relay.one.size() * 99 / 100];
         f.medianUs64 = relay.sixtyFour[relay.sixtyFour.size() / 2];
         f.p99Us64 = relay.sixtyFour[relay.sixtyFour.size() * 99 / 100];
+        f.roundTripCpuUs = relay.roundTripCpuMs * 1000 / static_cast<double>(relay.one.size());
+        f.idleCpuMsPerS = relay.idleCpuMs * 1000 / IdleMs;
         const double streamed = static_cast<double>(slice * StreamSlices) / 1e6;
+        f.smallWindowMBs = streamed / relay.smallStreamSeconds;
         f.windowedMBs = streamed / relay.streamSeconds;
-        // The bridge moved every byte twice (there and back).
-        f.cpuMsPerMB = relay.cpuMs / (2 * streamed);
-        f.allCpuMsPerMB = relay.allCpuMs / (2 * streamed);
+        f.toNetworkMBs = streamed / relay.toNetworkSeconds;
+        f.fromNetworkMBs = streamed / relay.fromNetworkSeconds;
+        // The bridge moved every byte twice (there and back), in both windowed streams.
+        f.cpuMsPerMB = relay.cpuMs / (4 * streamed);
+        f.allCpuMsPerMB = relay.allCpuMs / (4 * streamed);
         // Unbounded: one bridge at a time, since a stall costs the whole wait.
         f.duplexMBs = Stream(relay.app.Get(), megabytes * 1000 * 1000, megabytes * 1000 * 1000);
         f.peakRssKb = PeakRssKb(relay.bridge.Pid());
         figures[r] = f;
     }
+}
+
+std::string LoadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    double one = 0, five = 0, fifteen = 0;
+    in >> one >> five >> fifteen;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f %.1f %.1f", one, five, fifteen);
+    return text;
 }
 
 double Median(std::vector<double> values)
@@ -299,6 +430,36 @@ double Median(std::vector<double> values)
     }
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+// Each ratio of one bridge's figures to another's, as printed per turn and as medians.
+struct Ratio
+{
+    const char* label;
+    double Figures::*field;
+};
+constexpr Ratio Ratios[] = {
+    {"1B med", &Figures::medianUs1},        {"1B p99", &Figures::p99Us1},
+    {"64B med", &Figures::medianUs64},      {"CPU/RT", &Figures::roundTripCpuUs},
+    {"16K", &Figures::smallWindowMBs},      {"32K", &Figures::windowedMBs},
+    {"full-dup", &Figures::duplexMBs},      {"app->TCP", &Figures::toNetworkMBs},
+    {"TCP->app", &Figures::fromNetworkMBs}, {"CPU/MB", &Figures::allCpuMsPerMB},
+};
+
+std::string RatioLine(const Figures& x, const Figures& y)
+{
+    std::string line;
+    for (const Ratio& ratio : Ratios) {
+        char part[48];
+        if (x.*ratio.field < 0 || y.*ratio.field <= 0) {
+            std::snprintf(part, sizeof part, "%s%s -", line.empty() ? "" : ", ", ratio.label);
+        } else {
+            std::snprintf(part, sizeof part, "%s%s %.2fx", line.empty() ? "" : ", ", ratio.label,
+                          x.*ratio.field / y.*ratio.field);
+        }
+        line += part;
+    }
+    return line;
 }
 
 } // namespace
@@ -312,9 +473,9 @@ int main(int argc, char** argv)
         argv += 2;
     }
     const std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 20;
-    std::vector<std::string> bridges{
-        "com2tcp",         "com2tcp relayed", "telnet no-2217", "telnet refused",
-        "com2tcp rfc2217", "socat",           "socat PTY",      "floor"};
+    std::vector<std::string> bridges{"com2tcp",        "com2tcp low-latency", "com2tcp relayed",
+                                     "telnet no-2217", "telnet refused",      "com2tcp rfc2217",
+                                     "socat",          "socat PTY",           "floor"};
     if (argc > 2) {
         bridges.assign(argv + 2, argv + argc); // names as in the table, e.g. "socat PTY"
     }
@@ -323,20 +484,47 @@ int main(int argc, char** argv)
                 "application -> its pty -> socat -> TCP echo; floor: the same with "
                 "bench_floor_relay for socat; %zu MB per throughput run, %d turns\n\n",
                 megabytes, turns);
+    // Each bridge against socat PTY, and the direct path against the floor.
+    const auto index = [&bridges](const std::string& name) {
+        return static_cast<std::size_t>(std::find(bridges.begin(), bridges.end(), name) -
+                                        bridges.begin());
+    };
+    std::vector<std::pair<std::size_t, std::size_t>> comparisons;
+    for (std::size_t b = 0; b < bridges.size(); ++b) {
+        if (index("socat PTY") < bridges.size() && bridges[b] != "socat PTY") {
+            comparisons.emplace_back(b, index("socat PTY"));
+        }
+    }
+    if (index("com2tcp") < bridges.size() && index("floor") < bridges.size()) {
+        comparisons.emplace_back(index("com2tcp"), index("floor"));
+    }
     std::fflush(stdout);
     // results[b][turn]: nothing where the bridge failed in that turn.
     std::vector<std::vector<std::optional<Figures>>> results(bridges.size());
     for (int turn = 0; turn < turns; ++turn) {
+        const std::string loadBefore = LoadAverage();
         std::vector<std::optional<Figures>> figures;
         MeasureTurn(bridges, megabytes, figures);
         for (std::size_t b = 0; b < bridges.size(); ++b) {
             results[b].push_back(figures[b]);
         }
+        // Ratios within a turn are fair whatever the machine does; the load says how busy.
+        std::printf("turn %d, load average %s at its start, %s at its end:\n", turn + 1,
+                    loadBefore.c_str(), LoadAverage().c_str());
+        for (const auto& [a, b] : comparisons) {
+            if (figures[a] && figures[b]) {
+                std::printf("  %s / %s: %s\n", bridges[a].c_str(), bridges[b].c_str(),
+                            RatioLine(*figures[a], *figures[b]).c_str());
+            }
+        }
+        std::fflush(stdout);
     }
-    std::printf("%-18s %9s %9s %9s %9s %11s %11s %9s %9s %9s\n", "bridge", "1B med", "1B p99",
-                "64B med", "64B p99", "32K-window", "full-dup", "CPU", "all CPU", "peak RSS");
-    std::printf("%-18s %9s %9s %9s %9s %11s %11s %9s %9s %9s\n", "", "us", "us", "us", "us", "MB/s",
-                "MB/s", "ms/MB", "ms/MB", "KiB");
+    std::printf("\n%-20s %8s %8s %8s %8s %7s %7s %8s %8s %8s %8s %8s %7s %7s %8s\n", "bridge",
+                "1B med", "1B p99", "64B med", "64B p99", "CPU/RT", "idle", "16K-win", "32K-win",
+                "full-dup", "app->TCP", "TCP->app", "CPU", "all CPU", "peak RSS");
+    std::printf("%-20s %8s %8s %8s %8s %7s %7s %8s %8s %8s %8s %8s %7s %7s %8s\n", "", "us", "us",
+                "us", "us", "us", "ms/s", "MB/s", "MB/s", "MB/s", "MB/s", "MB/s", "ms/MB", "ms/MB",
+                "KiB");
     int failures = 0;
     for (std::size_t b = 0; b < bridges.size(); ++b) {
         std::vector<Figures> runs;
@@ -346,7 +534,7 @@ int main(int argc, char** argv)
             }
         }
         if (runs.empty()) {
-            std::printf("%-18s failed\n", bridges[b].c_str());
+            std::printf("%-20s failed\n", bridges[b].c_str());
             ++failures;
             continue;
         }
@@ -363,41 +551,37 @@ int main(int argc, char** argv)
         } else {
             std::snprintf(duplex, sizeof duplex, "%.1f", median(&Figures::duplexMBs));
         }
-        std::printf("%-18s %9.1f %9.1f %9.1f %9.1f %11.1f %11s %9.2f %9.2f %9.0f\n",
+        std::printf("%-20s %8.1f %8.1f %8.1f %8.1f %7.1f %7.2f %8.1f %8.1f %8s %8.1f %8.1f %7.2f "
+                    "%7.2f %8.0f\n",
                     bridges[b].c_str(), median(&Figures::medianUs1), median(&Figures::p99Us1),
                     median(&Figures::medianUs64), median(&Figures::p99Us64),
-                    median(&Figures::windowedMBs), duplex, median(&Figures::cpuMsPerMB),
-                    median(&Figures::allCpuMsPerMB), median(&Figures::peakRssKb));
+                    median(&Figures::roundTripCpuUs), median(&Figures::idleCpuMsPerS),
+                    median(&Figures::smallWindowMBs), median(&Figures::windowedMBs), duplex,
+                    median(&Figures::toNetworkMBs), median(&Figures::fromNetworkMBs),
+                    median(&Figures::cpuMsPerMB), median(&Figures::allCpuMsPerMB),
+                    median(&Figures::peakRssKb));
     }
-    // The direct path against the others and the floor against socat, turn by turn.
-    const auto index = [&bridges](const std::string& name) {
-        return static_cast<std::size_t>(std::find(bridges.begin(), bridges.end(), name) -
-                                        bridges.begin());
-    };
-    const std::pair<std::string, std::string> comparisons[] = {
-        {"com2tcp", "socat PTY"}, {"com2tcp", "floor"}, {"floor", "socat PTY"}};
-    std::printf("\n");
-    for (const auto& [one, other] : comparisons) {
-        const std::size_t a = index(one), b = index(other);
-        if (a >= bridges.size() || b >= bridges.size()) {
-            continue;
-        }
-        auto ratio = [&](auto field) {
+    std::printf("\nmedians of the turns' ratios:\n");
+    for (const auto& [a, b] : comparisons) {
+        // The median over the turns where both came through, ratio by ratio.
+        Figures medians;
+        for (const Ratio& ratio : Ratios) {
             std::vector<double> values;
-            for (std::size_t t = 0; t < static_cast<std::size_t>(turns); ++t) {
-                const auto& x = results[a][t];
-                const auto& y = results[b][t];
-                if (x && y && (*y).*field > 0) {
-                    values.push_back((*x).*field / (*y).*field);
+            for (int t = 0; t < turns; ++t) {
+                const auto& x = results[a][static_cast<std::size_t>(t)];
+                const auto& y = results[b][static_cast<std::size_t>(t)];
+                if (x && y && (*x).*ratio.field >= 0 && (*y).*ratio.field > 0) {
+                    values.push_back((*x).*ratio.field / (*y).*ratio.field);
                 }
             }
-            return Median(values);
-        };
-        std::printf("%s / %s: 1B med %.2fx, 1B p99 %.2fx, 64B med %.2fx, 32K-window %.2fx, "
-                    "all CPU per MB %.2fx\n",
-                    one.c_str(), other.c_str(), ratio(&Figures::medianUs1), ratio(&Figures::p99Us1),
-                    ratio(&Figures::medianUs64), ratio(&Figures::windowedMBs),
-                    ratio(&Figures::allCpuMsPerMB));
+            medians.*ratio.field = values.empty() ? -1 : Median(values);
+        }
+        Figures ones;
+        for (const Ratio& ratio : Ratios) {
+            ones.*ratio.field = 1;
+        }
+        std::printf("  %s / %s: %s\n", bridges[a].c_str(), bridges[b].c_str(),
+                    RatioLine(medians, ones).c_str());
     }
     return failures == 0 ? 0 : 1;
 }

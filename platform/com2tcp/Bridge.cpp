@@ -24,9 +24,9 @@ constexpr std::size_t ReplyReserve = 512;
 constexpr int FirstBackoffMs = 100;
 constexpr int MaxBackoffMs = 2000;
 constexpr int ConnectTimeoutMs = 5000;
-// A terminal's line discipline hands a reader at most this much at a time (its buffer,
-// 4 KiB, less one byte); a read of this size may have left more behind.
-constexpr ssize_t FullLineBuffer = 4095;
+// --low-latency: how long the bridge stays awake after an event. Long enough for the
+// answer to a request that just went out to come back from a device server nearby.
+constexpr int LowLatencyPollUs = 200;
 // How long a clean end on the direct path waits for the peer to take what was read.
 constexpr int FinalSendMs = 1000;
 
@@ -54,6 +54,9 @@ Bridge::Bridge(BridgeOptions options)
       m_backoffMs(FirstBackoffMs)
 {
     m_report.SendTo(m_options.reportFd);
+    if (m_options.lowLatency) {
+        m_watch.PollBeforeSleep(LowLatencyPollUs);
+    }
     if (m_options.telnet && m_options.rfc2217) {
         m_codec.AcceptLocal(TelnetCodec::OptionComPort, &m_comPort);
     }
@@ -268,10 +271,6 @@ bool Bridge::Step(std::string* error)
         if (!ReadSerial(error)) {
             return false;
         }
-        // Send at once instead of after one more wait: the socket usually has room.
-        if (m_network == Network::Connected && !m_toNetwork.Empty()) {
-            WriteNetwork();
-        }
     }
     const std::size_t queued = m_toSerial.Size();
     // A connection dropped just now took its events with it.
@@ -363,21 +362,21 @@ int Bridge::WaitTimeoutMs() const
 
 bool Bridge::ReadSerial(std::string* error)
 {
-    ssize_t n = 0;
-    bool took = false;
     // Woken by POLLHUP or POLLERR alone (not readable), the device is gone, whatever it
-    // still held. A read that filled a terminal's line buffer says more is waiting (the
-    // kernel hands a pty's next bytes on as this read empties it): reading on until a read
-    // comes short sends them to the network at once instead of one line buffer at a time.
-    while (SerialReadable()) {
-        n = ReadSerialOnce();
-        took = took || n > 0;
-        if (n < FullLineBuffer) {
-            break;
-        }
+    // still held.
+    const bool socketFull = !m_toNetwork.Empty();
+    const ssize_t n = SerialReadable() ? ReadSerialOnce() : 0;
+    // One read per wait, sent at once: bytes kept here while the socket has room are
+    // bytes off the wire, and with a bounded window in flight that slows the whole
+    // exchange. Reading on until a read came short (a terminal hands out at most 4095
+    // bytes a read and refills as it is read) kept them while the kernel refilled: it saved
+    // a wait per read, under a tenth of the CPU, and cost over a quarter of the windowed
+    // throughput.
+    if (n > 0 && !socketFull) {
+        WriteNetwork();
     }
     // What was read goes out first; a hangup after it is seen again at the next wait.
-    if (took || (n < 0 && Retryable(errno))) {
+    if (n > 0 || (n < 0 && Retryable(errno))) {
         return true;
     }
     // End of file or EIO: a terminal reads so after a hangup, a pty slave once its

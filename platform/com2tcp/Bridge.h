@@ -76,6 +76,8 @@ private:
     void ApplicationStatus(std::uint8_t status);
     void ReadStatus();
 
+    // One read of the device, sent at once unless the socket is full (then it waits in
+    // the ring, with what the socket could not take, for the socket to drain).
     bool ReadSerial(std::string* error);
     // One read into the ring towards the network; as read().
     ssize_t ReadSerialOnce();

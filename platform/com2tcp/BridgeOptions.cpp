@@ -40,6 +40,7 @@ enum OptionKey : int
     NoRfc2217Key,
     ReportFdKey,
     NoDirectKey,
+    LowLatencyKey,
 };
 
 constexpr option Options[] = {
@@ -47,6 +48,7 @@ constexpr option Options[] = {
     {"no-rfc2217", no_argument, nullptr, NoRfc2217Key},
     {"report-fd", required_argument, nullptr, ReportFdKey},
     {"no-direct", no_argument, nullptr, NoDirectKey},
+    {"low-latency", no_argument, nullptr, LowLatencyKey},
 };
 
 } // namespace
@@ -63,6 +65,7 @@ bool BridgeOptions::Parse(int argc, const char* const* argv, BridgeOptions& opti
         options.telnet = options.telnet || key == TelnetKey;
         options.rfc2217 = options.rfc2217 && key != NoRfc2217Key;
         options.direct = options.direct && key != NoDirectKey;
+        options.lowLatency = options.lowLatency || key == LowLatencyKey;
         return true;
     };
     switch (cmdline::Parse(argc, argv, Options, take, operands, error)) {
@@ -103,8 +106,8 @@ bool BridgeOptions::Parse(int argc, const char* const* argv, BridgeOptions& opti
 
 const char* BridgeOptions::Usage()
 {
-    return "Usage: com2tcp [--telnet [--no-rfc2217]] [--report-fd N] [--no-direct] <device path> "
-           "[<host>] <port>\n"
+    return "Usage: com2tcp [--telnet [--no-rfc2217]] [--report-fd N] [--no-direct] "
+           "[--low-latency] <device path> [<host>] <port>\n"
            "Bridges a serial device to TCP.\n"
            "  with <host>     connect to <host>:<port>, reconnecting whenever the\n"
            "                  connection is down\n"
@@ -118,6 +121,9 @@ const char* BridgeOptions::Usage()
            "                  output, unless it is a terminal)\n"
            "  --no-direct     on a virtual pair's end, relay through the pair daemon\n"
            "                  instead of taking the application's end\n"
+           "  --low-latency   after each event keep polling for 0.2 ms before sleeping:\n"
+           "                  quicker answers for request/response traffic, more CPU\n"
+           "                  while it flows (none while the port is idle)\n"
            "  --help          show this text\n"
            "  --version       show the version\n";
 }

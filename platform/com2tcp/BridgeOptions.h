@@ -7,7 +7,8 @@
 //   com2tcp [--telnet [--no-rfc2217]] <device path> <host> <port>   connect (client)
 //   com2tcp [--telnet [--no-rfc2217]] <device path> <port>          listen (server)
 // --report-fd N sends the link reports to descriptor N instead of standard output;
-// --no-direct relays a pair end through the pair daemon.
+// --no-direct relays a pair end through the pair daemon; --low-latency keeps the bridge
+// awake for a moment after each event.
 struct BridgeOptions
 {
     bool telnet = false;
@@ -15,6 +16,8 @@ struct BridgeOptions
     bool rfc2217 = true;
     // On a pair's peer end: relay the application's end directly (DirectPath).
     bool direct = true;
+    // Polls for a short while after each event before it sleeps (WatchSet::PollBeforeSleep).
+    bool lowLatency = false;
     bool help = false;
     bool version = false;
     int reportFd = -1; // -1: standard output, unless that is a terminal

@@ -1,6 +1,7 @@
 #include "platform/com2tcp/WatchSet.h"
 
 #include <cerrno>
+#include <chrono>
 #include <poll.h>
 #include <sys/epoll.h>
 
@@ -56,19 +57,36 @@ bool WatchSet::Wait(int timeoutMs)
         errno = m_failure;
         return false;
     }
+    int count = m_pollUs > 0 && m_lastHadEvents && timeoutMs != 0 ? Poll() : 0;
+    if (count == 0) {
+        count = Collect(timeoutMs);
+    }
+    m_lastHadEvents = count > 0;
+    return count >= 0 || errno == EINTR;
+}
+
+int WatchSet::Poll()
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::microseconds(m_pollUs);
+    int count = 0;
+    while ((count = Collect(0)) == 0 && Clock::now() < deadline) {
+    }
+    return count;
+}
+
+int WatchSet::Collect(int timeoutMs)
+{
     std::array<epoll_event, SlotCount> ready{};
     const int count = epoll_wait(m_epoll.Get(), ready.data(), SlotCount, timeoutMs);
     for (Entry& entry : m_entries) {
         entry.revents = 0;
     }
-    if (count < 0) {
-        return errno == EINTR;
-    }
     for (int i = 0; i < count; ++i) {
         const epoll_event& event = ready[static_cast<std::size_t>(i)];
         m_entries[event.data.u64].revents = static_cast<short>(event.events);
     }
-    return true;
+    return count;
 }
 
 short WatchSet::Events(Slot slot, int fd) const

@@ -41,6 +41,11 @@ public:
 
     // Waits as poll() does; false with errno set when the set cannot be used.
     [[nodiscard]] bool Wait(int timeoutMs);
+    // From now on a wait that follows one with events first asks the kernel again without
+    // sleeping, for up to microseconds, and sleeps only when nothing came meanwhile: the
+    // next event of an exchange then finds the bridge awake, at the price of a core for
+    // that long after each event. An idle set sleeps as before.
+    void PollBeforeSleep(int microseconds) { m_pollUs = microseconds; }
     // What the last wait reported for slot, provided it still watches fd.
     [[nodiscard]] short Events(Slot slot, int fd) const;
 
@@ -52,7 +57,14 @@ private:
         short revents = 0; // of the last wait, while fd stays watched
     };
 
+    // epoll_wait() into m_entries' revents; its count, or -1 with errno.
+    int Collect(int timeoutMs);
+    // Asks without sleeping until an event comes or m_pollUs have passed; as Collect().
+    int Poll();
+
     UniqueFd m_epoll;
+    int m_pollUs = 0;
+    bool m_lastHadEvents = false;
     int m_failure = 0; // errno of a call that failed, for the next Wait()
     std::array<Entry, SlotCount> m_entries{};
 };

@@ -11,6 +11,7 @@
 #include "tests/platform/convsim/ConvsimProcess.h"
 #include "tests/support/TempDir.h"
 #include "vports/BridgeOwner.h"
+#include "vports/PortOptions.h"
 #include "vports/PortTable.h"
 #include "vports/VComFile.h"
 
@@ -172,6 +173,26 @@ TEST_F(CtlBridge, OutputThatGoesAwayEndsNoBridge)
         usleep(20 * 1000);
     }
     EXPECT_FALSE(PortBridgeHolder("COM5").has_value());
+    run.Stop(SIGTERM, WaitMs);
+}
+
+// The bridge service runs bridge run: a port stored with low latency gets its option.
+TEST_F(CtlBridge, ALowLatencyPortsBridgeRunsWithTheOption)
+{
+    ASSERT_TRUE(
+        SavePortOptions(m_data.Path() + "/" + PortTableFileName, "COM5", {.lowLatency = true}));
+    ChildProcess run;
+    StartBridgeRun(run);
+    const pid_t bridge = BridgePid();
+    ASSERT_GT(bridge, 0);
+    std::ifstream in("/proc/" + std::to_string(bridge) + "/cmdline");
+    std::vector<std::string> argv;
+    for (std::string arg; std::getline(in, arg, '\0');) {
+        argv.push_back(arg);
+    }
+    ASSERT_GE(argv.size(), 3u);
+    EXPECT_EQ(argv[1], "--low-latency");
+    EXPECT_EQ(argv[2], "--telnet");
     run.Stop(SIGTERM, WaitMs);
 }
 

@@ -5,6 +5,7 @@
 #include "core/GbkText.h"
 #include "tests/cli/CtlRun.h"
 #include "tests/platform/vspd/BusSession.h"
+#include "vports/PortOptions.h"
 #include "vports/PortTable.h"
 #include "vports/VComFile.h"
 #include "vports/VirtualPairDriver.h"
@@ -195,6 +196,29 @@ TEST_F(CtlPort, DeleteIsRefusedWhileThePortIsOpen)
     EXPECT_NE(again.err.find("no port COM5 in the port table"), std::string::npos) << again.err;
     EXPECT_EQ(Ctl({"port", "delete"}).exitCode, 2);
     EXPECT_EQ(Ctl({"port", "remove", "COM6"}).exitCode, 2);
+}
+
+// The setting goes beside VCom.inf, whose record is the dialog's; deleting the port takes
+// it away, so a later port of the name starts with the defaults.
+TEST_F(CtlPort, LowLatencyIsKeptBesideThePortTableUntilThePortGoes)
+{
+    const CtlResult plain = Ctl({"port", "add", "COM6", "--host", "127.0.0.1", "--port", "4001"});
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    const std::string plainRecord = PortTableBytes();
+    ASSERT_EQ(Ctl({"port", "delete", "COM6"}).exitCode, 0);
+    const CtlResult added =
+        Ctl({"port", "add", "COM6", "--host", "127.0.0.1", "--port", "4001", "--low-latency"});
+    ASSERT_EQ(added.exitCode, 0) << added.err;
+    EXPECT_EQ(added.out, "COM6: added, TCP client of 127.0.0.1:4001, low latency\n");
+    EXPECT_EQ(PortTableBytes(), plainRecord) << "the record changed";
+    EXPECT_TRUE(LoadPortOptions(PortTableFile(), "COM6").lowLatency);
+
+    ASSERT_EQ(Ctl({"port", "delete", "COM6"}).exitCode, 0);
+    EXPECT_FALSE(LoadPortOptions(PortTableFile(), "COM6").lowLatency);
+    ASSERT_EQ(Ctl({"port", "add", "COM6", "--server", "--port", "5000"}).exitCode, 0);
+    EXPECT_FALSE(LoadPortOptions(PortTableFile(), "COM6").lowLatency);
+    EXPECT_EQ(Ctl({"port", "add", "COM7", "--low-latency=yes", "--server", "--port", "1"}).exitCode,
+              2);
 }
 
 TEST_F(CtlPort, DeleteIsRefusedWhileItsBridgeRuns)

@@ -3,7 +3,9 @@
 #include "core/GbkText.h"
 #include "vports/BridgeOwner.h"
 #include "vports/BridgeProcess.h"
+#include "vports/PortOptions.h"
 #include "vports/PortTable.h"
+#include "vports/VComFile.h"
 #include "vports/VirtualPairDriver.h"
 #include "vports/ui/BridgeLinks.h"
 #include "vports/ui/BridgeRefusals.h"
@@ -60,8 +62,11 @@ void BridgeCommands::StartBridge()
     std::vector<std::string> argv;
     std::string error;
     int reports = -1;
-    if (!BridgeArguments(peerName(name), host, portText, argv, &error) ||
-        !LaunchBridge(argv, entry->process, entry->processId, reports, &error)) {
+    const bool made = BridgeArguments(peerName(name), host, portText, argv, &error);
+    if (made) {
+        ApplyPortOptions(LoadPortOptions(PortTableFileName, name), argv);
+    }
+    if (!made || !LaunchBridge(argv, entry->process, entry->processId, reports, &error)) {
         // Not started: the row says so, the port log says why.
         m_links.StartFailed(name, error);
         m_host.ShowPortList();

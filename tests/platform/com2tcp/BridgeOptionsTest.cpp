@@ -15,6 +15,7 @@ struct Case
     std::string device = {};
     std::string host = {};
     int port = 0;
+    bool lowLatency = false;
 };
 
 class BridgeOptionsTable : public testing::TestWithParam<Case>
@@ -40,6 +41,7 @@ TEST_P(BridgeOptionsTable, ParsesOrRefuses)
     EXPECT_EQ(options.host, c.host);
     EXPECT_EQ(options.ServerMode(), c.host.empty());
     EXPECT_EQ(options.port, c.port);
+    EXPECT_EQ(options.lowLatency, c.lowLatency);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -67,7 +69,23 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"/dev/pts/3", "-1"}, false}, Case{{"/dev/pts/3", "50x"}, false},
         Case{{"/dev/pts/3", ""}, false}, Case{{"/dev/pts/3", "99999999999999999999"}, false},
         Case{{"/dev/pts/3", "host", "0"}, false}, // a client needs a real port
-        Case{{"/dev/pts/3", "", "4001"}, false}, Case{{"", "4001"}, false}),
+        Case{{"/dev/pts/3", "", "4001"}, false}, Case{{"", "4001"}, false},
+        // Off unless asked for, before or after the other options; a word of its own.
+        Case{{"--low-latency", "--telnet", "/run/vcom/CON5", "127.0.1.1", "4001"},
+             true,
+             true,
+             "/run/vcom/CON5",
+             "127.0.1.1",
+             4001,
+             true},
+        Case{{"--telnet", "--no-direct", "--low-latency", "/run/vcom/CON5", "5000"},
+             true,
+             true,
+             "/run/vcom/CON5",
+             "",
+             5000,
+             true},
+        Case{{"--low-latency=1", "/run/vcom/CON5", "5000"}, false}),
     [](const testing::TestParamInfo<Case>& info) { return "case" + std::to_string(info.index); });
 
 TEST(BridgeOptions, HelpWinsOverEverythingElse)

@@ -23,7 +23,7 @@ EchoServer::EchoServer(std::vector<std::uint8_t> greeting) : m_greeting(std::mov
     if (m_listener < 0 || bind(m_listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
         listen(m_listener, 8) != 0 ||
         getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-        pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+        pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0 || pipe2(m_kick, O_CLOEXEC | O_NONBLOCK) != 0) {
         throw std::runtime_error(std::string("echo server: ") + std::strerror(errno));
     }
     m_port = ntohs(address.sin_port);
@@ -38,6 +38,15 @@ EchoServer::~EchoServer()
     close(m_listener);
     close(m_wake[0]);
     close(m_wake[1]);
+    close(m_kick[0]);
+    close(m_kick[1]);
+}
+
+void EchoServer::Emit(std::size_t count)
+{
+    m_emit += count;
+    const ssize_t kicked = write(m_kick[1], "x", 1);
+    (void)kicked;
 }
 
 void EchoServer::Serve()
@@ -73,18 +82,28 @@ bool EchoServer::Echo(int connection)
     std::copy(m_greeting.begin(), m_greeting.end(), buffer.begin());
     std::size_t head = 0;
     std::size_t tail = m_greeting.size();
+    std::uint8_t emitted = 0; // the next byte Emit() sends
     bool open = true;
     while (open || head < tail) {
+        for (; m_emit > 0 && tail < buffer.size(); --m_emit) {
+            buffer[tail++] = static_cast<char>(emitted);
+            emitted = emitted == 254 ? 0 : emitted + 1;
+        }
         short events = head < tail ? POLLOUT : 0;
         if (open && tail < buffer.size()) {
             events |= POLLIN;
         }
-        pollfd fds[2] = {{m_wake[0], POLLIN, 0}, {connection, events, 0}};
-        if (poll(fds, 2, -1) < 0 && errno != EINTR) {
+        pollfd fds[3] = {{m_wake[0], POLLIN, 0}, {connection, events, 0}, {m_kick[0], POLLIN, 0}};
+        if (poll(fds, 3, -1) < 0 && errno != EINTR) {
             return false;
         }
         if (fds[0].revents) {
             return false;
+        }
+        if (fds[2].revents) {
+            char drained[64];
+            while (read(m_kick[0], drained, sizeof drained) > 0) {
+            }
         }
         if (fds[1].revents & POLLOUT) {
             const ssize_t n = send(connection, buffer.data() + head, tail - head, MSG_NOSIGNAL);
@@ -107,7 +126,13 @@ bool EchoServer::Echo(int connection)
                     return true;
                 }
             } else if (n > 0) {
-                tail += static_cast<std::size_t>(n);
+                // What the sink takes goes no further.
+                const std::size_t dropped = std::min(static_cast<std::size_t>(n), m_discard.load());
+                m_discard -= dropped;
+                std::memmove(buffer.data() + tail, buffer.data() + tail + dropped,
+                             static_cast<std::size_t>(n) - dropped);
+                tail += static_cast<std::size_t>(n) - dropped;
+                m_discarded += dropped;
             }
         }
     }

@@ -60,4 +60,29 @@ TEST(WatchSet, AHangUpComesForADescriptorThatWaitsForNothing)
     close(master);
 }
 
+// Polling before it sleeps changes when a wait returns, never what it reports: an event
+// that comes while it polls, one that comes once it sleeps, and a timeout with nothing.
+TEST(WatchSet, PollingBeforeItSleepsReportsWhatAPlainWaitWould)
+{
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    WatchSet set;
+    set.PollBeforeSleep(200);
+    set.Watch(WatchSet::Device, ends[0], POLLIN);
+    ASSERT_EQ(write(ends[1], "a", 1), 1);
+    ASSERT_TRUE(set.Wait(10000));
+    EXPECT_TRUE(set.Events(WatchSet::Device, ends[0]) & POLLIN);
+    char byte = 0;
+    ASSERT_EQ(read(ends[0], &byte, 1), 1);
+    // After an event it polls first; nothing comes, so it sleeps until the timeout.
+    ASSERT_TRUE(set.Wait(1));
+    EXPECT_EQ(set.Events(WatchSet::Device, ends[0]), 0);
+    // After a wait with nothing it sleeps at once, and still wakes for the next event.
+    ASSERT_EQ(write(ends[1], "b", 1), 1);
+    ASSERT_TRUE(set.Wait(10000));
+    EXPECT_TRUE(set.Events(WatchSet::Device, ends[0]) & POLLIN);
+    close(ends[0]);
+    close(ends[1]);
+}
+
 } // namespace

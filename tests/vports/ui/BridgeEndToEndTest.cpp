@@ -15,7 +15,9 @@
 #include "tests/support/HeldPort.h"
 #include "tests/vports/ui/PortWindowFixture.h"
 #include "vports/BridgeLink.h"
+#include "vports/PortOptions.h"
 #include "vports/PortTable.h"
+#include "vports/VComFile.h"
 #include "vports/ui/CAddPortDlg.h"
 #include "vports/ui/LinkTexts.h"
 
@@ -87,6 +89,7 @@ private slots:
     void serialProgramTalksToTheDeviceThroughItsPort();
     void bridgeEndedFromOutsideShowsNotStartedOthersStay();
     void stopEndsTheBridge();
+    void aLowLatencyPortsBridgeGetsTheOption();
     void serverPortListensOnItsLocalPort();
     void closingTheWindowEndsEveryBridge();
 
@@ -216,6 +219,22 @@ void BridgeEndToEndTest::stopEndsTheBridge()
     m_window.Frame()->View()->OnCmdMsg(res::ID_STOP_BRIDGE);
     QCOMPARE(m_window.List()->GetItemText(RowOf("COM6"), 7), QStringLiteral("未开启"));
     QVERIFY(Reaped(com6));
+}
+
+// Stored beside VCom.inf (pelrinctl port add --low-latency): the window passes it on.
+void BridgeEndToEndTest::aLowLatencyPortsBridgeGetsTheOption()
+{
+    QVERIFY(SavePortOptions(PortTableFileName, "COM6", {.lowLatency = true}));
+    StartFromMenu(RowOf("COM6"));
+    const pid_t bridge = BridgeOf("COM6");
+    QVERIFY(bridge > 0);
+    QCOMPARE(Argv(bridge), (std::vector<std::string>{"com2tcp", "--low-latency", "--telnet",
+                                                     m_bus->PortPath("CON6"), m_deviceIp,
+                                                     std::to_string(m_devicePort)}));
+    m_window.SelectRow(RowOf("COM6"));
+    m_window.Frame()->View()->OnCmdMsg(res::ID_STOP_BRIDGE);
+    QVERIFY(Reaped(bridge));
+    QVERIFY(SavePortOptions(PortTableFileName, "COM6", {}));
 }
 
 void BridgeEndToEndTest::serverPortListensOnItsLocalPort()

@@ -257,7 +257,7 @@ void DeviceDialogsTest::setConvertsTheFieldsAndKeepsUntouchedBytes()
     auto d = OpenDialog();
     Find<QLineEdit>(d.get(), CDevInf::IdLocalPort)->setText(QStringLiteral("80abc"));
     Find<QLineEdit>(d.get(), CDevInf::IdMaxPacketLength)->clear();
-    Find<QLineEdit>(d.get(), CDevInf::IdByteTimeout)->setText(QStringLiteral("  -25"));
+    Find<QLineEdit>(d.get(), CDevInf::IdByteTimeout)->setText(QStringLiteral("  +25"));
     Find<IpAddressEdit>(d.get(), CDevInf::IdGateway)->Clear();
     Find<IpAddressEdit>(d.get(), CDevInf::IdIpAddress)->SetAddress(0x7F000203);
     Find<QComboBox>(d.get(), CDevInf::IdWorkMode)->setCurrentIndex(2);
@@ -269,7 +269,7 @@ void DeviceDialogsTest::setConvertsTheFieldsAndKeepsUntouchedBytes()
 
     QCOMPARE(m_block.localPort, 80);
     QCOMPARE(m_block.maxPacketLength, 0);
-    QCOMPARE(m_block.byteTimeoutMs, -25);
+    QCOMPARE(m_block.byteTimeoutMs, 25);
     QCOMPARE(QByteArray(m_block.gatewayText), QByteArray("0.0.0.0"));
     QCOMPARE(QByteArray(m_block.ipText), QByteArray("127.0.2.3"));
     QCOMPARE(m_block.workMode, static_cast<int>(WorkModeUdp));

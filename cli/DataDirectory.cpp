@@ -40,9 +40,8 @@ bool CheckDataDirectory(const Invocation& call, int* status)
     const std::string what = "--data-dir " + call.dataDir + ": ";
     if (stat(call.dataDir.c_str(), &info) != 0) {
         const int code = errno;
-        *status = code == ENOENT || code == ENOTDIR
-                      ? Refused(call, what + "no such folder")
-                      : Failed(call, what + std::strerror(code));
+        *status = code == ENOENT || code == ENOTDIR ? Refused(call, what + "no such folder")
+                                                    : Failed(call, what + std::strerror(code));
         return false;
     }
     if (!S_ISDIR(info.st_mode)) {

@@ -85,9 +85,10 @@ std::vector<DeviceEntry> AskAt(const std::vector<std::string>& addresses, std::i
     const ScopedVariable targets("PELRIN_DISCOVERY_ADDRS", list);
     const ScopedVariable noSearchFile("PELRIN_SEARCH_FILE", "");
     std::vector<DeviceEntry> entries(addresses.size());
-    const std::int32_t found = FindConverter(
-        entries.data(), static_cast<std::int32_t>(entries.size()), 1, timeoutMs);
-    entries.resize(static_cast<std::size_t>(std::clamp(found, 0, static_cast<int>(entries.size()))));
+    const std::int32_t found =
+        FindConverter(entries.data(), static_cast<std::int32_t>(entries.size()), 1, timeoutMs);
+    entries.resize(
+        static_cast<std::size_t>(std::clamp(found, 0, static_cast<int>(entries.size()))));
     return entries;
 }
 
@@ -170,7 +171,7 @@ std::vector<const DeviceEntry*> FindDevices(const std::vector<std::string>& devi
         // An address is only ever the device that answered from it.
         const DeviceEntry* entry = Match(*answered, device);
         found.push_back(entry && (!IsAddressText(device) || IpOf(*entry) == device) ? entry
-                                                                                     : nullptr);
+                                                                                    : nullptr);
     }
     return found;
 }

@@ -10,8 +10,8 @@ int Read(const DeviceEntry& entry, std::string_view device, ConverterSettings* b
          std::string* error)
 {
     if (!devops::ReadSettings(entry, block)) {
-        *error = "reading the settings of " + std::string(device) +
-                 " failed: the device did not answer";
+        *error =
+            "reading the settings of " + std::string(device) + " failed: the device did not answer";
         return ExitNoAnswer;
     }
     return ExitSuccess;

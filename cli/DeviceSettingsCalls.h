@@ -23,8 +23,8 @@ namespace settingscalls {
 // Writes block and reads it back: ExitFailure when the device refused it or keeps other
 // values for some keys (naming each), ExitNoAnswer when it was silent.
 [[nodiscard]] int WriteAndConfirm(const DeviceEntry& entry, std::string_view device,
-                                  const ConverterSettings& block,
-                                  std::span<const std::string> keys, std::string* error);
+                                  const ConverterSettings& block, std::span<const std::string> keys,
+                                  std::string* error);
 
 // The status of a device call that failed: ExitFailure with "<what> of <device> was
 // refused" when the device still answers, else ExitNoAnswer with "... did not answer".

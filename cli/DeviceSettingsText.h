@@ -22,7 +22,8 @@ namespace settingstext {
 // The settings of keys as the members of a JSON object, one a line at indent: a number
 // for each numeric setting, a string for the others.
 [[nodiscard]] std::string Members(const ConverterSettings& block,
-                                  std::span<const std::string_view> keys, const std::string& indent);
+                                  std::span<const std::string_view> keys,
+                                  const std::string& indent);
 
 // The same as two aligned columns, one line per field.
 [[nodiscard]] std::string Text(const DeviceEntry& entry, const ConverterSettings& block,

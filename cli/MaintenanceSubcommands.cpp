@@ -97,8 +97,7 @@ int Restart(const Invocation& call)
     }
     if (!devops::Restart(entry)) {
         std::string error;
-        const int status =
-            settingscalls::TurnedDown(entry, call.operands[0], "restarting", &error);
+        const int status = settingscalls::TurnedDown(entry, call.operands[0], "restarting", &error);
         return Ended(call, error, status);
     }
     Report(call, entry, ", \"restarting\": true", "restarting");
@@ -119,9 +118,8 @@ int ReadPasswords(const Invocation& call, std::vector<SecretText>* typed)
         }
         return ExitSuccess;
     }
-    const PasswordSource source = fromInput
-                                      ? ReadFromStandardInput(2, 3, typed, &error)
-                                      : ReadFromFile(call.passwordFile, 2, 3, typed, &error);
+    const PasswordSource source = fromInput ? ReadFromStandardInput(2, 3, typed, &error)
+                                            : ReadFromFile(call.passwordFile, 2, 3, typed, &error);
     switch (source) {
     case PasswordSource::Read:
         return ExitSuccess;

@@ -213,7 +213,8 @@ int ReportImport(const Invocation& call, const std::vector<std::string>& devices
         case Outcome::Kind::Written:
             std::printf("%s: written, %zu %s read back; they take effect when the device "
                         "restarts\n",
-                        devices[d].c_str(), settingCount, settingCount == 1 ? "setting" : "settings");
+                        devices[d].c_str(), settingCount,
+                        settingCount == 1 ? "setting" : "settings");
             break;
         case Outcome::Kind::Unchanged:
             std::printf("%s: unchanged, it holds these settings already\n", devices[d].c_str());

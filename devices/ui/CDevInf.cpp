@@ -273,7 +273,8 @@ void CDevInf::OnSet()
     // refuses a value, and the dialog stays open for it to be put right.
     const std::vector<devrules::Refusal> refusals = devrules::CheckChanges(m_settings, edited);
     if (!refusals.empty()) {
-        ShowMessageBox(this, ruletext::Refusals(refusals) + QLatin1Char('\n') + tr("设备参数未设置。"),
+        ShowMessageBox(this,
+                       ruletext::Refusals(refusals) + QLatin1Char('\n') + tr("设备参数未设置。"),
                        MessageBoxIcon::Warning);
         return;
     }

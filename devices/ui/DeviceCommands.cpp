@@ -4,6 +4,7 @@
 #include "devices/DeviceOperations.h"
 #include "devices/DeviceRecords.h"
 #include "devices/ui/CDevInf.h"
+#include "devices/ui/ConfigurationNotice.h"
 #include "devices/ui/DeviceHost.h"
 #include "devices/ui/SelectedDeviceEntry.h"
 #include "uicommon/BusyCursor.h"
@@ -16,6 +17,7 @@ void DeviceCommands::Search()
 {
     LogChannel& log = m_host.DeviceLog();
     log.AppendWithoutScroll(tr("开始搜索...\r\n"));
+    TellConfigurationOnce(log);
     // The search blocks the window for its whole timeout: paint the start line now so
     // the user sees that it runs.
     log.PaintNow();
@@ -33,8 +35,7 @@ void DeviceCommands::Search()
 
 bool DeviceCommands::ReadSettings(const DeviceEntry& device)
 {
-    const bool read =
-        WhileBusy([&] { return devops::ReadSettings(device, &g_converterSettings); });
+    const bool read = WhileBusy([&] { return devops::ReadSettings(device, &g_converterSettings); });
     if (!read) {
         m_host.ShowMessage(tr("获取设备信息出错，请检查设备连接！"));
         return false;

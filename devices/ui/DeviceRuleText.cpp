@@ -42,19 +42,27 @@ QString Reason(devrules::Rule rule)
 {
     switch (rule) {
     case devrules::Rule::Port:
-        return Translate("端口号应为 %1 到 %2").arg(devrules::PortMin).arg(devrules::PortMax);
+        return Translate(QT_TRANSLATE_NOOP("DeviceRuleText", "端口号应为 %1 到 %2"))
+            .arg(devrules::PortMin)
+            .arg(devrules::PortMax);
     case devrules::Rule::ByteTimeout:
-        return Translate("字节间隔超时应为 0 到 %1 毫秒").arg(devrules::ByteTimeoutMaxMs);
+        return Translate(QT_TRANSLATE_NOOP("DeviceRuleText", "字节间隔超时应为 0 到 %1 毫秒"))
+            .arg(devrules::ByteTimeoutMaxMs);
     case devrules::Rule::PacketLength:
-        return Translate("最大包长度应为 0 到 %1 字节").arg(devrules::PacketLengthMax);
+        return Translate(QT_TRANSLATE_NOOP("DeviceRuleText", "最大包长度应为 0 到 %1 字节"))
+            .arg(devrules::PacketLengthMax);
     case devrules::Rule::HostAddress:
-        return Translate("不是一台主机的地址（0.0.0.0、组播地址和广播地址都不是）");
+        return Translate(QT_TRANSLATE_NOOP(
+            "DeviceRuleText", "不是一台主机的地址（0.0.0.0、组播地址和广播地址都不是）"));
     case devrules::Rule::SubnetEdge:
-        return Translate("是设备所在子网的网络地址或广播地址（见子网掩码）");
+        return Translate(QT_TRANSLATE_NOOP("DeviceRuleText",
+                                           "是设备所在子网的网络地址或广播地址（见子网掩码）"));
     case devrules::Rule::Gateway:
-        return Translate("网关应为一台主机的地址，没有网关时为 0.0.0.0");
+        return Translate(
+            QT_TRANSLATE_NOOP("DeviceRuleText", "网关应为一台主机的地址，没有网关时为 0.0.0.0"));
     case devrules::Rule::Netmask:
-        return Translate("不是子网掩码（前面全为 1，后面全为 0，如 255.255.255.0）");
+        return Translate(QT_TRANSLATE_NOOP(
+            "DeviceRuleText", "不是子网掩码（前面全为 1，后面全为 0，如 255.255.255.0）"));
     }
     return {};
 }
@@ -65,7 +73,7 @@ QString Refusals(std::span<const devrules::Refusal> refusals)
 {
     QStringList lines;
     for (const devrules::Refusal& refusal : refusals) {
-        lines << Translate("%1 %2：%3")
+        lines << Translate(QT_TRANSLATE_NOOP("DeviceRuleText", "%1 %2：%3"))
                      .arg(Label(refusal.key), QString::fromStdString(refusal.value),
                           Reason(refusal.rule));
     }
@@ -76,11 +84,15 @@ QString NameRefusal(devrules::TextRule rule)
 {
     switch (rule) {
     case devrules::TextRule::ControlCharacter:
-        return Translate("设备名称不能含有控制字符（换行、制表符、转义符等），未输入。");
+        return Translate(QT_TRANSLATE_NOOP(
+            "DeviceRuleText", "设备名称不能含有控制字符（换行、制表符、转义符等），未输入。"));
     case devrules::TextRule::OutsideCodePage:
-        return Translate("设备名称只能使用 GBK 字符：表情符号等字符无法保存，未输入。");
+        return Translate(QT_TRANSLATE_NOOP(
+            "DeviceRuleText", "设备名称只能使用 GBK 字符：表情符号等字符无法保存，未输入。"));
     case devrules::TextRule::TooLong:
-        return Translate("设备名称最多 %1 字节（GBK），未输入。").arg(DeviceNameMaxBytes);
+        return Translate(
+                   QT_TRANSLATE_NOOP("DeviceRuleText", "设备名称最多 %1 字节（GBK），未输入。"))
+            .arg(DeviceNameMaxBytes);
     }
     return {};
 }

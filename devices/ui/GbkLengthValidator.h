@@ -18,8 +18,8 @@ public:
     enum class Refusal
     {
         None,
-        NoRoom,          // the field is full and nothing new could be dropped
-        OutsideCodePage, // a character GBK cannot hold
+        NoRoom,           // the field is full and nothing new could be dropped
+        OutsideCodePage,  // a character GBK cannot hold
         ControlCharacter, // a line end, a tab, an escape, where controls are refused
     };
 

@@ -76,8 +76,8 @@ TEST(CtlRules, SetRefusesAKeyGivenTwiceAndPrintsJson)
     const CtlResult one = RunCtl({"set", convsim.IpText(0), "local-port=5000"});
     ASSERT_EQ(one.exitCode, 0) << one.err;
     EXPECT_NE(one.out.find(": 1 setting written and read back;"), std::string::npos) << one.out;
-    const CtlResult json = RunCtl({"set", convsim.IpText(0), "local-port=5001", "mode=UDP",
-                                   "--json"});
+    const CtlResult json =
+        RunCtl({"set", convsim.IpText(0), "local-port=5001", "mode=UDP", "--json"});
     ASSERT_EQ(json.exitCode, 0) << json.err;
     EXPECT_EQ(json.out, "{\n  \"mac\": \"" + ConvsimProcess::MacText(0) +
                             "\",\n  \"answered-from\": \"" + convsim.IpText(0) +

@@ -9,8 +9,8 @@
 #include "devices/DeviceRecords.h"
 #include "devices/ui/CDevInf.h"
 #include "devices/ui/CPasswordDlg.h"
-#include "tests/devices/FieldValueCases.h"
 #include "resources/ui/Fonts.h"
+#include "tests/devices/FieldValueCases.h"
 #include "tests/support/TempDir.h"
 #include "uicommon/MessageBox.h"
 
@@ -543,7 +543,8 @@ void DeviceDialogsTest::aRefusedValueKeepsTheDialogOpenAndTheBlock()
     Find<QPushButton>(d.get(), CDevInf::IdSetButton)->click();
     QVERIFY(d->isVisible());
     QCOMPARE(m_boxes.size(), 1);
-    QVERIFY2(m_boxes[0].text.contains(QStringLiteral("本地端口 70000")), qPrintable(m_boxes[0].text));
+    QVERIFY2(m_boxes[0].text.contains(QStringLiteral("本地端口 70000")),
+             qPrintable(m_boxes[0].text));
     QVERIFY2(m_boxes[0].text.contains(QStringLiteral("字节间隔超时 -1")),
              qPrintable(m_boxes[0].text));
     QVERIFY(SameBytes(m_block, before));

@@ -2,6 +2,7 @@
 
 #include "devices/AddressText.h"
 #include "tests/devices/FieldValueCases.h"
+#include "tests/devices/TestDeviceBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -9,29 +10,11 @@
 
 namespace {
 
-// A block as the test devices hold it.
-ConverterSettings DeviceBlock()
-{
-    ConverterSettings block{};
-    std::strcpy(block.ipText, "127.0.1.1");
-    std::strcpy(block.maskText, "255.0.0.0");
-    std::strcpy(block.gatewayText, "127.0.0.1");
-    std::strcpy(block.remoteIpText, "127.0.0.1");
-    block.dhcpOff = 1;
-    block.workMode = WorkModeTcpServer;
-    block.localPort = 4001;
-    block.remotePort = 5001;
-    block.baudRate = 115200;
-    block.byteTimeoutMs = 10;
-    block.maxPacketLength = 1024;
-    return block;
-}
-
 TEST(DeviceRules, TheSharedTableOfValues)
 {
     for (const FieldValueCase& c : FieldValueCases) {
         SCOPED_TRACE(std::string(c.key) + "=" + c.value);
-        const ConverterSettings before = DeviceBlock();
+        const ConverterSettings before = TestDeviceBlock();
         ConverterSettings block = before;
         std::string error;
         // As pelrinctl takes it: the value alone, then the change against the device.
@@ -48,7 +31,7 @@ TEST(DeviceRules, TheSharedTableOfValues)
 TEST(DeviceRules, OnlyChangedValuesAreJudged)
 {
     // A device that came with a port no rule takes keeps it while other settings change.
-    ConverterSettings before = DeviceBlock();
+    ConverterSettings before = TestDeviceBlock();
     before.remotePort = 0;
     ConverterSettings after = before;
     after.baudRate = 9600;
@@ -61,7 +44,7 @@ TEST(DeviceRules, OnlyChangedValuesAreJudged)
 
 TEST(DeviceRules, ANewMaskJudgesTheAddressAgain)
 {
-    const ConverterSettings before = DeviceBlock(); // 127.0.1.1/8
+    const ConverterSettings before = TestDeviceBlock(); // 127.0.1.1/8
     ConverterSettings after = before;
     std::strcpy(after.ipText, "127.0.1.255");
     EXPECT_TRUE(devrules::CheckChanges(before, after).empty());
@@ -77,7 +60,7 @@ TEST(DeviceRules, AddressesHaveOneRule)
     std::uint32_t address = 0;
     for (const char* text : {"127.000.0.1", "01.2.3.4", "127.1", " 127.0.0.1", "0x7f.0.0.1"}) {
         EXPECT_FALSE(fields::ParseStrictAddress(text, &address)) << text;
-        ConverterSettings block = DeviceBlock();
+        ConverterSettings block = TestDeviceBlock();
         EXPECT_FALSE(devrules::AssignSetting(block, "remote-ip", text, nullptr)) << text;
     }
     EXPECT_TRUE(fields::ParseStrictAddress("10.0.0.1", &address));

@@ -10,6 +10,7 @@
 #include "devices/DeviceRules.h"
 #include "devices/IntegerText.h"
 #include "devices/SettingKeys.h"
+#include "tests/devices/TestDeviceBlock.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,23 +27,6 @@ void Check(bool condition)
     }
 }
 
-ConverterSettings DeviceBlock()
-{
-    ConverterSettings block{};
-    std::strcpy(block.ipText, "10.1.2.3");
-    std::strcpy(block.maskText, "255.255.255.0");
-    std::strcpy(block.gatewayText, "10.1.2.1");
-    std::strcpy(block.remoteIpText, "10.1.2.9");
-    block.dhcpOff = 1;
-    block.workMode = WorkModeUdp;
-    block.localPort = 4001;
-    block.remotePort = 5001;
-    block.baudRate = 9600;
-    block.byteTimeoutMs = 10;
-    block.maxPacketLength = 1024;
-    return block;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -54,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view key = keys[data[0] % keys.size()];
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
 
-    const ConverterSettings before = DeviceBlock();
+    const ConverterSettings before = TestDeviceBlock();
     ConverterSettings block = before;
     std::string error;
     if (devrules::AssignSetting(block, key, text, &error)) {

@@ -172,6 +172,10 @@
         <source>两次新密码输入不一致，请重新输入！</source>
         <translation>The two new passwords differ. Enter them again.</translation>
     </message>
+    <message>
+        <source>密码只能使用 GBK 字符，最多 %1 字节，请重新输入！</source>
+        <translation>A password holds GBK characters only, at most %1 bytes. Enter it again.</translation>
+    </message>
 </context>
 <context>
     <name>CTrayIcon</name>
@@ -390,7 +394,7 @@ Work in that window, or close it first.</translation>
     </message>
     <message>
         <source>是设备所在子网的网络地址或广播地址（见子网掩码）</source>
-        <translation>the network or broadcast address of the device's own subnet (see the subnet mask)</translation>
+        <translation>the network or broadcast address of the device&apos;s own subnet (see the subnet mask)</translation>
     </message>
     <message>
         <source>网关应为一台主机的地址，没有网关时为 0.0.0.0</source>

@@ -107,6 +107,7 @@ private slots:
     void mismatchedPasswordsKeepTheDialogOpen();
     void matchingPasswordsAreAccepted();
     void passwordFieldsTakeAtMostSixteenBytes();
+    void aPasswordSetPastTheValidatorIsRefused();
 
 private:
     std::unique_ptr<CDevInf> OpenDialog(bool viewOnly = false);
@@ -656,6 +657,22 @@ void DeviceDialogsTest::passwordFieldsTakeAtMostSixteenBytes()
     edit->clear();
     TypeText(edit, QStringLiteral("a一二三四五六七八九"));
     QCOMPARE(edit->text(), QStringLiteral("a一二三四五六七"));
+}
+
+void DeviceDialogsTest::aPasswordSetPastTheValidatorIsRefused()
+{
+    CPasswordDlg dialog;
+    dialog.show();
+    Find<QLineEdit>(&dialog, CPasswordDlg::IdOldPassword)->setText(QStringLiteral("admin"));
+    for (int id : {CPasswordDlg::IdNewPassword, CPasswordDlg::IdConfirmPassword}) {
+        Find<QLineEdit>(&dialog, id)->setText(QStringLiteral("pw\U0001F600"));
+    }
+    dialog.OnOK();
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(m_boxes.size(), 1);
+    QVERIFY2(m_boxes[0].text.contains(QStringLiteral("GBK")), qPrintable(m_boxes[0].text));
+    QVERIFY(g_strNewPassword.empty());
+    dialog.reject();
 }
 
 QTEST_MAIN(DeviceDialogsTest)

@@ -110,6 +110,21 @@ TEST(CtlRules, ADeviceByAddressIsAskedThereWhateverTheSearchTargets)
     EXPECT_NE(byMac.err.find("0 devices answered"), std::string::npos) << byMac.err;
 }
 
+TEST(CtlRules, ARefusalIsToldApartFromSilence)
+{
+    ConvsimProcess convsim;
+    ASSERT_TRUE(convsim.Start(1));
+    // The emulated devices live on loopback and refuse any other address of their own.
+    const CtlResult refused = RunCtl({"set", convsim.IpText(0), "ip=10.0.0.5"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("was refused by the device"), std::string::npos) << refused.err;
+
+    const CtlResult silent = RunCtl({"restart", "127.0.0.3", "--timeout", "300"});
+    EXPECT_EQ(silent.exitCode, 3);
+    EXPECT_NE(silent.err.find("no device answered at 127.0.0.3"), std::string::npos)
+        << silent.err;
+}
+
 struct ConfigCase
 {
     const char* variable; // NAME=value, or a search file's text after "file:"

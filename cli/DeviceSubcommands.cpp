@@ -134,7 +134,7 @@ bool ParseAssignments(const Invocation& call,
                    assignments->end()) {
             error = "the key '" + key + "' is given twice";
         } else if (devrules::AssignSetting(scratch, key, operand.substr(equals + 1), &error)) {
-            assignments->emplace_back(operand.substr(0, equals), operand.substr(equals + 1));
+            assignments->emplace_back(key, operand.substr(equals + 1));
             continue;
         }
         errors += (errors.empty() ? "" : "\n") + call.name + ": " + error;

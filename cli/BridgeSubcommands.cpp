@@ -133,12 +133,13 @@ const std::array Subcommands{
         "        lines); a missing file is no setting\n",
         DataDirOption | MetricsListenOption | ConfigOption, BridgeRun},
     Subcommand{"service",
-               "Usage: pelrinctl service enable|disable|status NAME\n"
+               "Usage: pelrinctl service enable|disable|status NAME [--json]\n"
                "Runs the port's bridge as the systemd user service pelrin-bridge@NAME.service:\n"
                "enable installs and starts it (and it starts with the user's manager from then\n"
                "on), disable stops it and removes it from the start, status shows it. Without\n"
-               "a systemd user manager, use 'pelrinctl bridge run NAME' instead.\n",
-               0, ServiceCommand},
+               "a systemd user manager, use 'pelrinctl bridge run NAME' instead.\n"
+               "  --json  with status: print {\"port\", \"unit\", \"active\", \"enabled\"}\n",
+               JsonOption, ServiceCommand},
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +27,32 @@ std::string DefaultDataDirectory()
 std::string DataFile(const std::string& dataDir, const char* name)
 {
     return dataDir + "/" + name;
+}
+
+bool CheckDataDirectory(const Invocation& call, int* status)
+{
+    if (call.dataDir == DefaultDataDirectory()) {
+        return true;
+    }
+    struct stat info
+    {
+    };
+    const std::string what = "--data-dir " + call.dataDir + ": ";
+    if (stat(call.dataDir.c_str(), &info) != 0) {
+        const int code = errno;
+        *status = code == ENOENT || code == ENOTDIR ? Refused(call, what + "no such folder")
+                                                    : Failed(call, what + std::strerror(code));
+        return false;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        *status = Refused(call, what + "not a folder");
+        return false;
+    }
+    if (access(call.dataDir.c_str(), R_OK | X_OK) != 0) {
+        *status = Failed(call, what + std::strerror(errno));
+        return false;
+    }
+    return true;
 }
 
 bool MakeDataDirectory(const std::string& dataDir, std::string* error)

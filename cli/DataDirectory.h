@@ -14,6 +14,12 @@
 // A file of the data directory.
 [[nodiscard]] std::string DataFile(const std::string& dataDir, const char* name);
 
+// For the subcommands that only read the data directory: a folder given with --data-dir
+// must be there (the default one may be missing, before the first window). False with
+// the line printed and *status ExitUsage (no such folder, not a folder) or ExitFailure
+// (a folder that cannot be read).
+[[nodiscard]] bool CheckDataDirectory(const Invocation& call, int* status);
+
 // Creates the data directory and the folders above it that are missing, as the window's
 // launcher does before it starts the window there.
 [[nodiscard]] bool MakeDataDirectory(const std::string& dataDir, std::string* error);

@@ -7,22 +7,31 @@
 #include <string_view>
 #include <vector>
 
-// Searches the network the way the window's search does and finds a device in what
-// answered.
+// Finds the device a DEVICE operand names: an IPv4 address is asked directly, a MAC
+// text needs a search.
 namespace lookup {
 
-// Every device that answered within timeoutMs, at most as many as the window's table
-// holds, in the order of their first answers.
+// Every device that answered a search of timeoutMs, at most as many as the window's
+// table holds, in the order of their first answers.
 [[nodiscard]] std::vector<DeviceEntry> Search(std::int32_t timeoutMs);
 
 // The device whose MAC text (letters in either case, ':' or '-' between the bytes) or
-// IP address is device. False with *error naming the device when none is.
+// IP address is device. An address is asked alone, by unicast, and answers in one round
+// trip, wherever it lies; a MAC text is looked for by a search of timeoutMs. False with
+// *error naming the device when none answered.
 [[nodiscard]] bool FindDevice(std::string_view device, std::int32_t timeoutMs, DeviceEntry* found,
                               std::string* error);
 
+// The devices of a list at once: every address asked directly, one search for the MAC
+// texts when there are any. Each operand's entry, or a null one for a device that did
+// not answer.
+[[nodiscard]] std::vector<const DeviceEntry*> FindDevices(const std::vector<std::string>& devices,
+                                                          std::int32_t timeoutMs,
+                                                          std::vector<DeviceEntry>* answered);
+
 // Whether device is written as a MAC text (six pairs of hex digits joined by ':' or '-')
-// or as an IPv4 address (four numbers 0 to 255). False with *error saying what a DEVICE
-// is when it is neither: a usage error, found before anything is sent.
+// or as the IPv4 address of one host. False with *error saying what a DEVICE is when it
+// is neither: a usage error, found before anything is sent.
 [[nodiscard]] bool CheckDeviceText(std::string_view device, std::string* error);
 
 // The same within an earlier search's result.

@@ -30,17 +30,21 @@ std::string Json(const DeviceEntry& entry, const ConverterSettings& block,
                        ",\n  \"answered-from\": " + json::Quote(lookup::IpOf(entry)) +
                        ",\n  \"model\": " + json::Quote(DialogModel) +
                        ",\n  \"name\": " + json::Quote(NameOf(entry, names)) +
-                       ",\n  \"settings\": {";
-    const char* separator = "\n";
-    for (std::string_view key : fields::SettingKeys()) {
+                       ",\n  \"settings\": {\n" + Members(block, fields::SettingKeys(), "    ");
+    return text + "\n  }\n}\n";
+}
+
+std::string Members(const ConverterSettings& block, std::span<const std::string_view> keys,
+                    const std::string& indent)
+{
+    std::string text;
+    for (std::string_view key : keys) {
         std::string value;
         static_cast<void>(fields::SettingText(block, key, &value));
-        text += separator;
-        text += "    " + json::Quote(key) + ": " +
+        text += (text.empty() ? "" : ",\n") + indent + json::Quote(key) + ": " +
                 (fields::IsNumericSetting(key) ? value : json::Quote(value));
-        separator = ",\n";
     }
-    return text + "\n  }\n}\n";
+    return text;
 }
 
 std::string Text(const DeviceEntry& entry, const ConverterSettings& block,

@@ -2,7 +2,9 @@
 
 #include "platform/setting/setting.h"
 
+#include <span>
 #include <string>
+#include <string_view>
 
 class DeviceNameTable;
 
@@ -16,6 +18,12 @@ namespace settingstext {
 // above 0 comes first as "version": the settings file export writes.
 [[nodiscard]] std::string Json(const DeviceEntry& entry, const ConverterSettings& block,
                                const DeviceNameTable& names, int formatVersion = 0);
+
+// The settings of keys as the members of a JSON object, one a line at indent: a number
+// for each numeric setting, a string for the others.
+[[nodiscard]] std::string Members(const ConverterSettings& block,
+                                  std::span<const std::string_view> keys,
+                                  const std::string& indent);
 
 // The same as two aligned columns, one line per field.
 [[nodiscard]] std::string Text(const DeviceEntry& entry, const ConverterSettings& block,

@@ -1,4 +1,5 @@
 #include "cli/DataDirectory.h"
+#include "cli/DeviceConfiguration.h"
 #include "cli/DeviceLookup.h"
 #include "cli/DeviceSettingsCalls.h"
 #include "cli/DeviceSettingsText.h"
@@ -6,10 +7,12 @@
 #include "cli/Subcommand.h"
 #include "cli/TextTable.h"
 #include "devices/DeviceNameTable.h"
+#include "devices/DeviceRules.h"
 #include "devices/SettingKeys.h"
 #include "platform/setting/DiscoveryTargets.h"
 #include "platform/setting/setting.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -52,7 +55,8 @@ int Search(const Invocation& call)
         return Misused(call, "unexpected operand '" + call.operands.front() + "'");
     }
     int status = ExitSuccess;
-    if (!call.range.empty() && !UseRange(call, &status)) {
+    if ((!call.range.empty() && !UseRange(call, &status)) ||
+        !CheckDeviceConfiguration(call, &status) || !CheckDataDirectory(call, &status)) {
         return status;
     }
     DeviceNameTable names;
@@ -93,10 +97,15 @@ int Show(const Invocation& call)
     if (!lookup::CheckDeviceText(call.operands[0], &error)) {
         return Misused(call, error);
     }
+    int status = ExitSuccess;
+    if (!CheckDeviceConfiguration(call, &status) || !CheckDataDirectory(call, &status)) {
+        return status;
+    }
     DeviceEntry entry{};
     ConverterSettings block{};
-    if (!settingscalls::FindAndRead(call.operands[0], call.timeoutMs, &entry, &block, &error)) {
-        return Failed(call, error);
+    status = settingscalls::FindAndRead(call.operands[0], call.timeoutMs, &entry, &block, &error);
+    if (status != ExitSuccess) {
+        return Ended(call, error, status);
     }
     DeviceNameTable names;
     LoadNames(call, names);
@@ -106,8 +115,8 @@ int Show(const Invocation& call)
     return ExitSuccess;
 }
 
-// The KEY=VALUE operands, each checked on a scratch block, so nothing is sent when one
-// of them is wrong.
+// The KEY=VALUE operands, each checked on a scratch block by the device core, so nothing
+// is sent when one of them is wrong; a key given twice is refused, as in a settings file.
 bool ParseAssignments(const Invocation& call,
                       std::vector<std::pair<std::string, std::string>>* assignments, int* status)
 {
@@ -117,11 +126,15 @@ bool ParseAssignments(const Invocation& call,
         const std::size_t equals = operand.find('=');
         std::string error;
         ConverterSettings scratch{};
+        const std::string key = operand.substr(0, std::min(equals, operand.size()));
         if (equals == std::string::npos) {
             error = "'" + operand + "' is not KEY=VALUE";
-        } else if (fields::AssignSetting(scratch, operand.substr(0, equals),
-                                         operand.substr(equals + 1), &error)) {
-            assignments->emplace_back(operand.substr(0, equals), operand.substr(equals + 1));
+        } else if (std::ranges::find(*assignments, key,
+                                     &std::pair<std::string, std::string>::first) !=
+                   assignments->end()) {
+            error = "the key '" + key + "' is given twice";
+        } else if (devrules::AssignSetting(scratch, key, operand.substr(equals + 1), &error)) {
+            assignments->emplace_back(key, operand.substr(equals + 1));
             continue;
         }
         errors += (errors.empty() ? "" : "\n") + call.name + ": " + error;
@@ -149,23 +162,48 @@ int Set(const Invocation& call)
     if (!ParseAssignments(call, &assignments, &status)) {
         return status;
     }
+    if (!CheckDeviceConfiguration(call, &status)) {
+        return status;
+    }
     DeviceEntry entry{};
     ConverterSettings block{};
-    if (!settingscalls::FindAndRead(device, call.timeoutMs, &entry, &block, &error)) {
-        return Failed(call, error);
+    status = settingscalls::FindAndRead(device, call.timeoutMs, &entry, &block, &error);
+    if (status != ExitSuccess) {
+        return Ended(call, error, status);
     }
+    const ConverterSettings before = block;
     std::vector<std::string> keys;
     for (const auto& [key, value] : assignments) {
         // Checked above: every value is one the field takes.
         static_cast<void>(fields::AssignSetting(block, key, value, nullptr));
         keys.push_back(key);
     }
-    if (!settingscalls::WriteAndConfirm(entry, device, block, keys, &error)) {
-        return Failed(call, error);
+    // The rules that look at the device's other settings (its address against its mask).
+    const std::vector<devrules::Refusal> refusals = devrules::CheckChanges(before, block);
+    if (!refusals.empty()) {
+        std::string lines;
+        for (const devrules::Refusal& refusal : refusals) {
+            lines += call.name + ": " + devrules::RefusalText(refusal) + "\n";
+        }
+        std::fprintf(stderr, "%snothing was changed\n", lines.c_str());
+        return ExitUsage;
     }
-    std::printf("%s: %zu settings written and read back; they take effect when the device "
-                "restarts\n",
-                lookup::MacOf(entry).c_str(), assignments.size());
+    status = settingscalls::WriteAndConfirm(entry, device, block, keys, &error);
+    if (status != ExitSuccess) {
+        return Ended(call, error, status);
+    }
+    if (call.json) {
+        const std::vector<std::string_view> written(keys.begin(), keys.end());
+        std::printf("{\n  \"mac\": %s,\n  \"answered-from\": %s,\n  \"written\": {\n%s\n  "
+                    "},\n  \"read-back\": true\n}\n",
+                    json::Quote(lookup::MacOf(entry)).c_str(),
+                    json::Quote(lookup::IpOf(entry)).c_str(),
+                    settingstext::Members(block, written, "    ").c_str());
+        return ExitSuccess;
+    }
+    std::printf("%s: %zu %s written and read back; they take effect when the device restarts\n",
+                lookup::MacOf(entry).c_str(), keys.size(),
+                keys.size() == 1 ? "setting" : "settings");
     return ExitSuccess;
 }
 
@@ -185,13 +223,14 @@ const std::array Subcommands{
     Subcommand{"show",
                "Usage: pelrinctl show DEVICE [--json] [--timeout MS] [--data-dir DIR]\n"
                "Prints every setting of the device, as the device dialog shows them.\n"
-               "DEVICE is the MAC or IP address of a device that answers a search.\n"
-               "  --timeout MS  how long the search for DEVICE listens (default 1000)\n"
+               "DEVICE is the IP address of the device, asked directly, or its MAC, looked\n"
+               "for by a search.\n"
+               "  --timeout MS  how long DEVICE is waited for (default 1000)\n"
                "  --json        print the settings as JSON (see docs/cli.md)\n"
                "  --data-dir D  where the local names are kept\n",
                JsonOption | TimeoutOption | DataDirOption, Show},
     Subcommand{"set",
-               "Usage: pelrinctl set DEVICE KEY=VALUE... [--timeout MS]\n"
+               "Usage: pelrinctl set DEVICE KEY=VALUE... [--json] [--timeout MS]\n"
                "Changes settings of the device: all values are checked first, the settings\n"
                "are written only if every one is valid, then read back to confirm.\n"
                "They take effect when the device restarts (pelrinctl restart DEVICE).\n"
@@ -199,8 +238,11 @@ const std::array Subcommands{
                "  mode (\"TCP Server\", \"TCP Client\", UDP), local-port, remote-ip,\n"
                "  remote-port, tarvik-mode (on, off), baud (600 1200 2400 4800 9600 19200\n"
                "  38400 57600 115200), data-bits (8), parity (none), stop-bits (1),\n"
-               "  byte-timeout (ms), max-packet (bytes)\n",
-               TimeoutOption, Set},
+               "  byte-timeout (0-65535 ms), max-packet (0-65535 bytes); ports are 1-65535,\n"
+               "  addresses name one host (ip not its subnet's first or last), a mask is\n"
+               "  ones then zeros. A key given twice is refused.\n"
+               "  --json  print {\"mac\", \"answered-from\", \"written\": {KEY: VALUE...}}\n",
+               JsonOption | TimeoutOption, Set},
 };
 
 } // namespace

@@ -14,3 +14,21 @@ int Misused(const Invocation& call, const std::string& what)
                  call.name.c_str());
     return ExitUsage;
 }
+
+int Refused(const Invocation& call, const std::string& what)
+{
+    Failed(call, what);
+    return ExitUsage;
+}
+
+int Unanswered(const Invocation& call, const std::string& what)
+{
+    Failed(call, what);
+    return ExitNoAnswer;
+}
+
+int Ended(const Invocation& call, const std::string& what, int status)
+{
+    Failed(call, what);
+    return status;
+}

@@ -26,15 +26,22 @@ struct Invocation
     std::string configFile;    // the bridge service's settings file
 };
 
-// Exit statuses of every subcommand.
+// Exit statuses of every subcommand, one for each kind of failure.
 enum ExitStatus : int
 {
     ExitSuccess = 0,
-    ExitFailure = 1,
-    ExitUsage = 2,
+    ExitFailure = 1,  // a file, the system, or a device that refused
+    ExitUsage = 2,    // an operand, option, value or configuration is wrong: nothing was sent
+    ExitNoAnswer = 3, // a device did not answer in time
 };
 
 // "<name>: <what>" on standard error; returns ExitFailure.
 int Failed(const Invocation& call, const std::string& what);
 // A usage error: the same line, a pointer to --help, and ExitUsage.
 int Misused(const Invocation& call, const std::string& what);
+// A value or a configuration refused: the line and ExitUsage (no pointer to --help).
+int Refused(const Invocation& call, const std::string& what);
+// A device that did not answer: the line and ExitNoAnswer.
+int Unanswered(const Invocation& call, const std::string& what);
+// The line, and the status of the failure it tells.
+int Ended(const Invocation& call, const std::string& what, int status);

@@ -1,37 +1,48 @@
 #include "cli/DataDirectory.h"
+#include "cli/DeviceConfiguration.h"
 #include "cli/DeviceLookup.h"
+#include "cli/DeviceSettingsCalls.h"
+#include "cli/JsonText.h"
 #include "cli/PasswordInput.h"
 #include "cli/Subcommand.h"
-#include "core/GbkText.h"
 #include "devices/DeviceNameTable.h"
-#include "devices/DeviceRecords.h"
-#include "platform/setting/setting.h"
+#include "devices/DeviceOperations.h"
+#include "devices/DeviceRules.h"
 
 #include <array>
 #include <cstdio>
-#include <cstring>
-#include <string.h>
+#include <unistd.h>
 
 namespace {
 
-// The window's timeouts of the maintenance calls.
-constexpr std::int32_t ResetTimeoutMs = 1000;
-constexpr std::int32_t PasswordTimeoutMs = 2000;
-
-// A text the window's fields would take: GBK only, at most maxBytes of it.
-bool CheckGbkText(const Invocation& call, const std::string& what, const std::string& utf8,
-                  std::size_t maxBytes, int* status)
+// The DEVICE operand checked, the configuration checked, then the device found.
+int FindOperand(const Invocation& call, DeviceEntry* entry)
 {
-    if (!gbk::FitsGbk(utf8)) {
-        *status = Misused(call, what + " holds characters that GBK cannot store");
-        return false;
+    std::string error;
+    if (!lookup::CheckDeviceText(call.operands[0], &error)) {
+        return Misused(call, error);
     }
-    if (gbk::FromUtf8(utf8).size() > maxBytes) {
-        *status = Misused(call, what + " is longer than the " + std::to_string(maxBytes) +
-                                    " bytes it has in GBK");
-        return false;
+    int status = ExitSuccess;
+    if (!CheckDeviceConfiguration(call, &status)) {
+        return status;
     }
-    return true;
+    if (!lookup::FindDevice(call.operands[0], call.timeoutMs, entry, &error)) {
+        return Unanswered(call, error);
+    }
+    return ExitSuccess;
+}
+
+// "{"mac": ..., "answered-from": ..., <more>}" or the text line, on standard output.
+void Report(const Invocation& call, const DeviceEntry& entry, const std::string& jsonMembers,
+            const std::string& line)
+{
+    if (call.json) {
+        std::printf("{\"mac\": %s, \"answered-from\": %s%s}\n",
+                    json::Quote(lookup::MacOf(entry)).c_str(),
+                    json::Quote(lookup::IpOf(entry)).c_str(), jsonMembers.c_str());
+    } else {
+        std::printf("%s: %s\n", lookup::MacOf(entry).c_str(), line.c_str());
+    }
 }
 
 int Name(const Invocation& call)
@@ -44,33 +55,34 @@ int Name(const Invocation& call)
     if (!lookup::CheckDeviceText(call.operands[0], &error)) {
         return Misused(call, error);
     }
-    int status = ExitSuccess;
-    if (!CheckGbkText(call, "the name", text, DeviceNameMaxBytes, &status)) {
-        return status;
+    if (const auto rule = devrules::CheckName(text)) {
+        return Misused(call, "the name " + devrules::TextRuleText(*rule, DeviceNameMaxBytes));
     }
     // A window keeps the names it loaded and saves them all: one stored behind its back
     // would be lost at its next save.
     if (!MakeDataDirectory(call.dataDir, &error)) {
         return Failed(call, error);
     }
+    int status = ExitSuccess;
     DataDirectoryLock lock;
     if (!LockDataDirectory(call, "name the device there", lock, &status)) {
         return status;
     }
     DeviceEntry entry{};
-    if (!lookup::FindDevice(call.operands[0], call.timeoutMs, &entry, &error)) {
-        return Failed(call, error);
+    status = FindOperand(call, &entry);
+    if (status != ExitSuccess) {
+        return status;
     }
     const std::string path = DataFile(call.dataDir, DeviceNameFileName);
     DeviceNameTable names;
     if (!ReportLoad(call, DeviceNameFileName, names.LoadDeviceNames(path))) {
         return Failed(call, "the name was not saved; " + path + " keeps what it holds");
     }
-    names.StoreDeviceName(lookup::MacOf(entry), gbk::FromUtf8(text));
-    if (!names.SaveDeviceNames(path, &error)) {
+    std::optional<devrules::TextRule> refused;
+    if (!devops::SaveName(names, lookup::MacOf(entry), text, path, &refused, &error)) {
         return Failed(call, "the name was not saved: " + error);
     }
-    std::printf("%s: named \"%s\"\n", lookup::MacOf(entry).c_str(), text.c_str());
+    Report(call, entry, ", \"name\": " + json::Quote(text), "named \"" + text + "\"");
     return ExitSuccess;
 }
 
@@ -79,28 +91,46 @@ int Restart(const Invocation& call)
     if (call.operands.size() != 1) {
         return Misused(call, "give one DEVICE");
     }
-    std::string error;
-    if (!lookup::CheckDeviceText(call.operands[0], &error)) {
-        return Misused(call, error);
-    }
     DeviceEntry entry{};
-    if (!lookup::FindDevice(call.operands[0], call.timeoutMs, &entry, &error)) {
-        return Failed(call, error);
+    if (const int status = FindOperand(call, &entry); status != ExitSuccess) {
+        return status;
     }
-    if (ResetConverter(&entry, 1, ResetTimeoutMs) == 0) {
-        return Failed(call,
-                      "restarting " + call.operands[0] + " failed: the device did not answer");
+    if (!devops::Restart(entry)) {
+        std::string error;
+        const int status = settingscalls::TurnedDown(entry, call.operands[0], "restarting", &error);
+        return Ended(call, error, status);
     }
-    std::printf("%s: restarting\n", lookup::MacOf(entry).c_str());
+    Report(call, entry, ", \"restarting\": true", "restarting");
     return ExitSuccess;
 }
 
-// The device password's 17-byte buffer, wiped when it goes.
-struct PasswordBuffer
+// The old password, the new one and, when given, its confirmation: typed at the terminal,
+// or the lines of the password file, or of standard input ("-", or no option while
+// standard input is no terminal).
+int ReadPasswords(const Invocation& call, std::vector<SecretText>* typed)
 {
-    char bytes[DevicePasswordMaxBytes + 1] = {};
-    ~PasswordBuffer() { explicit_bzero(bytes, sizeof bytes); }
-};
+    std::string error;
+    const bool fromInput = call.passwordFile == "-" || (call.passwordFile.empty() && !isatty(0));
+    if (!fromInput && call.passwordFile.empty()) {
+        if (!ReadFromTerminal({"Old password: ", "New password: ", "Confirm the new password: "},
+                              typed, &error)) {
+            return Failed(call, error);
+        }
+        return ExitSuccess;
+    }
+    const PasswordSource source = fromInput ? ReadFromStandardInput(2, 3, typed, &error)
+                                            : ReadFromFile(call.passwordFile, 2, 3, typed, &error);
+    switch (source) {
+    case PasswordSource::Read:
+        return ExitSuccess;
+    case PasswordSource::Unreadable:
+        return Failed(call, error);
+    case PasswordSource::TooFew:
+        return Refused(call, error + " (the old password, the new one and, if you like, the "
+                                     "new one again); nothing was changed");
+    }
+    return ExitFailure;
+}
 
 int Passwd(const Invocation& call)
 {
@@ -112,70 +142,67 @@ int Passwd(const Invocation& call)
         return Misused(call, error);
     }
     std::vector<SecretText> typed;
-    const bool read =
-        call.passwordFile.empty()
-            ? ReadFromTerminal({"Old password: ", "New password: ", "Confirm the new password: "},
-                               &typed, &error)
-            : ReadFromFile(call.passwordFile, 3, &typed, &error);
-    if (!read) {
-        return Failed(call, error);
+    if (const int status = ReadPasswords(call, &typed); status != ExitSuccess) {
+        return status;
     }
-    int status = ExitSuccess;
+    const char* what[] = {"the old password", "the new password", "the confirmation"};
     for (std::size_t i = 0; i < typed.size(); ++i) {
-        const char* what[] = {"the old password", "the new password", "the confirmation"};
-        if (!CheckGbkText(call, what[i], typed[i].Text(), DevicePasswordMaxBytes, &status)) {
-            return status;
+        if (const auto rule = devrules::CheckPassword(typed[i].Text())) {
+            return Misused(call, std::string(what[i]) + " " +
+                                     devrules::TextRuleText(*rule, DevicePasswordMaxBytes));
         }
     }
     SecretText oldPassword;
     SecretText newPassword;
-    SecretText confirmation;
-    oldPassword.Text() = gbk::FromUtf8(typed[0].Text());
-    newPassword.Text() = gbk::FromUtf8(typed[1].Text());
-    confirmation.Text() = gbk::FromUtf8(typed[2].Text());
-    if (newPassword.Text() != confirmation.Text()) {
-        return Failed(call, "the new password and its confirmation differ; nothing was changed");
+    oldPassword.Text() = devrules::ToGbk(typed[0].Text());
+    newPassword.Text() = devrules::ToGbk(typed[1].Text());
+    if (typed.size() == 3 && typed[1].Text() != typed[2].Text()) {
+        return Refused(call, "the new password and its confirmation differ; nothing was changed");
     }
     DeviceEntry entry{};
-    if (!lookup::FindDevice(call.operands[0], call.timeoutMs, &entry, &error)) {
-        return Failed(call, error);
+    if (const int status = FindOperand(call, &entry); status != ExitSuccess) {
+        return status;
     }
-    PasswordBuffer buffer;
-    if (GetConvPassword(&entry, buffer.bytes, sizeof buffer.bytes, 1, PasswordTimeoutMs) == 0) {
-        return Failed(call, "reading the device's password failed: the device did not answer");
-    }
-    // The check happens here, as in the window: the device's password against the old one.
-    if (gbk::FieldText(buffer.bytes, sizeof buffer.bytes) != oldPassword.Text()) {
+    switch (devops::ChangePassword(entry, oldPassword.Text(), newPassword.Text())) {
+    case devops::PasswordOutcome::Changed:
+        Report(call, entry, ", \"password-changed\": true", "password changed");
+        return ExitSuccess;
+    case devops::PasswordOutcome::NotRead:
+        return Unanswered(call, "reading the device's password failed: the device did not answer");
+    case devops::PasswordOutcome::WrongPassword:
         return Failed(call, "the old password is wrong; nothing was changed");
+    case devops::PasswordOutcome::NotWritten: {
+        const int status =
+            settingscalls::TurnedDown(entry, call.operands[0], "changing the password", &error);
+        return Ended(call, error, status);
     }
-    explicit_bzero(buffer.bytes, sizeof buffer.bytes);
-    std::memcpy(buffer.bytes, newPassword.Text().data(), newPassword.Text().size());
-    if (SetConvPassword(&entry, buffer.bytes, 1, PasswordTimeoutMs) == 0) {
-        return Failed(call, "changing the password failed: the device did not answer");
     }
-    std::printf("%s: password changed\n", lookup::MacOf(entry).c_str());
-    return ExitSuccess;
+    return ExitFailure;
 }
 
 const std::array Subcommands{
     Subcommand{"name",
-               "Usage: pelrinctl name DEVICE TEXT [--data-dir DIR] [--timeout MS]\n"
-               "Gives the device the local name the window shows (at most 15 bytes in GBK),\n"
-               "kept in namecom.inf of the data directory (default $XDG_DATA_HOME/pelrin).\n"
-               "Refused while a window uses the data directory.\n",
-               DataDirOption | TimeoutOption, Name},
+               "Usage: pelrinctl name DEVICE TEXT [--json] [--data-dir DIR] [--timeout MS]\n"
+               "Gives the device the local name the window shows (at most 15 bytes in GBK, no\n"
+               "control characters), kept in namecom.inf of the data directory (default\n"
+               "$XDG_DATA_HOME/pelrin). Refused while a window uses the data directory.\n"
+               "  --json  print {\"mac\", \"answered-from\", \"name\"}\n",
+               JsonOption | DataDirOption | TimeoutOption, Name},
     Subcommand{"restart",
-               "Usage: pelrinctl restart DEVICE [--timeout MS]\n"
-               "Restarts the device; its stored settings take effect.\n",
-               TimeoutOption, Restart},
+               "Usage: pelrinctl restart DEVICE [--json] [--timeout MS]\n"
+               "Restarts the device; its stored settings take effect.\n"
+               "  --json  print {\"mac\", \"answered-from\", \"restarting\": true}\n",
+               JsonOption | TimeoutOption, Restart},
     Subcommand{"passwd",
-               "Usage: pelrinctl passwd DEVICE [--password-file FILE] [--timeout MS]\n"
+               "Usage: pelrinctl passwd DEVICE [--password-file FILE] [--json] [--timeout MS]\n"
                "Changes the device's login password (at most 16 bytes in GBK). The old\n"
-               "password, the new one and its confirmation are typed at the terminal without\n"
-               "echo, or are the first three lines of FILE; never on the command line. The\n"
-               "device's password is read and compared with the old one before the new one\n"
-               "is sent.\n",
-               PasswordFileOption | TimeoutOption, Passwd},
+               "password, the new one and, optionally, the new one again are typed at the\n"
+               "terminal without echo, or are the first lines of FILE, or of standard input\n"
+               "when FILE is \"-\" or standard input is no terminal; never on the command\n"
+               "line. The device's password is read and compared with the old one before\n"
+               "the new one is sent.\n"
+               "  --json  print {\"mac\", \"answered-from\", \"password-changed\": true}\n",
+               JsonOption | PasswordFileOption | TimeoutOption, Passwd},
 };
 
 } // namespace

@@ -104,16 +104,13 @@ bool ReadFromTerminal(const std::vector<std::string>& prompts, std::vector<Secre
     return complete || Fail(error, "the terminal ended before every password was typed");
 }
 
-bool ReadFromFile(const std::string& path, std::size_t count, std::vector<SecretText>* answers,
-                  std::string* error)
+namespace {
+
+PasswordSource SplitLines(const std::string& text, const std::string& source, std::size_t least,
+                          std::size_t most, std::vector<SecretText>* answers, std::string* error)
 {
-    SecretText bytes;
-    if (ReadRegularFile(path, MaxPasswordFileBytes, bytes.Text(), error) != FileRead::Read) {
-        return error && error->empty() ? Fail(error, path + ": cannot be read") : false;
-    }
     std::size_t start = 0;
-    const std::string& text = bytes.Text();
-    while (answers->size() < count && start < text.size()) {
+    while (answers->size() < most && start < text.size()) {
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos) {
             end = text.size();
@@ -126,9 +123,58 @@ bool ReadFromFile(const std::string& path, std::size_t count, std::vector<Secret
         answers->push_back(std::move(line));
         start = end + 1;
     }
-    if (answers->size() < count) {
-        return Fail(error, path + ": holds " + std::to_string(answers->size()) +
-                               " lines; it needs " + std::to_string(count));
+    if (answers->size() < least) {
+        const std::size_t held = answers->size();
+        Fail(error, source + ": holds " + std::to_string(held) + (held == 1 ? " line" : " lines") +
+                        "; it needs " + std::to_string(least));
+        return PasswordSource::TooFew;
     }
-    return true;
+    return PasswordSource::Read;
+}
+
+} // namespace
+
+PasswordSource ReadFromFile(const std::string& path, std::size_t least, std::size_t most,
+                            std::vector<SecretText>* answers, std::string* error)
+{
+    SecretText bytes;
+    if (ReadRegularFile(path, MaxPasswordFileBytes, bytes.Text(), error) != FileRead::Read) {
+        if (error && error->empty()) {
+            Fail(error, path + ": cannot be read");
+        }
+        return PasswordSource::Unreadable;
+    }
+    return SplitLines(bytes.Text(), path, least, most, answers, error);
+}
+
+PasswordSource ReadFromStandardInput(std::size_t least, std::size_t most,
+                                     std::vector<SecretText>* answers, std::string* error)
+{
+    SecretText bytes;
+    char chunk[256];
+    // Room for all it may hold at once: a growing string would leave copies behind.
+    bytes.Text().reserve(MaxPasswordFileBytes + sizeof chunk);
+    for (;;) {
+        const ssize_t n = read(STDIN_FILENO, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            explicit_bzero(chunk, sizeof chunk);
+            FailErrno(error, "standard input");
+            return PasswordSource::Unreadable;
+        }
+        if (n == 0) {
+            break;
+        }
+        bytes.Text().append(chunk, static_cast<std::size_t>(n));
+        if (bytes.Text().size() > MaxPasswordFileBytes) {
+            explicit_bzero(chunk, sizeof chunk);
+            Fail(error, "standard input: more than " + std::to_string(MaxPasswordFileBytes) +
+                            " bytes, no passwords");
+            return PasswordSource::Unreadable;
+        }
+    }
+    explicit_bzero(chunk, sizeof chunk);
+    return SplitLines(bytes.Text(), "standard input", least, most, answers, error);
 }

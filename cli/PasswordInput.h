@@ -27,7 +27,23 @@ private:
 [[nodiscard]] bool ReadFromTerminal(const std::vector<std::string>& prompts,
                                     std::vector<SecretText>* answers, std::string* error);
 
-// The first count lines of a regular file (a missing last newline is fine, "\r\n" ends a
-// line too). False with *error naming the file when it cannot be read or has fewer lines.
-[[nodiscard]] bool ReadFromFile(const std::string& path, std::size_t count,
-                                std::vector<SecretText>* answers, std::string* error);
+// What a source of passwords held that they could not be taken from.
+enum class PasswordSource
+{
+    Read,
+    Unreadable, // the file or the input could not be read
+    TooFew,     // it holds fewer lines than are needed
+};
+
+// The first lines of a regular file, at least least and at most most of them (a missing
+// last newline is fine, "\r\n" ends a line too). *error names the file when it cannot
+// be read or has too few lines.
+[[nodiscard]] PasswordSource ReadFromFile(const std::string& path, std::size_t least,
+                                          std::size_t most, std::vector<SecretText>* answers,
+                                          std::string* error);
+
+// The same from standard input (a pipe, a file): read to its end, never echoed since no
+// terminal is involved.
+[[nodiscard]] PasswordSource ReadFromStandardInput(std::size_t least, std::size_t most,
+                                                   std::vector<SecretText>* answers,
+                                                   std::string* error);

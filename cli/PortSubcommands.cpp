@@ -6,7 +6,9 @@
 #include "cli/TextTable.h"
 #include "core/DataDirectoryLock.h"
 #include "core/GbkText.h"
+#include "core/PortNumber.h"
 #include "devices/AddressText.h"
+#include "platform/vspd/vspdport.h"
 #include "vports/BridgeFigures.h"
 #include "vports/HostAddress.h"
 #include "vports/PortChanges.h"
@@ -15,7 +17,6 @@
 #include "vports/VirtualPairDriver.h"
 
 #include <array>
-#include <charconv>
 #include <cstdio>
 #include <optional>
 #include <sys/stat.h>
@@ -64,10 +65,20 @@ std::string BridgeText(const PortBridgeState& bridge)
                           : bridge.Word();
 }
 
+// A port field as a JSON number, or null for a text that holds none.
+std::string PortNumberJson(const std::string& text)
+{
+    std::uint16_t number = 0;
+    return ParsePortNumber(text, &number) ? std::to_string(number) : "null";
+}
+
 int Ports(const Invocation& call)
 {
     if (!call.operands.empty()) {
         return Misused(call, "unexpected operand '" + call.operands.front() + "'");
+    }
+    if (int status = ExitSuccess; !CheckDataDirectory(call, &status)) {
+        return status;
     }
     // Every record, also those whose pair is gone (the window leaves them out at its start).
     PortTable table;
@@ -115,9 +126,9 @@ int Ports(const Invocation& call)
                 std::string(i == 0 ? "\n" : ",\n") + "    {\"number\": " + std::to_string(i + 1) +
                 ", \"name\": " + json::Quote(row.name) +
                 ", \"local-ip\": " + json::Quote(row.localIp) +
-                ", \"local-port\": " + json::Quote(row.localPort) +
+                ", \"local-port\": " + PortNumberJson(row.localPort) +
                 ", \"remote-ip\": " + json::Quote(row.remoteIp) +
-                ", \"remote-port\": " + json::Quote(row.remotePort) +
+                ", \"remote-port\": " + PortNumberJson(row.remotePort) +
                 ", \"mode\": " + json::Quote(row.mode) + ", \"pair\": " + json::Quote(row.pair) +
                 ", \"bridge\": " + json::Quote(row.bridge.Word()) +
                 ", \"bridge-pid\": " + std::to_string(row.bridge.pid) +
@@ -200,9 +211,7 @@ bool ParseNewPort(const Invocation& call, NewPort* port, int* status)
         *status = Misused(call, FaultText(fault));
         return false;
     }
-    unsigned number = 0;
-    std::from_chars(call.portText.data(), call.portText.data() + call.portText.size(), number);
-    if (number < 1 || number > 65535) {
+    if (std::uint16_t number = 0; !ParsePortNumber(call.portText, &number)) {
         *status = Misused(call, "--port takes a TCP port from 1 to 65535, not " + call.portText);
         return false;
     }
@@ -243,6 +252,15 @@ int PortAdd(const Invocation& call)
     case PortAddition::Added:
         break;
     }
+    if (call.json) {
+        std::printf(
+            "{\"name\": %s, \"mode\": %s, \"host\": %s, \"port\": %s, \"low-latency\": %s}\n",
+            json::Quote(name).c_str(),
+            json::Quote(port.mode == TcpClient ? "client" : "server").c_str(),
+            json::Quote(port.address).c_str(), PortNumberJson(port.portText).c_str(),
+            port.options.lowLatency ? "true" : "false");
+        return ExitSuccess;
+    }
     // A server's bridge listens on every address; the local one is only shown.
     const char* lowLatency = port.options.lowLatency ? ", low latency" : "";
     if (port.mode == TcpClient) {
@@ -261,6 +279,9 @@ int PortDelete(const Invocation& call)
         return Misused(call, "give one port NAME");
     }
     const std::string& name = call.operands[0];
+    if (!VspdIsValidPortName(name.data(), name.size())) {
+        return Misused(call, "'" + name + "' is not a port name (3 to 9 letters and digits)");
+    }
     struct stat folder
     {
     };
@@ -299,7 +320,11 @@ int PortDelete(const Invocation& call)
     case PortDeletion::Deleted:
         break;
     }
-    std::printf("%s: deleted\n", name.c_str());
+    if (call.json) {
+        std::printf("{\"name\": %s, \"deleted\": true}\n", json::Quote(name).c_str());
+    } else {
+        std::printf("%s: deleted\n", name.c_str());
+    }
     return ExitSuccess;
 }
 
@@ -327,14 +352,18 @@ const std::array Subcommands{
                "default). Refused while a window uses the data directory.\n"
                "  --low-latency  its bridge keeps polling for a moment after each event\n"
                "                 (com2tcp --low-latency): quicker answers to request and\n"
-               "                 response traffic for more CPU while it flows\n",
-               HostOption | PortOption | ServerOption | LowLatencyOption | DataDirOption, PortAdd},
+               "                 response traffic for more CPU while it flows\n"
+               "  --json  print {\"name\", \"mode\", \"host\", \"port\", \"low-latency\"}\n",
+               JsonOption | HostOption | PortOption | ServerOption | LowLatencyOption |
+                   DataDirOption,
+               PortAdd},
     Subcommand{"port delete",
                "Usage: pelrinctl port delete NAME [--data-dir DIR]\n"
                "Deletes the virtual port NAME, its pair and its record in the port table, as\n"
                "the window's port list does. Refused while an application has the port open,\n"
-               "while its bridge runs, and while a window uses the data directory.\n",
-               DataDirOption, PortDelete},
+               "while its bridge runs, and while a window uses the data directory.\n"
+               "  --json  print {\"name\", \"deleted\": true}\n",
+               JsonOption | DataDirOption, PortDelete},
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "cli/ServiceControl.h"
 
 #include "cli/DataDirectory.h"
+#include "cli/JsonText.h"
 #include "cli/StoredPorts.h"
 #include "core/BridgeLock.h"
 #include "core/InstallLayout.h"
@@ -139,6 +140,17 @@ int ServiceCommand(const Invocation& call)
         }
         std::printf("%s: stopped and disabled\n", unit.c_str());
         return ExitSuccess;
+    }
+    if (call.json) {
+        // The unit's two states for a script; 0 only while the service runs.
+        const bool active = Systemctl(systemctl, {"is-active", "--quiet", unit},
+                                      ProgramOutput::Discarded) == 0;
+        const bool enabled = Systemctl(systemctl, {"is-enabled", "--quiet", unit},
+                                       ProgramOutput::Discarded) == 0;
+        std::printf("{\"port\": %s, \"unit\": %s, \"active\": %s, \"enabled\": %s}\n",
+                    json::Quote(port).c_str(), json::Quote(unit).c_str(),
+                    active ? "true" : "false", enabled ? "true" : "false");
+        return active ? ExitSuccess : ExitFailure;
     }
     // status: systemctl's own report; 0 only while the service runs.
     return Systemctl(systemctl, {"status", "--no-pager", unit}) == 0 ? ExitSuccess : ExitFailure;

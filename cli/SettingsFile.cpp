@@ -2,6 +2,7 @@
 
 #include "cli/JsonReader.h"
 #include "core/ErrorText.h"
+#include "devices/DeviceRules.h"
 #include "devices/SettingKeys.h"
 
 #include <algorithm>
@@ -74,7 +75,7 @@ void CheckSetting(const std::string& key, const json::Value& value, Checker& che
     }
     if (type == json::Value::Type::Number && !IsWholeLiteral(value.text)) {
         checker.Refuse(value, key + "=" + value.text + ": not a whole number");
-    } else if (!fields::AssignSetting(scratch, key, value.text, &error)) {
+    } else if (!devrules::AssignSetting(scratch, key, value.text, &error)) {
         checker.Refuse(value, error);
     } else {
         settings->push_back({key, value.text});

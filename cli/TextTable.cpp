@@ -1,6 +1,7 @@
 #include "cli/TextTable.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -27,6 +28,31 @@ std::size_t DisplayWidth(const std::string& text)
     return width;
 }
 
+// A cell as a terminal may be given it: C0 controls, DEL and C1 controls (a line end, an
+// escape sequence from a name) shown as \xNN or \u00NN instead of acting.
+std::string Printable(const std::string& text)
+{
+    std::string shown;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const bool c1 = byte == 0xC2 && i + 1 < text.size() &&
+                        static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+        char escaped[8];
+        if (byte < 0x20 || byte == 0x7F) {
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            shown += escaped;
+        } else if (c1) {
+            std::snprintf(escaped, sizeof escaped, "\\u00%02X",
+                          static_cast<unsigned char>(text[++i]));
+            shown += escaped;
+        } else {
+            shown += text[i];
+        }
+    }
+    return shown;
+}
+
 } // namespace
 
 TextTable::TextTable(std::vector<std::string> header)
@@ -37,6 +63,9 @@ TextTable::TextTable(std::vector<std::string> header)
 void TextTable::AddRow(std::vector<std::string> cells)
 {
     cells.resize(m_rows.front().size());
+    for (std::string& cell : cells) {
+        cell = Printable(cell);
+    }
     m_rows.push_back(std::move(cells));
 }
 

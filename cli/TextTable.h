@@ -10,6 +10,7 @@ class TextTable
 public:
     explicit TextTable(std::vector<std::string> header);
 
+    // Control characters of a cell are shown escaped (\x1B), never sent raw.
     void AddRow(std::vector<std::string> cells);
     // The lines, each ending in '\n'; trailing spaces are left off.
     [[nodiscard]] std::string Text() const;

@@ -1,13 +1,16 @@
 #include "cli/DataDirectory.h"
+#include "cli/DeviceConfiguration.h"
 #include "cli/DeviceLookup.h"
 #include "cli/DeviceSettingsCalls.h"
 #include "cli/DeviceSettingsText.h"
+#include "cli/JsonText.h"
 #include "cli/SettingsFile.h"
 #include "cli/Subcommand.h"
 #include "core/AtomicFile.h"
 #include "core/ErrorText.h"
 #include "core/RegularFile.h"
 #include "devices/DeviceNameTable.h"
+#include "devices/DeviceRules.h"
 #include "devices/SettingKeys.h"
 
 #include <algorithm>
@@ -37,10 +40,15 @@ int Export(const Invocation& call)
     if (!lookup::CheckDeviceText(device, &error)) {
         return Misused(call, error);
     }
+    int status = ExitSuccess;
+    if (!CheckDeviceConfiguration(call, &status) || !CheckDataDirectory(call, &status)) {
+        return status;
+    }
     DeviceEntry entry{};
     ConverterSettings block{};
-    if (!settingscalls::FindAndRead(device, call.timeoutMs, &entry, &block, &error)) {
-        return Failed(call, error);
+    status = settingscalls::FindAndRead(device, call.timeoutMs, &entry, &block, &error);
+    if (status != ExitSuccess) {
+        return Ended(call, error, status);
     }
     DeviceNameTable names;
     names.LoadDeviceNames(DataFile(call.dataDir, DeviceNameFileName));
@@ -67,21 +75,35 @@ struct Outcome
         Failed,
     };
     Kind kind = Kind::Failed;
-    std::string why; // for a failure
+    int status = ExitFailure; // for a failure
+    std::string why;          // for a failure
 };
 
-Outcome ImportTo(const std::vector<DeviceEntry>& found, const Invocation& call,
-                 const std::string& device, const std::vector<settingsfile::Setting>& settings)
+std::string_view KindWord(Outcome::Kind kind)
 {
-    const DeviceEntry* entry = lookup::Match(found, device);
+    switch (kind) {
+    case Outcome::Kind::Written:
+        return "written";
+    case Outcome::Kind::Unchanged:
+        return "unchanged";
+    case Outcome::Kind::Failed:
+        break;
+    }
+    return "failed";
+}
+
+Outcome ImportTo(const DeviceEntry* entry, const Invocation& call, const std::string& device,
+                 const std::vector<settingsfile::Setting>& settings)
+{
     if (!entry) {
-        return {Outcome::Kind::Failed,
-                "no such device answered the search of " + std::to_string(call.timeoutMs) + " ms"};
+        return {Outcome::Kind::Failed, ExitNoAnswer,
+                "it did not answer within " + std::to_string(call.timeoutMs) + " ms"};
     }
     ConverterSettings block{};
     std::string error;
-    if (!settingscalls::Read(*entry, device, &block, &error)) {
-        return {Outcome::Kind::Failed, error};
+    if (const int status = settingscalls::Read(*entry, device, &block, &error);
+        status != ExitSuccess) {
+        return {Outcome::Kind::Failed, status, error};
     }
     const ConverterSettings before = block;
     std::vector<std::string> keys;
@@ -91,12 +113,22 @@ Outcome ImportTo(const std::vector<DeviceEntry>& found, const Invocation& call,
         keys.push_back(setting.key);
     }
     if (std::memcmp(&before, &block, sizeof block) == 0) {
-        return {Outcome::Kind::Unchanged, {}};
+        return {Outcome::Kind::Unchanged, ExitSuccess, {}};
     }
-    if (!settingscalls::WriteAndConfirm(*entry, device, block, keys, &error)) {
-        return {Outcome::Kind::Failed, error};
+    // The rules that look at the device's other settings (its address against its mask).
+    const std::vector<devrules::Refusal> refusals = devrules::CheckChanges(before, block);
+    if (!refusals.empty()) {
+        std::string why;
+        for (const devrules::Refusal& refusal : refusals) {
+            why += (why.empty() ? "" : "; ") + devrules::RefusalText(refusal);
+        }
+        return {Outcome::Kind::Failed, ExitUsage, why + "; nothing was written to it"};
     }
-    return {Outcome::Kind::Written, {}};
+    if (const int status = settingscalls::WriteAndConfirm(*entry, device, block, keys, &error);
+        status != ExitSuccess) {
+        return {Outcome::Kind::Failed, status, error};
+    }
+    return {Outcome::Kind::Written, ExitSuccess, {}};
 }
 
 // A settings file piped in ("pelrinctl export A | pelrinctl import - B C"), read to its
@@ -155,6 +187,57 @@ bool ReadSettingsFile(const Invocation& call, std::vector<settingsfile::Setting>
     return true;
 }
 
+// A line per device (or the JSON of them all); the status of the worst failure, the
+// usage kind (a value the device's rules refuse) first.
+int ReportImport(const Invocation& call, const std::vector<std::string>& devices,
+                 std::size_t settingCount, const std::vector<Outcome>& outcomes)
+{
+    std::size_t failed = 0;
+    int status = ExitSuccess;
+    std::string text = "{\n  \"devices\": [";
+    for (std::size_t d = 0; d < devices.size(); ++d) {
+        const Outcome& outcome = outcomes[d];
+        if (outcome.kind == Outcome::Kind::Failed) {
+            ++failed;
+            status = status == ExitSuccess || outcome.status == ExitUsage ? outcome.status : status;
+        }
+        text += std::string(d == 0 ? "\n" : ",\n") + "    {\"device\": " + json::Quote(devices[d]) +
+                ", \"outcome\": " + json::Quote(KindWord(outcome.kind)) +
+                (outcome.kind == Outcome::Kind::Failed ? ", \"reason\": " + json::Quote(outcome.why)
+                                                       : "") +
+                "}";
+        if (call.json) {
+            continue;
+        }
+        switch (outcome.kind) {
+        case Outcome::Kind::Written:
+            std::printf("%s: written, %zu %s read back; they take effect when the device "
+                        "restarts\n",
+                        devices[d].c_str(), settingCount,
+                        settingCount == 1 ? "setting" : "settings");
+            break;
+        case Outcome::Kind::Unchanged:
+            std::printf("%s: unchanged, it holds these settings already\n", devices[d].c_str());
+            break;
+        case Outcome::Kind::Failed:
+            std::fflush(stdout);
+            std::fprintf(stderr, "%s: %s: failed: %s\n", call.name.c_str(), devices[d].c_str(),
+                         outcome.why.c_str());
+            break;
+        }
+    }
+    if (call.json) {
+        text += "\n  ],\n  \"failed\": " + std::to_string(failed) + "\n}\n";
+        std::fputs(text.c_str(), stdout);
+    }
+    if (failed != 0) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%zu of %zu %s failed\n", failed, devices.size(),
+                     devices.size() == 1 ? "device" : "devices");
+    }
+    return status;
+}
+
 int Import(const Invocation& call)
 {
     if (call.operands.size() < 2) {
@@ -176,9 +259,15 @@ int Import(const Invocation& call)
     if (!ReadSettingsFile(call, &settings, &status)) {
         return status;
     }
-    // One search finds them all; then each device is read, written and read back on a
-    // thread of its own, at most ParallelDevices at once.
-    const std::vector<DeviceEntry> found = lookup::Search(call.timeoutMs);
+    if (!CheckDeviceConfiguration(call, &status)) {
+        return status;
+    }
+    // The addresses are asked directly and one search finds the MAC texts; then each
+    // device is read, written and read back on a thread of its own, at most
+    // ParallelDevices at once.
+    std::vector<DeviceEntry> answered;
+    const std::vector<const DeviceEntry*> found =
+        lookup::FindDevices(devices, call.timeoutMs, &answered);
     std::vector<Outcome> outcomes(devices.size());
     std::atomic<std::size_t> next = 0;
     {
@@ -186,36 +275,12 @@ int Import(const Invocation& call)
         for (std::size_t i = 0; i < std::min(devices.size(), ParallelDevices); ++i) {
             workers.emplace_back([&] {
                 for (std::size_t d = next++; d < devices.size(); d = next++) {
-                    outcomes[d] = ImportTo(found, call, devices[d], settings);
+                    outcomes[d] = ImportTo(found[d], call, devices[d], settings);
                 }
             });
         }
     }
-    std::size_t failed = 0;
-    for (std::size_t d = 0; d < devices.size(); ++d) {
-        switch (outcomes[d].kind) {
-        case Outcome::Kind::Written:
-            std::printf("%s: written, %zu settings read back; they take effect when the device "
-                        "restarts\n",
-                        devices[d].c_str(), settings.size());
-            break;
-        case Outcome::Kind::Unchanged:
-            std::printf("%s: unchanged, it holds these settings already\n", devices[d].c_str());
-            break;
-        case Outcome::Kind::Failed:
-            ++failed;
-            std::fflush(stdout);
-            std::fprintf(stderr, "%s: %s: failed: %s\n", call.name.c_str(), devices[d].c_str(),
-                         outcomes[d].why.c_str());
-            break;
-        }
-    }
-    if (failed == 0) {
-        return ExitSuccess;
-    }
-    std::fflush(stdout);
-    std::fprintf(stderr, "%zu of %zu devices failed\n", failed, devices.size());
-    return ExitFailure;
+    return ReportImport(call, devices, settings.size(), outcomes);
 }
 
 const std::array Subcommands{
@@ -224,12 +289,12 @@ const std::array Subcommands{
                "Writes the device's settings as JSON: show --json's object with \"version\": 1\n"
                "first, to FILE (replaced whole, never half-written) or to standard output\n"
                "when FILE is absent or \"-\". The file holds no password.\n"
-               "  --timeout MS  how long the search for DEVICE listens (default 1000)\n"
+               "  --timeout MS  how long DEVICE is waited for (default 1000)\n"
                "  --data-dir D  where the local names are kept (default "
                "$XDG_DATA_HOME/pelrin)\n",
                TimeoutOption | DataDirOption, Export},
     Subcommand{"import",
-               "Usage: pelrinctl import FILE DEVICE... [--with-address] [--timeout MS]\n"
+               "Usage: pelrinctl import FILE DEVICE... [--with-address] [--json] [--timeout MS]\n"
                "Writes the settings of FILE (written by export, or any subset of its\n"
                "\"settings\"; \"-\" reads standard input) to every DEVICE and reads them\n"
                "back, printing a line per device: written, unchanged, or failed and why.\n"
@@ -237,8 +302,10 @@ const std::array Subcommands{
                "file changes no device.\n"
                "Each device keeps its own ip, mask, gateway and dhcp.\n"
                "  --with-address  write those too (to a single DEVICE only)\n"
-               "  --timeout MS    how long the search for the devices listens (default 1000)\n",
-               WithAddressOption | TimeoutOption, Import},
+               "  --timeout MS    how long the devices are waited for (default 1000)\n"
+               "  --json          print {\"devices\": [{\"device\", \"outcome\", \"reason\"}...],\n"
+               "                  \"failed\": N}\n",
+               JsonOption | WithAddressOption | TimeoutOption, Import},
 };
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "devices/AddressText.h"
 
 #include "core/GbkText.h"
+#include "core/Ipv4Text.h"
 
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -92,22 +92,7 @@ void WriteAddressText(char* field, std::uint32_t address)
 
 bool ParseStrictAddress(std::string_view text, std::uint32_t* address)
 {
-    std::uint32_t result = 0;
-    for (int part = 0; part < 4; ++part) {
-        const std::size_t end = part < 3 ? text.find('.') : text.size();
-        if (end == std::string_view::npos || end == 0 || end > 3) {
-            return false;
-        }
-        unsigned value = 0;
-        const auto [rest, status] = std::from_chars(text.data(), text.data() + end, value);
-        if (status != std::errc() || rest != text.data() + end || value > 255) {
-            return false;
-        }
-        result = (result << 8) | value;
-        text.remove_prefix(part < 3 ? end + 1 : end);
-    }
-    *address = result;
-    return true;
+    return netaddr::ParseIpv4(text, address);
 }
 
 } // namespace fields

@@ -16,8 +16,8 @@ namespace fields {
 // that does not hold four numbers gives false and the address 0.
 [[nodiscard]] bool ParseAddress(std::string_view text, std::uint32_t* address);
 
-// Four numbers 0 to 255 joined by dots and nothing else, as the address control lets one
-// type them: the strict form for texts that no one sees before they are used.
+// The strict form for texts that no one sees before they are used: core's one IPv4 rule
+// (netaddr::ParseIpv4: four numbers 0 to 255 joined by dots, no leading zeros).
 [[nodiscard]] bool ParseStrictAddress(std::string_view text, std::uint32_t* address);
 
 // The four bytes, most significant first, as unsigned numbers joined by dots.

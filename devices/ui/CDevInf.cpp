@@ -5,9 +5,11 @@
 #include "core/GbkText.h"
 #include "devices/AddressText.h"
 #include "devices/DeviceNameTable.h"
+#include "devices/DeviceOperations.h"
 #include "devices/DeviceRecords.h"
 #include "devices/IntegerText.h"
 #include "devices/SettingChoices.h"
+#include "devices/ui/DeviceRuleText.h"
 #include "devices/ui/GbkLengthValidator.h"
 #include "resources/DialogTemplates.h"
 #include "resources/ResourceIds.h"
@@ -19,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <cstring>
 
 namespace {
@@ -54,6 +57,22 @@ std::int32_t Integer(const QLineEdit* edit)
     return fields::ParseInteger(gbk::FromUtf8(edit->text().toStdString()));
 }
 
+// The core's rule behind a refusal of the name field that the user is told about; none
+// for a full field, which simply takes nothing more.
+std::optional<devrules::TextRule> NameRule(GbkLengthValidator::Refusal refusal)
+{
+    switch (refusal) {
+    case GbkLengthValidator::Refusal::OutsideCodePage:
+        return devrules::TextRule::OutsideCodePage;
+    case GbkLengthValidator::Refusal::ControlCharacter:
+        return devrules::TextRule::ControlCharacter;
+    case GbkLengthValidator::Refusal::None:
+    case GbkLengthValidator::Refusal::NoRoom:
+        break;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 CDevInf::CDevInf(ConverterSettings& settings, DeviceNameTable& names, QWidget* parent)
@@ -79,17 +98,18 @@ CDevInf::CDevInf(ConverterSettings& settings, DeviceNameTable& names, QWidget* p
     m_tarvikMode = Control<QRadioButton>(c, IdTarvikMode);
     m_normalMode = Control<QRadioButton>(c, IdNormalMode);
 
-    // A name record holds 15 bytes of GBK text.
-    auto* nameValidator = new GbkLengthValidator(DeviceNameMaxBytes, m_deviceName);
-    m_deviceName->setValidator(nameValidator);
-    connect(m_deviceName, &QLineEdit::inputRejected, this, [this, nameValidator] {
-        if (nameValidator->LastRefusal() == GbkLengthValidator::Refusal::OutsideCodePage) {
-            ShowMessageBox(this,
-                           tr("设备名称只能使用 GBK 字符：表情符号等字符无法保存，"
-                              "未输入。"),
-                           MessageBoxIcon::Warning);
+    // A name record holds 15 bytes of GBK text, and no control character.
+    m_nameValidator = new GbkLengthValidator(DeviceNameMaxBytes, m_deviceName,
+                                             GbkLengthValidator::Controls::Refused);
+    m_deviceName->setValidator(m_nameValidator);
+    connect(m_deviceName, &QLineEdit::inputRejected, this, [this] {
+        if (const auto rule = NameRule(m_nameValidator->LastRefusal())) {
+            ShowMessageBox(this, ruletext::NameRefusal(*rule), MessageBoxIcon::Warning);
         }
     });
+    // A text set without the validator (an accessibility tool, an input tool that sets
+    // the whole text) is held to the same rule.
+    connect(m_deviceName, &QLineEdit::textChanged, this, &CDevInf::OnNameChanged);
     // An address part above 255 has been set to 255; the user is told so.
     for (IpAddressEdit* edit : {m_ipAddress, m_subnetMask, m_gateway, m_remoteIp}) {
         connect(edit, &IpAddressEdit::OutOfRange, this, [this](const QString& explanation) {
@@ -131,7 +151,7 @@ void CDevInf::OnInitDialog()
     m_model->setText(QStringLiteral("RQN2000"));
     if (const DeviceNameEntry* entry =
             m_names.FindDeviceName(gbk::FieldText(m_szMac, sizeof m_szMac))) {
-        m_deviceName->setText(
+        SetNameText(
             QString::fromStdString(gbk::ToUtf8(gbk::FieldText(entry->name, sizeof entry->name))));
     }
 
@@ -220,25 +240,49 @@ void CDevInf::OnSelchangeDhcp()
     ApplyDhcpRow(m_dhcp->currentText());
 }
 
+void CDevInf::SetNameText(const QString& text)
+{
+    m_acceptedName = text;
+    const QSignalBlocker quiet(m_deviceName);
+    m_deviceName->setText(text);
+}
+
+void CDevInf::OnNameChanged(const QString& text)
+{
+    QString held = text;
+    int position = static_cast<int>(held.size());
+    if (m_nameValidator->validate(held, position) != QValidator::Acceptable) {
+        // Refused whole: the field goes back to the last text it took.
+        held = m_acceptedName;
+    }
+    if (held != text) {
+        SetNameText(held);
+        if (const auto rule = NameRule(m_nameValidator->LastRefusal())) {
+            ShowMessageBox(this, ruletext::NameRefusal(*rule), MessageBoxIcon::Warning);
+        }
+        return;
+    }
+    m_acceptedName = text;
+}
+
 void CDevInf::OnSet()
 {
-    // No selection leaves the field as it was.
-    fields::DhcpOffFromText(m_dhcp->currentText().toStdString(), &m_settings.dhcpOff);
-    // A blank address field reads as the address 0.
-    fields::WriteAddressField(m_settings.ipText, m_ipAddress->Address());
-    fields::WriteAddressField(m_settings.gatewayText, m_gateway->Address());
-    fields::WriteAddressField(m_settings.maskText, m_subnetMask->Address());
-
-    fields::WorkModeFromText(m_workMode->currentText().toStdString(), &m_settings.workMode);
-    fields::WriteAddressField(m_settings.remoteIpText, m_remoteIp->Address());
-    m_settings.localPort = Integer(m_localPort);
-    m_settings.remotePort = Integer(m_remotePort);
-    m_settings.tarvikMode = m_tarvikMode->isChecked() ? 1 : 0;
-    if (m_baudRate->currentIndex() >= 0) {
-        m_settings.baudRate = fields::ParseInteger(m_baudRate->currentText().toStdString());
+    ConverterSettings edited = m_settings;
+    ReadControls(edited);
+    // The device core judges what was changed; nothing is kept or written while it
+    // refuses a value, and the dialog stays open for it to be put right.
+    const std::vector<devrules::Refusal> refusals = devrules::CheckChanges(m_settings, edited);
+    if (!refusals.empty()) {
+        ShowMessageBox(this,
+                       ruletext::Refusals(refusals) + QLatin1Char('\n') + tr("设备参数未设置。"),
+                       MessageBoxIcon::Warning);
+        return;
     }
-    m_settings.maxPacketLength = Integer(m_maxPacketLength);
-    m_settings.byteTimeoutMs = Integer(m_byteTimeout);
+    if (const auto rule = devrules::CheckName(m_deviceName->text().toStdString())) {
+        ShowMessageBox(this, ruletext::NameRefusal(*rule), MessageBoxIcon::Warning);
+        return;
+    }
+    m_settings = edited;
 
     // The name is stored while the dialog still stands, so a box about a failed save
     // shows over it; the dialog closes and the settings are written all the same.
@@ -246,12 +290,35 @@ void CDevInf::OnSet()
     accept();
 }
 
+void CDevInf::ReadControls(ConverterSettings& settings) const
+{
+    // No selection leaves the field as it was.
+    fields::DhcpOffFromText(m_dhcp->currentText().toStdString(), &settings.dhcpOff);
+    // A blank address field reads as the address 0.
+    fields::WriteAddressField(settings.ipText, m_ipAddress->Address());
+    fields::WriteAddressField(settings.gatewayText, m_gateway->Address());
+    fields::WriteAddressField(settings.maskText, m_subnetMask->Address());
+
+    fields::WorkModeFromText(m_workMode->currentText().toStdString(), &settings.workMode);
+    fields::WriteAddressField(settings.remoteIpText, m_remoteIp->Address());
+    settings.localPort = Integer(m_localPort);
+    settings.remotePort = Integer(m_remotePort);
+    settings.tarvikMode = m_tarvikMode->isChecked() ? 1 : 0;
+    if (m_baudRate->currentIndex() >= 0) {
+        settings.baudRate = fields::ParseInteger(m_baudRate->currentText().toStdString());
+    }
+    settings.maxPacketLength = Integer(m_maxPacketLength);
+    settings.byteTimeoutMs = Integer(m_byteTimeout);
+}
+
 void CDevInf::StoreName()
 {
-    m_names.StoreDeviceName(gbk::FieldText(m_szMac, sizeof m_szMac),
-                            gbk::FromUtf8(m_deviceName->text().toStdString()));
+    std::optional<devrules::TextRule> refused;
     std::string error;
-    if (!m_names.SaveDeviceNames(DeviceNameFileName, &error)) {
+    if (!devops::SaveName(m_names, gbk::FieldText(m_szMac, sizeof m_szMac),
+                          m_deviceName->text().toStdString(), DeviceNameFileName, &refused,
+                          &error) &&
+        !refused) {
         // The error text names the file.
         ShowMessageBox(this,
                        tr("设备名称无法保存：%1").arg(SystemReason(QString::fromStdString(error))),

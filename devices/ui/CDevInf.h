@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class DeviceNameTable;
+class GbkLengthValidator;
 class IpAddressEdit;
 class QComboBox;
 class QKeyEvent;
@@ -15,6 +16,9 @@ struct ConverterSettings;
 // dialog reads the block before and sends it after; the dialog itself talks to no
 // device. Only 取消 marks the dialog as cancelled: every other way out (设置, Enter, Esc,
 // the close box) counts as leaving it to be written.
+//
+// 设置 asks the device core about every value that was changed: one it refuses (a port of
+// 70000) is named in a box and the dialog stays open, with nothing kept.
 class CDevInf : public QDialog
 {
     Q_OBJECT
@@ -70,7 +74,11 @@ private:
     void ShowAddress(IpAddressEdit* edit, const char* field, std::size_t width);
     void ApplyWorkModeRow(const QString& mode);
     void ApplyDhcpRow(const QString& dhcp);
+    // Converts the controls into settings, as 设置 does (a 本地端口 of 80abc is 80).
+    void ReadControls(ConverterSettings& settings) const;
     void StoreName();
+    void SetNameText(const QString& text);
+    void OnNameChanged(const QString& text);
 
     ConverterSettings& m_settings;
     DeviceNameTable& m_names;
@@ -80,6 +88,8 @@ private:
 
     QLineEdit* m_model = nullptr;
     QLineEdit* m_deviceName = nullptr;
+    GbkLengthValidator* m_nameValidator = nullptr;
+    QString m_acceptedName; // the name field's last text that kept the rule
     IpAddressEdit* m_ipAddress = nullptr;
     IpAddressEdit* m_subnetMask = nullptr;
     IpAddressEdit* m_gateway = nullptr;

@@ -2,6 +2,7 @@
 
 #include "controls/DialogBuilder.h"
 #include "core/GbkText.h"
+#include "devices/DeviceRules.h"
 #include "devices/ui/GbkLengthValidator.h"
 #include "resources/DialogTemplates.h"
 #include "resources/ResourceIds.h"
@@ -44,6 +45,16 @@ void CPasswordDlg::DoDataExchange()
 
 void CPasswordDlg::OnOK()
 {
+    // A text set past the validator (an accessibility tool) is held to the device core's
+    // rule here, so no '?' in place of a character is ever sent as a password.
+    for (const QLineEdit* edit : {m_oldPasswordEdit, m_newPasswordEdit, m_confirmPasswordEdit}) {
+        if (devrules::CheckPassword(edit->text().toStdString())) {
+            ShowMessageBox(
+                this, tr("密码只能使用 GBK 字符，最多 %1 字节，请重新输入！").arg(MaxPasswordBytes),
+                MessageBoxIcon::Warning);
+            return;
+        }
+    }
     DoDataExchange();
     const bool confirmed = m_strNewPassword == m_strConfirmPassword;
     if (confirmed) {

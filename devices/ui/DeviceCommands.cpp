@@ -1,42 +1,28 @@
 #include "devices/ui/DeviceCommands.h"
 
 #include "devices/DeviceNameTable.h"
+#include "devices/DeviceOperations.h"
 #include "devices/DeviceRecords.h"
 #include "devices/ui/CDevInf.h"
+#include "devices/ui/ConfigurationNotice.h"
 #include "devices/ui/DeviceHost.h"
 #include "devices/ui/SelectedDeviceEntry.h"
-#include "platform/setting/setting.h"
 #include "uicommon/BusyCursor.h"
 #include "uicommon/ListMode.h"
 #include "uicommon/LogChannel.h"
 
 #include <QPointer>
-#include <algorithm>
-#include <cstring>
-
-namespace {
-
-constexpr std::int32_t SearchTimeoutMs = 1000;
-constexpr std::int32_t ReadTimeoutMs = 2000;
-constexpr std::int32_t WriteTimeoutMs = 3000;
-
-} // namespace
 
 void DeviceCommands::Search()
 {
     LogChannel& log = m_host.DeviceLog();
     log.AppendWithoutScroll(tr("开始搜索...\r\n"));
+    TellConfigurationOnce(log);
     // The search blocks the window for its whole timeout: paint the start line now so
     // the user sees that it runs.
     log.PaintNow();
 
-    std::memset(g_deviceTable.entries, 0, sizeof g_deviceTable.entries);
-    const std::int32_t found = WhileBusy([] {
-        return FindConverter(g_deviceTable.entries, DeviceTableCapacity, 1, SearchTimeoutMs);
-    });
-    // The library never answers more than the capacity; a table that trusts it blindly
-    // would show rows past its end.
-    g_deviceTable.count = std::clamp(found, 0, DeviceTableCapacity);
+    WhileBusy([] { return devops::Search(g_deviceTable); });
 
     if (g_deviceTable.count != 0) {
         log.Append(tr("找到%1个设备\r\n").arg(g_deviceTable.count));
@@ -49,9 +35,8 @@ void DeviceCommands::Search()
 
 bool DeviceCommands::ReadSettings(const DeviceEntry& device)
 {
-    const std::int32_t read =
-        WhileBusy([&] { return GetConvSetting(&device, &g_converterSettings, 1, ReadTimeoutMs); });
-    if (read == 0) {
+    const bool read = WhileBusy([&] { return devops::ReadSettings(device, &g_converterSettings); });
+    if (!read) {
         m_host.ShowMessage(tr("获取设备信息出错，请检查设备连接！"));
         return false;
     }
@@ -76,9 +61,9 @@ void DeviceCommands::EditSettings()
     if (cancelled) {
         return;
     }
-    const std::int32_t written =
-        WhileBusy([&] { return SetConvSetting(device, &g_converterSettings, 1, WriteTimeoutMs); });
-    if (written != 0) {
+    const bool written =
+        WhileBusy([&] { return devops::WriteSettings(*device, g_converterSettings); });
+    if (written) {
         m_host.DeviceLog().Append(tr("设备参数设置成功！\r\n"));
     } else {
         m_host.ShowMessage(tr("设置设备信息出错，请检查设备连接！"));

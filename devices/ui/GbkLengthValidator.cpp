@@ -1,9 +1,10 @@
 #include "devices/ui/GbkLengthValidator.h"
 
 #include "core/GbkText.h"
+#include "devices/DeviceRules.h"
 
-GbkLengthValidator::GbkLengthValidator(std::size_t maxBytes, QObject* parent)
-    : QValidator(parent), m_maxBytes(maxBytes)
+GbkLengthValidator::GbkLengthValidator(std::size_t maxBytes, QObject* parent, Controls controls)
+    : QValidator(parent), m_maxBytes(maxBytes), m_controls(controls)
 {}
 
 std::size_t GbkLengthValidator::GbkLength(const QString& text)
@@ -19,6 +20,11 @@ bool GbkLengthValidator::FitsCodePage(const QString& text)
 QValidator::State GbkLengthValidator::validate(QString& input, int& pos) const
 {
     m_lastRefusal = Refusal::None;
+    if (m_controls == Controls::Refused &&
+        devrules::CheckName(input.toStdString()) == devrules::TextRule::ControlCharacter) {
+        m_lastRefusal = Refusal::ControlCharacter;
+        return Invalid;
+    }
     if (!FitsCodePage(input)) {
         m_lastRefusal = Refusal::OutsideCodePage;
         return Invalid;

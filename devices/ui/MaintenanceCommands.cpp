@@ -1,36 +1,19 @@
 #include "devices/ui/MaintenanceCommands.h"
 
-#include "core/GbkText.h"
-#include "devices/DeviceRecords.h"
+#include "devices/DeviceOperations.h"
 #include "devices/ui/CPasswordDlg.h"
 #include "devices/ui/DeviceHost.h"
 #include "devices/ui/DeviceWebPage.h"
 #include "devices/ui/SelectedDeviceEntry.h"
-#include "platform/setting/setting.h"
 #include "uicommon/BusyCursor.h"
 #include "uicommon/LogChannel.h"
 
 #include <QPointer>
-#include <algorithm>
-#include <cstring>
-#include <string.h>
 
 namespace {
 
-constexpr std::int32_t ResetTimeoutMs = 1000;
-constexpr std::int32_t PasswordTimeoutMs = 2000;
 // The device list's column of the IP address.
 constexpr int IpColumn = 2;
-
-// The device password's buffer: 16 bytes of text and a NUL, the rest zero. It wipes
-// itself, since it holds a secret.
-struct PasswordBuffer
-{
-    char bytes[CPasswordDlg::MaxPasswordBytes + 1] = {};
-
-    ~PasswordBuffer() { Wipe(); }
-    void Wipe() { explicit_bzero(bytes, sizeof bytes); }
-};
 
 // Runs the password dialog; true when it was left through 确定.
 bool AskForPasswords(QWidget* owner)
@@ -47,25 +30,17 @@ bool AskForPasswords(QWidget* owner)
 // The change itself, once the old password was typed and the device selected.
 void ChangeDevicePassword(DeviceHost& host, DeviceEntry& device)
 {
-    PasswordBuffer buffer;
-    const std::int32_t read = WhileBusy([&] {
-        return GetConvPassword(&device, buffer.bytes, sizeof buffer.bytes, 1, PasswordTimeoutMs);
-    });
-    if (read == 0) {
+    const devops::PasswordOutcome outcome = WhileBusy(
+        [&] { return devops::ChangePassword(device, g_strOldPassword, g_strNewPassword); });
+    if (outcome == devops::PasswordOutcome::NotRead) {
         host.DeviceLog().Append(MaintenanceCommands::tr("获取设备密码失败，请检查连接\r\n"));
         return;
     }
-    // The check happens here: the device's current password against the typed one.
-    if (gbk::FieldText(buffer.bytes, sizeof buffer.bytes) != g_strOldPassword) {
+    if (outcome == devops::PasswordOutcome::WrongPassword) {
         host.ShowMessage(MaintenanceCommands::tr("设备密码输入出错"), MessageBoxIcon::Warning);
         return;
     }
-    buffer.Wipe();
-    std::memcpy(buffer.bytes, g_strNewPassword.data(),
-                std::min(g_strNewPassword.size(), CPasswordDlg::MaxPasswordBytes));
-    const std::int32_t written =
-        WhileBusy([&] { return SetConvPassword(&device, buffer.bytes, 1, PasswordTimeoutMs); });
-    if (written != 0) {
+    if (outcome == devops::PasswordOutcome::Changed) {
         host.DeviceLog().AppendWithoutScroll(MaintenanceCommands::tr("密码修改成功！\r\n"));
     } else {
         host.DeviceLog().AppendWithoutScroll(
@@ -81,8 +56,8 @@ void MaintenanceCommands::ResetDevice()
     if (!device) {
         return;
     }
-    const std::int32_t reset = WhileBusy([&] { return ResetConverter(device, 1, ResetTimeoutMs); });
-    if (reset != 0) {
+    const bool reset = WhileBusy([&] { return devops::Restart(*device); });
+    if (reset) {
         m_host.DeviceLog().Append(tr("设备重启成功\r\n"));
     } else {
         m_host.DeviceLog().Append(tr("设备重启失败，请检查设备连接\r\n"));

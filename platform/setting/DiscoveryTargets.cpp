@@ -165,6 +165,9 @@ void ParseTargets(std::string_view list, SearchTargets* targets, std::vector<Tar
 
 std::string SearchFilePath()
 {
+    if (const char* file = std::getenv("PELRIN_SEARCH_FILE")) {
+        return file;
+    }
     const char* config = std::getenv("XDG_CONFIG_HOME");
     if (config && *config == '/') {
         return std::string(config) + "/pelrin/search";
@@ -183,6 +186,9 @@ SearchTargets DiscoveryTargets(std::vector<TargetError>* errors)
         targets.addresses = DefaultAddresses();
     }
     const std::string path = SearchFilePath();
+    if (path.empty()) {
+        return targets;
+    }
     std::string text;
     std::string error;
     switch (ReadRegularFile(path, SearchFileMaxBytes, text, &error)) {

@@ -50,6 +50,7 @@ constexpr std::size_t MaxRangeAddresses = 65536;
 // /16 and no multicast (224.0.0.0/4) or limited broadcast address.
 void ParseTargets(std::string_view list, SearchTargets* targets, std::vector<TargetError>* errors);
 
+// PELRIN_SEARCH_FILE when it is set (empty: no search file), else
 // $XDG_CONFIG_HOME/pelrin/search, else ~/.config/pelrin/search.
 [[nodiscard]] std::string SearchFilePath();
 

@@ -46,6 +46,9 @@
  *   PELRIN_DISCOVERY_ADDRS  comma-separated IPv4 addresses FindConverter sends to
  *                           (default: 255.255.255.255 and the broadcast address of
  *                           every IPv4 interface)
+ *   PELRIN_SEARCH_FILE      the search file FindConverter also reads (default
+ *                           $XDG_CONFIG_HOME/pelrin/search); set but empty, none is
+ *                           read, so PELRIN_DISCOVERY_ADDRS alone is asked
  *   PELRIN_DEVICE_PORT      the protocol's UDP port (default 48613)
  *   PELRIN_SETTING_DEBUG    "1" traces every call, datagram sent, reply accepted or
  *                           dropped and the outcome on standard error. Passwords are

@@ -96,12 +96,12 @@
 <context>
     <name>CDevInf</name>
     <message>
-        <source>设备名称只能使用 GBK 字符：表情符号等字符无法保存，未输入。</source>
-        <translation>A device name holds GBK characters only: emoji and similar characters cannot be stored, so they were not entered.</translation>
-    </message>
-    <message>
         <source>设备名称无法保存：%1</source>
         <translation>The device name cannot be saved: %1</translation>
+    </message>
+    <message>
+        <source>设备参数未设置。</source>
+        <translation>The device settings were not set.</translation>
     </message>
 </context>
 <context>
@@ -172,12 +172,43 @@
         <source>两次新密码输入不一致，请重新输入！</source>
         <translation>The two new passwords differ. Enter them again.</translation>
     </message>
+    <message>
+        <source>密码只能使用 GBK 字符，最多 %1 字节，请重新输入！</source>
+        <translation>A password holds GBK characters only, at most %1 bytes. Enter it again.</translation>
+    </message>
 </context>
 <context>
     <name>CTrayIcon</name>
     <message>
         <source>缺少图标资源 %1</source>
         <translation>icon resource %1 is missing</translation>
+    </message>
+</context>
+<context>
+    <name>ConfigurationNotice</name>
+    <message>
+        <source>设备端口 PELRIN_DEVICE_PORT=%1 无效（%2），设备命令都会失败<byte value="xd"/>
+</source>
+        <translation>The device port PELRIN_DEVICE_PORT=%1 is wrong (%2): every device command will fail<byte value="xd"/>
+</translation>
+    </message>
+    <message>
+        <source>搜索地址 PELRIN_DISCOVERY_ADDRS 中的“%1”无效（%2），未搜索该项<byte value="xd"/>
+</source>
+        <translation>&quot;%1&quot; in the search addresses PELRIN_DISCOVERY_ADDRS is wrong (%2) and was not searched<byte value="xd"/>
+</translation>
+    </message>
+    <message>
+        <source>搜索文件中的“%1”无效（%2），未搜索该项<byte value="xd"/>
+</source>
+        <translation>&quot;%1&quot; in the search file is wrong (%2) and was not searched<byte value="xd"/>
+</translation>
+    </message>
+    <message>
+        <source>搜索文件无法读取：%1<byte value="xd"/>
+</source>
+        <translation>The search file cannot be read: %1<byte value="xd"/>
+</translation>
     </message>
 </context>
 <context>
@@ -309,6 +340,85 @@ Work in that window, or close it first.</translation>
     <message>
         <source>设置设备信息出错，请检查设备连接！</source>
         <translation>Failed to write the device settings. Check the connection to the device.</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceRuleText</name>
+    <message>
+        <source>IP地址</source>
+        <translation>IP address</translation>
+    </message>
+    <message>
+        <source>子网掩码</source>
+        <translation>Subnet mask</translation>
+    </message>
+    <message>
+        <source>默认网关</source>
+        <translation>Default gateway</translation>
+    </message>
+    <message>
+        <source>本地端口</source>
+        <translation>Local port</translation>
+    </message>
+    <message>
+        <source>远程IP</source>
+        <translation>Remote IP</translation>
+    </message>
+    <message>
+        <source>远程端口</source>
+        <translation>Remote port</translation>
+    </message>
+    <message>
+        <source>字节间隔超时</source>
+        <translation>Byte timeout</translation>
+    </message>
+    <message>
+        <source>最大包长度</source>
+        <translation>Max packet length</translation>
+    </message>
+    <message>
+        <source>端口号应为 %1 到 %2</source>
+        <translation>a port is %1 to %2</translation>
+    </message>
+    <message>
+        <source>字节间隔超时应为 0 到 %1 毫秒</source>
+        <translation>the byte timeout is 0 to %1 ms</translation>
+    </message>
+    <message>
+        <source>最大包长度应为 0 到 %1 字节</source>
+        <translation>the packet length is 0 to %1 bytes</translation>
+    </message>
+    <message>
+        <source>不是一台主机的地址（0.0.0.0、组播地址和广播地址都不是）</source>
+        <translation>not the address of one host (0.0.0.0, multicast and broadcast addresses name none)</translation>
+    </message>
+    <message>
+        <source>是设备所在子网的网络地址或广播地址（见子网掩码）</source>
+        <translation>the network or broadcast address of the device&apos;s own subnet (see the subnet mask)</translation>
+    </message>
+    <message>
+        <source>网关应为一台主机的地址，没有网关时为 0.0.0.0</source>
+        <translation>a gateway is the address of one host, or 0.0.0.0 for none</translation>
+    </message>
+    <message>
+        <source>不是子网掩码（前面全为 1，后面全为 0，如 255.255.255.0）</source>
+        <translation>not a subnet mask (ones, then zeros: 255.255.255.0)</translation>
+    </message>
+    <message>
+        <source>%1 %2：%3</source>
+        <translation>%1 %2: %3</translation>
+    </message>
+    <message>
+        <source>设备名称不能含有控制字符（换行、制表符、转义符等），未输入。</source>
+        <translation>A device name holds no control characters (line ends, tabs, escapes), so they were not entered.</translation>
+    </message>
+    <message>
+        <source>设备名称只能使用 GBK 字符：表情符号等字符无法保存，未输入。</source>
+        <translation>A device name holds GBK characters only: emoji and similar characters cannot be stored, so they were not entered.</translation>
+    </message>
+    <message>
+        <source>设备名称最多 %1 字节（GBK），未输入。</source>
+        <translation>A device name holds at most %1 bytes (GBK), so it was not entered.</translation>
     </message>
 </context>
 <context>

@@ -263,6 +263,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(RefusedCall{{"bridge", "run", "COM5"}, 1, {"COM5 is not a port of"}},
                     RefusedCall{{"bridge", "run", "../COM5"}, 2, {"is not a port name"}},
                     RefusedCall{{"bridge", "start", "COM5"}, 2, {"'run NAME...'"}},
+                    // A bad port name is a usage error everywhere.
+                    RefusedCall{{"port", "delete", "../COM5"}, 2, {"is not a port name"}},
                     RefusedCall{{"service", "enable", "COM5"},
                                 1,
                                 {"no systemd user manager", "pelrinctl bridge run COM5"}},

@@ -164,10 +164,12 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{{"import", "pump.json", "127.0.1.1", "pump"}, 2, "'pump' is no DEVICE"},
         ExitCase{{"restart", "COM5"}, 2, "'COM5' is no DEVICE"},
         ExitCase{{"show", "02-50-4C-FF-FF-FF", "--timeout", "300"},
-                 1,
+                 3,
                  "no device 02-50-4C-FF-FF-FF answered"},
         ExitCase{{"show", "02:50:4c:00:00:01", "--timeout", "300"}, 0, nullptr},
-        ExitCase{{"set", "127.0.0.3", "baud=9600", "--timeout", "300"}, 1, "no device 127.0.0.3"}));
+        ExitCase{{"set", "127.0.0.3", "baud=9600", "--timeout", "300"},
+                 3,
+                 "no device answered at 127.0.0.3"}));
 
 TEST(CtlVersion, IsTheProjectsOne)
 {

@@ -58,8 +58,9 @@ TEST(CtlRestart, RestartsTheDeviceOrSaysWhichDidNotAnswer)
     const CtlResult restarted = RunCtl({"restart", ConvsimProcess::MacText(0)});
     EXPECT_EQ(restarted.exitCode, 0) << restarted.err;
     const CtlResult missing = RunCtl({"restart", "127.0.0.3", "--timeout", "300"});
-    EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_NE(missing.err.find("no device 127.0.0.3"), std::string::npos) << missing.err;
+    EXPECT_EQ(missing.exitCode, 3);
+    EXPECT_NE(missing.err.find("no device answered at 127.0.0.3"), std::string::npos)
+        << missing.err;
 }
 
 struct PasswdCase
@@ -100,21 +101,39 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(PasswdCase{"admin\ns3cret\ns3cret\n", 0, "", "s3cret"},
                     PasswdCase{"admin\r\n\r\n\r\n", 0, "", ""}, // an empty password is allowed
                     PasswdCase{"wrong\ns3cret\ns3cret\n", 1, "old password is wrong", "admin"},
-                    PasswdCase{"admin\ns3cret\ns3cret2\n", 1, "confirmation differ", "admin"},
-                    PasswdCase{"admin\ns3cret\n", 1, "it needs 3", "admin"},
+                    PasswdCase{"admin\ns3cret\ns3cret2\n", 2, "confirmation differ", "admin"},
+                    // The confirmation may be left out: a script has no typing to check.
+                    PasswdCase{"admin\ns3cret\n", 0, "", "s3cret"},
+                    PasswdCase{"admin\n", 2, "holds 1 line; it needs 2", "admin"},
                     PasswdCase{"admin\n12345678901234567\n12345678901234567\n", 2,
                                "longer than the 16 bytes", "admin"}));
 
-TEST(CtlPasswdTerminal, WithoutATerminalPointsToThePasswordFile)
+// Without a terminal, standard input gives the passwords: by "-" or when it is no
+// terminal; they show nowhere.
+TEST(CtlPasswdInput, StandardInputGivesThePasswords)
 {
     ConvsimProcess convsim;
     ASSERT_TRUE(convsim.Start(1));
-    // Passwords on standard input are not read: only a terminal or a file gives them.
-    const CtlResult result = RunCtl({"passwd", convsim.IpText(0)}, {}, "admin\nx\nx\n");
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.err.find("no terminal"), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find("--password-file"), std::string::npos);
-    EXPECT_EQ(DevicePassword(convsim.Entry(0)), "admin");
+    const CtlResult piped = RunCtl({"passwd", convsim.IpText(0), "--json"}, {}, "admin\ns3cret\n");
+    ASSERT_EQ(piped.exitCode, 0) << piped.err;
+    EXPECT_EQ(piped.out, "{\"mac\": \"" + ConvsimProcess::MacText(0) + "\", \"answered-from\": \"" +
+                             convsim.IpText(0) + "\", \"password-changed\": true}\n");
+    EXPECT_EQ(DevicePassword(convsim.Entry(0)), "s3cret");
+
+    const CtlResult dash =
+        RunCtl({"passwd", convsim.IpText(0), "--password-file", "-"}, {}, "s3cret\nnext\nnext\n");
+    ASSERT_EQ(dash.exitCode, 0) << dash.err;
+    EXPECT_EQ(DevicePassword(convsim.Entry(0)), "next");
+    for (const CtlResult* result : {&piped, &dash}) {
+        EXPECT_EQ(result->out.find("s3cret"), std::string::npos);
+        EXPECT_EQ(result->err.find("s3cret"), std::string::npos);
+    }
+
+    const CtlResult empty = RunCtl({"passwd", convsim.IpText(0)}, {}, "");
+    EXPECT_EQ(empty.exitCode, 2);
+    EXPECT_NE(empty.err.find("standard input: holds 0 lines; it needs 2"), std::string::npos)
+        << empty.err;
+    EXPECT_EQ(DevicePassword(convsim.Entry(0)), "next");
 }
 
 } // namespace

@@ -81,11 +81,11 @@ TEST_F(CtlPort, AddedPortsAreListedAndAreTheWindowsPorts)
     EXPECT_EQ(listed.out,
               "{\n  \"ports\": [\n"
               "    {\"number\": 1, \"name\": \"COM5\", \"local-ip\": \"NULL\", \"local-port\": "
-              "\"NULL\", \"remote-ip\": \"127.0.0.1\", \"remote-port\": \"4001\", \"mode\": "
+              "null, \"remote-ip\": \"127.0.0.1\", \"remote-port\": 4001, \"mode\": "
               "\"TCP client\", \"pair\": \"exists\", \"bridge\": \"stopped\", \"bridge-pid\": 0, "
               "\"bridge-service\": \"\", \"link\": null},\n"
               "    {\"number\": 2, \"name\": \"COM12\", \"local-ip\": \"127.0.0.9\", "
-              "\"local-port\": \"5000\", \"remote-ip\": \"NULL\", \"remote-port\": \"NULL\", "
+              "\"local-port\": 5000, \"remote-ip\": \"NULL\", \"remote-port\": null, "
               "\"mode\": \"TCP server\", \"pair\": \"missing\", \"bridge\": \"stopped\", "
               "\"bridge-pid\": 0, \"bridge-service\": \"\", \"link\": null}\n"
               "  ]\n}\n");
@@ -235,7 +235,7 @@ TEST_F(CtlPort, DeleteIsRefusedWhileItsBridgeRuns)
     const std::string pid = std::to_string(bridge.Pid());
     const CtlResult listed = Ctl({"ports", "--json"});
     EXPECT_NE(listed.out.find("\"name\": \"COM5\", \"local-ip\": \"NULL\", \"local-port\": "
-                              "\"NULL\", \"remote-ip\": \"127.0.0.1\", \"remote-port\": \"1\", "
+                              "null, \"remote-ip\": \"127.0.0.1\", \"remote-port\": 1, "
                               "\"mode\": \"TCP client\", \"pair\": \"exists\", \"bridge\": "
                               "\"other\", \"bridge-pid\": " +
                               pid),

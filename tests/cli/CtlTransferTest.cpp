@@ -214,13 +214,13 @@ TEST(CtlTransfer, ADeviceThatFailsIsNamedAndTheOthersAreWritten)
     const std::string file =
         WriteText(dir, "baud.json", "{\"version\": 1, \"settings\": {\"baud\": 4800}}");
     const CtlResult result = RunCtl({"import", file, "127.0.0.3", convsim.IpText(1)});
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.err.find("pelrinctl import: 127.0.0.3: failed: no such device answered"),
+    EXPECT_EQ(result.exitCode, 3);
+    EXPECT_NE(result.err.find("pelrinctl import: 127.0.0.3: failed: it did not answer"),
               std::string::npos)
         << result.err;
     EXPECT_NE(result.err.find("1 of 2 devices failed"), std::string::npos) << result.err;
     EXPECT_EQ(result.out, convsim.IpText(1) +
-                              ": written, 1 settings read back; they take effect when the "
+                              ": written, 1 setting read back; they take effect when the "
                               "device restarts\n");
     EXPECT_EQ(ReadBlock(convsim.Entry(1)).baudRate, 4800);
     EXPECT_NE(ReadBlock(convsim.Entry(0)).baudRate, 4800);

@@ -56,7 +56,7 @@ pelrinctl port add COM9 --server --port 4002 --data-dir data-dir >/dev/null || e
 expect 'pelrinctl ' search show set export import name restart passwd
 expect 'pelrinctl se' search set '!show'
 expect 'pelrinctl --v' --version
-expect 'pelrinctl import -' --with-address --timeout --help '!--json'
+expect 'pelrinctl import -' --with-address --timeout --help --json
 expect 'pelrinctl search --' --range --json --timeout --data-dir
 expect 'pelrinctl import pu' pump.json
 expect 'pelrinctl import pump.json 127.0.1.1 pu' '!pump.json'

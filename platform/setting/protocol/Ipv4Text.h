@@ -1,19 +1,12 @@
 #pragma once
 
+#include "core/Ipv4Text.h"
+
 #include <cstdint>
 #include <netinet/in.h>
-#include <string>
-#include <string_view>
 
-// Strict dotted-decimal IPv4 texts: the only form of address that may reach a socket.
+// What the protocol adds to the IPv4 texts of core/: socket addresses, loopback.
 namespace netaddr {
-
-// Exactly four decimal numbers 0 to 255 joined by dots, no leading zeros, no white
-// space, no sign, nothing before or after ("127.1", "0x7f.0.0.1", "127.0.0.1 " and
-// "127.000.0.1" are all refused). The address comes out most significant byte first.
-[[nodiscard]] bool ParseIpv4(std::string_view text, std::uint32_t* address);
-
-[[nodiscard]] std::string FormatIpv4(std::uint32_t address);
 
 // The socket address of an IPv4 address and port, both in host byte order.
 [[nodiscard]] sockaddr_in SocketAddress(std::uint32_t address, std::uint16_t port);

@@ -1,5 +1,6 @@
 #include "platform/setting/protocol/ProtocolPort.h"
 
+#include "core/PortNumber.h"
 #include "platform/setting/protocol/DeviceProtocol.h"
 
 #include <cstdlib>
@@ -8,16 +9,7 @@ namespace devproto {
 
 bool ParsePort(const std::string& text, std::uint16_t* port)
 {
-    if (text.empty() || text.size() > 5 ||
-        text.find_first_not_of("0123456789") != std::string::npos) {
-        return false;
-    }
-    const long value = std::strtol(text.c_str(), nullptr, 10);
-    if (value < 1 || value > 65535) {
-        return false;
-    }
-    *port = static_cast<std::uint16_t>(value);
-    return true;
+    return ParsePortNumber(text, port);
 }
 
 bool ProtocolPort(std::uint16_t* port, std::string* error)

@@ -146,6 +146,7 @@ private slots:
     void searchFindsExactlyTheDevicesStarted();
     void searchWithoutDevicesLogsNone();
     void twoSearchesLogFourLines();
+    void aWrongConfigurationIsToldOnceInTheLog();
 
     void settingsOfATcpServerDeviceAreWrittenAndReadBack();
     void cancelWritesNothing();
@@ -309,6 +310,22 @@ void DeviceCommandsTest::twoSearchesLogFourLines()
     QCOMPARE(Frame()->View()->SelectedRow(), -1);
     // Entries past the count were zeroed for the search.
     QCOMPARE(g_deviceTable.entries[2].macText[0], '\0');
+}
+
+void DeviceCommandsTest::aWrongConfigurationIsToldOnceInTheLog()
+{
+    // The tests' own targets stay in the list: without them a search would broadcast.
+    const QByteArray targets = qgetenv("PELRIN_DISCOVERY_ADDRS");
+    QVERIFY(!targets.isEmpty());
+    qputenv("PELRIN_DISCOVERY_ADDRS", "bogus," + targets);
+    Search();
+    Search();
+    qputenv("PELRIN_DISCOVERY_ADDRS", targets);
+    QCOMPARE(Frame()->DeviceLog().Buffer(),
+             QStringLiteral("开始搜索...\r\n"
+                            "搜索地址 PELRIN_DISCOVERY_ADDRS 中的“bogus”无效（not an IPv4 address, "
+                            "prefix or range），未搜索该项\r\n"
+                            "没有找到设备\r\n开始搜索...\r\n没有找到设备\r\n"));
 }
 
 void DeviceCommandsTest::settingsOfATcpServerDeviceAreWrittenAndReadBack()

@@ -3,15 +3,18 @@
 #include "controls/IpAddressEdit.h"
 #include "core/AtomicFile.h"
 #include "core/GbkText.h"
+#include "core/Ipv4Text.h"
 #include "devices/AddressText.h"
 #include "devices/DeviceNameTable.h"
 #include "devices/DeviceRecords.h"
 #include "devices/ui/CDevInf.h"
 #include "devices/ui/CPasswordDlg.h"
 #include "resources/ui/Fonts.h"
+#include "tests/devices/FieldValueCases.h"
 #include "tests/support/TempDir.h"
 #include "uicommon/MessageBox.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -19,7 +22,9 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -94,10 +99,15 @@ private slots:
     void nameRefusesCharactersGbkLacksAndSaysWhy();
     void addressPartsAboveOneByteBecome255AndTheUserIsTold();
     void failedNameSaveShowsABoxAndStillCloses();
+    void settingsFollowTheSharedTable();
+    void aRefusedValueKeepsTheDialogOpenAndTheBlock();
+    void nameSetFromOutsideTheKeyboardKeepsTheRule_data();
+    void nameSetFromOutsideTheKeyboardKeepsTheRule();
 
     void mismatchedPasswordsKeepTheDialogOpen();
     void matchingPasswordsAreAccepted();
     void passwordFieldsTakeAtMostSixteenBytes();
+    void aPasswordSetPastTheValidatorIsRefused();
 
 private:
     std::unique_ptr<CDevInf> OpenDialog(bool viewOnly = false);
@@ -257,7 +267,7 @@ void DeviceDialogsTest::setConvertsTheFieldsAndKeepsUntouchedBytes()
     auto d = OpenDialog();
     Find<QLineEdit>(d.get(), CDevInf::IdLocalPort)->setText(QStringLiteral("80abc"));
     Find<QLineEdit>(d.get(), CDevInf::IdMaxPacketLength)->clear();
-    Find<QLineEdit>(d.get(), CDevInf::IdByteTimeout)->setText(QStringLiteral("  -25"));
+    Find<QLineEdit>(d.get(), CDevInf::IdByteTimeout)->setText(QStringLiteral("  +25"));
     Find<IpAddressEdit>(d.get(), CDevInf::IdGateway)->Clear();
     Find<IpAddressEdit>(d.get(), CDevInf::IdIpAddress)->SetAddress(0x7F000203);
     Find<QComboBox>(d.get(), CDevInf::IdWorkMode)->setCurrentIndex(2);
@@ -269,7 +279,7 @@ void DeviceDialogsTest::setConvertsTheFieldsAndKeepsUntouchedBytes()
 
     QCOMPARE(m_block.localPort, 80);
     QCOMPARE(m_block.maxPacketLength, 0);
-    QCOMPARE(m_block.byteTimeoutMs, -25);
+    QCOMPARE(m_block.byteTimeoutMs, 25);
     QCOMPARE(QByteArray(m_block.gatewayText), QByteArray("0.0.0.0"));
     QCOMPARE(QByteArray(m_block.ipText), QByteArray("127.0.2.3"));
     QCOMPARE(m_block.workMode, static_cast<int>(WorkModeUdp));
@@ -479,6 +489,119 @@ void DeviceDialogsTest::failedNameSaveShowsABoxAndStillCloses()
     QCOMPARE(QByteArray(m_names.FindDeviceName(Mac)->name), QByteArray("kept"));
 }
 
+void DeviceDialogsTest::settingsFollowTheSharedTable()
+{
+    const struct
+    {
+        const char* key;
+        int id;
+        bool address;
+    } controls[] = {
+        {"local-port", CDevInf::IdLocalPort, false},
+        {"remote-port", CDevInf::IdRemotePort, false},
+        {"byte-timeout", CDevInf::IdByteTimeout, false},
+        {"max-packet", CDevInf::IdMaxPacketLength, false},
+        {"ip", CDevInf::IdIpAddress, true},
+        {"remote-ip", CDevInf::IdRemoteIp, true},
+        {"gateway", CDevInf::IdGateway, true},
+        {"mask", CDevInf::IdSubnetMask, true},
+    };
+    for (const FieldValueCase& c : FieldValueCases) {
+        const QString what = QStringLiteral("%1=%2").arg(c.key, c.value);
+        const auto control = std::ranges::find_if(
+            controls, [&c](const auto& entry) { return std::string_view(entry.key) == c.key; });
+        QVERIFY2(control != std::end(controls), qPrintable(what));
+        m_block = DeviceBlock();
+        m_boxes.clear();
+        const ConverterSettings before = m_block;
+        auto d = OpenDialog();
+        if (control->address) {
+            std::uint32_t address = 0;
+            QVERIFY2(netaddr::ParseIpv4(c.value, &address), qPrintable(what));
+            Find<IpAddressEdit>(d.get(), control->id)->SetAddress(address);
+        } else {
+            Find<QLineEdit>(d.get(), control->id)->setText(QString::fromLatin1(c.value));
+        }
+        Find<QPushButton>(d.get(), CDevInf::IdSetButton)->click();
+        QVERIFY2(d->isVisible() != c.taken, qPrintable(what));
+        QCOMPARE(m_boxes.size(), c.taken ? 0 : 1);
+        if (!c.taken) {
+            QCOMPARE(m_boxes[0].icon, MessageBoxIcon::Warning);
+            QVERIFY2(SameBytes(m_block, before), qPrintable(what));
+            d->reject();
+        }
+    }
+}
+
+void DeviceDialogsTest::aRefusedValueKeepsTheDialogOpenAndTheBlock()
+{
+    const ConverterSettings before = m_block;
+    auto d = OpenDialog();
+    // The Parts' conversion comes first: 70000abc is 70000, which no port is.
+    Find<QLineEdit>(d.get(), CDevInf::IdLocalPort)->setText(QStringLiteral("70000abc"));
+    Find<QLineEdit>(d.get(), CDevInf::IdByteTimeout)->setText(QStringLiteral("-1"));
+    Find<QLineEdit>(d.get(), CDevInf::IdDeviceName)->setText(QStringLiteral("kept"));
+    Find<QPushButton>(d.get(), CDevInf::IdSetButton)->click();
+    QVERIFY(d->isVisible());
+    QCOMPARE(m_boxes.size(), 1);
+    QVERIFY2(m_boxes[0].text.contains(QStringLiteral("本地端口 70000")),
+             qPrintable(m_boxes[0].text));
+    QVERIFY2(m_boxes[0].text.contains(QStringLiteral("字节间隔超时 -1")),
+             qPrintable(m_boxes[0].text));
+    QVERIFY(SameBytes(m_block, before));
+    QVERIFY(!m_names.FindDeviceName(Mac));
+    // Put right, it goes through.
+    Find<QLineEdit>(d.get(), CDevInf::IdLocalPort)->setText(QStringLiteral("7000"));
+    Find<QLineEdit>(d.get(), CDevInf::IdByteTimeout)->setText(QStringLiteral("20"));
+    Find<QPushButton>(d.get(), CDevInf::IdSetButton)->click();
+    QVERIFY(!d->isVisible());
+    QCOMPARE(m_block.localPort, 7000);
+    QCOMPARE(m_block.byteTimeoutMs, 20);
+    QCOMPARE(QByteArray(m_names.FindDeviceName(Mac)->name), QByteArray("kept"));
+}
+
+void DeviceDialogsTest::nameSetFromOutsideTheKeyboardKeepsTheRule_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("emoji") << QStringLiteral("泵\U0001F600\U0001F600") << QStringLiteral("GBK");
+    QTest::newRow("line end") << QStringLiteral("泵\n站") << QStringLiteral("控制字符");
+    QTest::newRow("escape") << QStringLiteral("泵\x1b[2J") << QStringLiteral("控制字符");
+}
+
+void DeviceDialogsTest::nameSetFromOutsideTheKeyboardKeepsTheRule()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, told);
+    auto d = OpenDialog();
+    auto* name = Find<QLineEdit>(d.get(), CDevInf::IdDeviceName);
+    name->setFocus();
+    TypeText(name, QStringLiteral("泵"));
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(name);
+    QVERIFY(accessible);
+    // Each way a text arrives without the keyboard: the accessibility tree's value and
+    // its editable text, and the edit's own setText (an input tool's commit).
+    const std::function<void()> ways[] = {
+        [&] { accessible->setText(QAccessible::Value, text); },
+        [&] {
+            QVERIFY(accessible->editableTextInterface());
+            accessible->editableTextInterface()->insertText(1, text);
+        },
+        [&] { name->setText(text); },
+    };
+    int told_ = 0;
+    for (const auto& way : ways) {
+        way();
+        QCOMPARE(name->text(), QStringLiteral("泵"));
+        for (; told_ < m_boxes.size(); ++told_) {
+            QVERIFY2(m_boxes[told_].text.contains(told), qPrintable(m_boxes[told_].text));
+        }
+    }
+    Find<QPushButton>(d.get(), CDevInf::IdSetButton)->click();
+    QVERIFY(!d->isVisible());
+    QCOMPARE(QByteArray(m_names.FindDeviceName(Mac)->name), QByteArray("\xB1\xC3"));
+}
+
 void DeviceDialogsTest::mismatchedPasswordsKeepTheDialogOpen()
 {
     CPasswordDlg dialog;
@@ -534,6 +657,22 @@ void DeviceDialogsTest::passwordFieldsTakeAtMostSixteenBytes()
     edit->clear();
     TypeText(edit, QStringLiteral("a一二三四五六七八九"));
     QCOMPARE(edit->text(), QStringLiteral("a一二三四五六七"));
+}
+
+void DeviceDialogsTest::aPasswordSetPastTheValidatorIsRefused()
+{
+    CPasswordDlg dialog;
+    dialog.show();
+    Find<QLineEdit>(&dialog, CPasswordDlg::IdOldPassword)->setText(QStringLiteral("admin"));
+    for (int id : {CPasswordDlg::IdNewPassword, CPasswordDlg::IdConfirmPassword}) {
+        Find<QLineEdit>(&dialog, id)->setText(QStringLiteral("pw\U0001F600"));
+    }
+    dialog.OnOK();
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(m_boxes.size(), 1);
+    QVERIFY2(m_boxes[0].text.contains(QStringLiteral("GBK")), qPrintable(m_boxes[0].text));
+    QVERIFY(g_strNewPassword.empty());
+    dialog.reject();
 }
 
 QTEST_MAIN(DeviceDialogsTest)

@@ -99,6 +99,71 @@ TEST_P(Com2tcpComPort, AnAgreeingPeerGetsSettingsChangesAndPurges)
     close(com);
 }
 
+// Reads from fd until what came ends with tail; everything read, empty at the deadline.
+Bytes ReadThrough(int fd, const Bytes& tail)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(IoTimeoutMs);
+    Bytes got;
+    while (got.size() < tail.size() ||
+           !std::equal(tail.begin(), tail.end(), got.end() - static_cast<long>(tail.size()))) {
+        pollfd pfd{fd, POLLIN, 0};
+        if (std::chrono::steady_clock::now() > deadline || poll(&pfd, 1, 100) < 0) {
+            return {};
+        }
+        std::uint8_t buffer[256];
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n == 0) {
+            return {};
+        }
+        if (n > 0) {
+            got.insert(got.end(), buffer, buffer + n);
+        }
+    }
+    return got;
+}
+
+// A program that sets its speed and writes at once: the server takes the new speed before
+// the bytes, as a device behind it would need. The line's change comes with no status
+// from the kernel (the application's line discipline is its own), so it is found by
+// comparing before the bytes go on.
+TEST_P(Com2tcpComPort, ASpeedSetJustBeforeWritingReachesThePeerBeforeTheBytes)
+{
+    BridgedPair pair;
+    std::string error;
+    ASSERT_TRUE(pair.Start({"--telnet"}, GetParam(), &error)) << error;
+    const int peer = pair.Peer();
+    EXPECT_EQ(ReadFor(peer, 3, IoTimeoutMs), (Bytes{IAC, WILL, COM_PORT}));
+    ASSERT_TRUE(WriteAll(peer, {IAC, DO, COM_PORT}, IoTimeoutMs));
+    ASSERT_TRUE(ReadUntil(peer, ComPort({5, 1}), IoTimeoutMs));
+    const int com =
+        ::open(pair.Bus().PortPath("COM5").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(com, 0);
+    const struct
+    {
+        speed_t speed;
+        Bytes command;
+    } speeds[] = {
+        {B9600, ComPort({1, 0, 0, 0x25, 0x80})},  {B19200, ComPort({1, 0, 0, 0x4B, 0x00})},
+        {B57600, ComPort({1, 0, 0, 0xE1, 0x00})}, {B115200, ComPort({1, 0, 1, 0xC2, 0x00})},
+        {B4800, ComPort({1, 0, 0, 0x12, 0xC0})},
+    };
+    std::uint8_t mark = 'a';
+    for (const auto& [speed, command] : speeds) {
+        SCOPED_TRACE(static_cast<char>(mark));
+        termios tio{};
+        ASSERT_EQ(tcgetattr(com, &tio), 0);
+        cfsetspeed(&tio, speed);
+        ASSERT_EQ(tcsetattr(com, TCSANOW, &tio), 0);
+        ASSERT_TRUE(WriteAll(com, {'<', mark, '>'}, IoTimeoutMs));
+        const Bytes got = ReadThrough(peer, {'<', mark, '>'});
+        ASSERT_FALSE(got.empty()) << "the bytes never came";
+        EXPECT_NE(std::search(got.begin(), got.end(), command.begin(), command.end()), got.end())
+            << "the speed did not come before the bytes";
+        ++mark;
+    }
+    close(com);
+}
+
 INSTANTIATE_TEST_SUITE_P(DirectAndRelayed, Com2tcpComPort, testing::Bool(),
                          [](const auto& info) { return info.param ? "direct" : "relayed"; });
 

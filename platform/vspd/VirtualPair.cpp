@@ -7,7 +7,6 @@
 #include "core/MonotonicClock.h"
 
 #include <cerrno>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -261,10 +260,7 @@ void VirtualPair::TakeBack(std::string_view towardApplication, std::string_view 
     give(m_toPort, towardApplication, m_port.Master());
     give(m_toPeer, towardBridge, m_peer.Master());
     // The application may have changed its line meanwhile: show and tell it as it is.
-    if (m_following) {
-        (void)m_follower.Handle(TIOCPKT_IOCTL);
-        m_follower.PublishChanges();
-    }
+    CompareLine();
 }
 
 void VirtualPair::OnReady(Side& from, Side& to, short revents)

@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <fcntl.h>
-#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -21,24 +19,7 @@ constexpr std::uint8_t IAC = 255, DO = 253, WILL = 251, SB = 250, SE = 240, COM_
 // Reads from fd until what came ends with tail (true) or the deadline passes.
 bool ReadUntil(int fd, const Bytes& tail, int timeoutMs)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    Bytes got;
-    while (got.size() < tail.size() ||
-           !std::equal(tail.begin(), tail.end(), got.end() - static_cast<long>(tail.size()))) {
-        pollfd pfd{fd, POLLIN, 0};
-        if (std::chrono::steady_clock::now() > deadline || poll(&pfd, 1, 100) < 0) {
-            return false;
-        }
-        std::uint8_t byte = 0;
-        const ssize_t n = read(fd, &byte, 1);
-        if (n == 0) {
-            return false;
-        }
-        if (n == 1) {
-            got.push_back(byte);
-        }
-    }
-    return true;
+    return !ReadThrough(fd, tail, timeoutMs).empty();
 }
 
 Bytes operator+(Bytes a, const Bytes& b)
@@ -99,29 +80,6 @@ TEST_P(Com2tcpComPort, AnAgreeingPeerGetsSettingsChangesAndPurges)
     close(com);
 }
 
-// Reads from fd until what came ends with tail; everything read, empty at the deadline.
-Bytes ReadThrough(int fd, const Bytes& tail)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(IoTimeoutMs);
-    Bytes got;
-    while (got.size() < tail.size() ||
-           !std::equal(tail.begin(), tail.end(), got.end() - static_cast<long>(tail.size()))) {
-        pollfd pfd{fd, POLLIN, 0};
-        if (std::chrono::steady_clock::now() > deadline || poll(&pfd, 1, 100) < 0) {
-            return {};
-        }
-        std::uint8_t buffer[256];
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n == 0) {
-            return {};
-        }
-        if (n > 0) {
-            got.insert(got.end(), buffer, buffer + n);
-        }
-    }
-    return got;
-}
-
 // A program that sets its speed and writes at once: the server takes the new speed before
 // the bytes, as a device behind it would need. The line's change comes with no status
 // from the kernel (the application's line discipline is its own), so it is found by
@@ -155,7 +113,7 @@ TEST_P(Com2tcpComPort, ASpeedSetJustBeforeWritingReachesThePeerBeforeTheBytes)
         cfsetspeed(&tio, speed);
         ASSERT_EQ(tcsetattr(com, TCSANOW, &tio), 0);
         ASSERT_TRUE(WriteAll(com, {'<', mark, '>'}, IoTimeoutMs));
-        const Bytes got = ReadThrough(peer, {'<', mark, '>'});
+        const Bytes got = ReadThrough(peer, {'<', mark, '>'}, IoTimeoutMs);
         ASSERT_FALSE(got.empty()) << "the bytes never came";
         EXPECT_NE(std::search(got.begin(), got.end(), command.begin(), command.end()), got.end())
             << "the speed did not come before the bytes";

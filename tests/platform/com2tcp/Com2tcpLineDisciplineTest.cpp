@@ -7,9 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -26,27 +24,9 @@ Bytes Text(std::string_view text)
     return Bytes(text.begin(), text.end());
 }
 
-// Reads from fd until what came ends with tail (true) or the deadline passes.
 bool ReadUntil(int fd, const Bytes& tail)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(IoTimeoutMs);
-    Bytes got;
-    while (got.size() < tail.size() ||
-           !std::equal(tail.begin(), tail.end(), got.end() - static_cast<long>(tail.size()))) {
-        pollfd pfd{fd, POLLIN, 0};
-        if (std::chrono::steady_clock::now() > deadline || poll(&pfd, 1, 100) < 0) {
-            return false;
-        }
-        std::uint8_t byte = 0;
-        const ssize_t n = read(fd, &byte, 1);
-        if (n == 0) {
-            return false;
-        }
-        if (n == 1) {
-            got.push_back(byte);
-        }
-    }
-    return true;
+    return !ReadThrough(fd, tail, IoTimeoutMs).empty();
 }
 
 // One read as the application makes it, once the port is readable; what it returned.

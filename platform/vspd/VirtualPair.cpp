@@ -132,7 +132,9 @@ void VirtualPair::EndClosed(int watch, pid_t keeper)
         // line's checks, or (-1) an open that was never reported.
         if (exclusive || m_lineCheck != 0 || watch == -1) {
             const bool open = OpenedByOthers(m_port.SlavePath(), keeper);
-            ReleaseExclusive(m_port, open);
+            if (exclusive) {
+                ReleaseExclusive(m_port, open);
+            }
             CheckLineWhileOpen(open);
         }
     }
@@ -144,7 +146,9 @@ void VirtualPair::EndClosed(int watch, pid_t keeper)
 void VirtualPair::ReleaseExclusive(PtyEnd& end, bool openedByOthers)
 {
     // A real tty forgets exclusive mode at its last close; ours never has a last close.
-    if (!openedByOthers && end.Exclusive()) {
+    // Called only when the mode was on before the walk of /proc began: an opener that set
+    // it meanwhile may have come after the walk looked at its process.
+    if (!openedByOthers) {
         end.ClearExclusive();
         LogLine("pair " + m_portName + "/" + m_peerName +
                 ": exclusive mode ended with the last close of " + end.SlavePath());

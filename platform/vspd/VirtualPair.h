@@ -112,7 +112,8 @@ private:
     void Flush(LineFollower::Flushes flushes);
     void Recover(Side& side);
     void Rest(Side& side);
-    // Clears exclusive mode when nobody but the daemon (and keeper) has the end open.
+    // Clears the exclusive mode end had before the walk of /proc that found whether any
+    // process but the daemon (and keeper) has it open.
     void ReleaseExclusive(PtyEnd& end, bool openedByOthers);
     void StartFollowing();
     // Shows and tells a change of the port end's settings.

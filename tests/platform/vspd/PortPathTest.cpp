@@ -14,6 +14,7 @@
 #include <grp.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -38,6 +39,11 @@ std::string AsOrdinaryUser(const BusSession& bus, const std::function<std::strin
             setresgid(OrdinaryUser, OrdinaryUser, OrdinaryUser) != 0 ||
             setresuid(OrdinaryUser, OrdinaryUser, OrdinaryUser) != 0) {
             return "cannot become an ordinary user";
+        }
+        // Giving up root left this process undumpable: its /proc/<pid>/fd would be closed
+        // to the daemon's look for the port's openers, as no program that user starts is.
+        if (prctl(PR_SET_DUMPABLE, 1) != 0) {
+            return "cannot open /proc/self/fd to the user";
         }
         return body();
     });

@@ -13,9 +13,11 @@ modules or socat are not there.
 """
 
 import argparse
+import ctypes
 import json
 import os
 import shutil
+import signal
 import socket
 import subprocess
 import sys
@@ -31,6 +33,10 @@ MODULES = [
     "test_exclusive.py", "test_high_load.py", "test_iolib.py", "test_readline.py",
     "test_rs485.py", "test_settings_dict.py", "test_threaded.py", "test_util.py",
 ]
+# Not run: test_asyncio sets RTS in its protocol's connection_made, which fails on any pty
+# (no modem lines), and then waits forever for a loop that nothing stops, on socat's pty
+# as on ours. The others need no port (test_url, test_timeout_class), make their own pty
+# (test_pty) or a server (test_rfc2217).
 # Generous: a module's slowest test waits seconds by design, and the machine may be busy.
 MODULE_TIMEOUT_S = 600
 START_TIMEOUT_S = 60
@@ -70,6 +76,12 @@ for test, text in result.failures + result.errors:
     sys.stderr.write('%s\n%s\n' % (test.id(), text.strip().splitlines()[-1]))
 print(json.dumps(outcomes))
 """
+
+
+def end_with_parent():
+    """In a helper before exec: it gets SIGTERM when this script ends, even by SIGKILL."""
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
 
 
 def wait_for_line(process, needle, timeout_s):
@@ -161,7 +173,7 @@ class Ports:
 
     def start(self, argv):
         process = subprocess.Popen(argv, env=self.env, stdout=subprocess.PIPE, text=True,
-                                   cwd=self.root)
+                                   cwd=self.root, preexec_fn=end_with_parent)
         self.processes.append(process)
         return process
 
@@ -211,6 +223,8 @@ def main():
         print("skipped: socat or %s is missing" % python)
         return SKIPPED
     os.environ["PELRIN_DISCOVERY_ADDRS"] = "127.255.255.255"
+    # A stop by ctest's timeout still stops the helpers and removes the folder.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     root = tempfile.mkdtemp(prefix="pyserial-")
     ports = None
     try:

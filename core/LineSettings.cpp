@@ -142,19 +142,6 @@ bool ReadLineSettings(int fd, LineSettings& settings, std::string* error)
     return true;
 }
 
-bool KeepExtendedProcessing(int fd)
-{
-    termios2 tio{};
-    if (ioctl(fd, TCGETS2, &tio) != 0) {
-        return false;
-    }
-    if (tio.c_lflag & EXTPROC) {
-        return true;
-    }
-    tio.c_lflag |= EXTPROC;
-    return ioctl(fd, TCSETS2, &tio) == 0;
-}
-
 bool ShowLineSettings(int fd, const LineSettings& settings, std::string* error)
 {
     termios2 tio{};

@@ -46,13 +46,6 @@ struct LineSettings
 [[nodiscard]] bool ShowLineSettings(int fd, const LineSettings& settings,
                                     std::string* error = nullptr);
 
-// A pty whose master is in packet mode reports each change of its line settings as a
-// status byte (TIOCPKT_IOCTL) only while the line has EXTPROC. A program that builds its
-// settings from nothing (c_lflag = 0) clears it; that change is still reported, and the
-// follower of the line puts the flag back with this, so the next change (and the next
-// program) is followed too. fd: the slave, or the master (whose settings are the slave's).
-[[nodiscard]] bool KeepExtendedProcessing(int fd);
-
 // The one-line text form "speed 57600 data 8 parity none stop 2 flow rtscts", and back.
 // Parsing accepts the fields in any order, ignores words it does not know and fails on a
 // value out of range.

@@ -210,15 +210,10 @@ void Bridge::ReadStatus()
 
 void Bridge::ApplicationStatus(std::uint8_t status)
 {
+    // Any status may come with a change of settings (IXON's comes as TIOCPKT_DOSTOP or
+    // _NOSTOP); the others come with none.
     LineNotice now = m_notice.value_or(LineNotice{});
-    if (status & TIOCPKT_IOCTL) {
-        // A program that cleared EXTPROC would otherwise leave the next change unseen.
-        (void)KeepExtendedProcessing(m_direct.Master());
-        std::string error;
-        if (!ReadLineSettings(m_direct.Master(), now.settings, &error)) {
-            LinkReport::Tell(m_options.devicePath + ": " + error);
-        }
-    }
+    ReadDirectLine(now.settings);
     if (status & TIOCPKT_FLUSHREAD) {
         ++now.inputFlushes;
     }
@@ -226,6 +221,41 @@ void Bridge::ApplicationStatus(std::uint8_t status)
         ++now.outputFlushes;
     }
     ApplyNotice(now);
+}
+
+void Bridge::ReadDirectLine(LineSettings& settings) const
+{
+    // The master's termios are the application's, which the bridge never changes.
+    std::string error;
+    if (!ReadLineSettings(m_direct.Master(), settings, &error)) {
+        LinkReport::Tell(m_options.devicePath + ": " + error);
+    }
+}
+
+void Bridge::CompareDirectLine()
+{
+    LineNotice now = m_notice.value_or(LineNotice{});
+    ReadDirectLine(now.settings);
+    if (!m_notice || !(now.settings == m_notice->settings)) {
+        ApplyNotice(now);
+    }
+}
+
+void Bridge::FollowLineBeforeData()
+{
+    // Only an RFC 2217 peer takes the settings; it gets a change before the bytes the
+    // application wrote after it. The application's own line discipline stays whole
+    // (no EXTPROC), so a change comes with no status byte and is found by comparing.
+    if (!m_comPortAgreed) {
+        return;
+    }
+    if (m_direct.Held()) {
+        CompareDirectLine();
+    } else if (m_lineWatch.Fd() >= 0 && m_lineWatch.Woken()) {
+        // The daemon replaced the notice before it passed these bytes on; its event may
+        // have come after this round's wait.
+        LineChanged();
+    }
 }
 
 bool Bridge::Step(std::string* error)
@@ -252,9 +282,8 @@ bool Bridge::Step(std::string* error)
     if (m_watch.Events(WatchSet::Hold, m_direct.HoldFd()) != 0) {
         LeaveDirectPath();
     }
-    if ((m_watch.Events(WatchSet::LineWatch, m_lineWatch.Fd()) & POLLIN) && m_lineWatch.Woken() &&
-        !m_direct.Held()) {
-        LineChanged();
+    if ((m_watch.Events(WatchSet::LineWatch, m_lineWatch.Fd()) & POLLIN) && m_lineWatch.Woken()) {
+        LineNoticed();
     }
     // Serial side first: draining the ring towards the device makes room for what the
     // network side reads next. What was handed over is read as if the master had it.
@@ -398,6 +427,7 @@ ssize_t Bridge::ReadSerialOnce()
         iovec part{scratch, want};
         n = ReadDevice(&part, 1);
         if (n > 0) {
+            FollowLineBeforeData();
             m_report.FromDevice(static_cast<std::size_t>(n));
             (void)m_codec.Encode({scratch, static_cast<std::size_t>(n)}, m_toNetwork);
         }
@@ -561,6 +591,18 @@ void Bridge::PumpComPort()
     }
 }
 
+void Bridge::LineNoticed()
+{
+    // While the bridge holds the master the daemon still compares the application's line
+    // while it has the port open, and says so in the notice: a change followed by no byte
+    // of data. The master is read then, as the notice may be older than what was read.
+    if (m_direct.Held()) {
+        CompareDirectLine();
+    } else {
+        LineChanged();
+    }
+}
+
 void Bridge::LineChanged()
 {
     if (const std::optional<LineNotice> now = m_lineWatch.Read()) {
@@ -592,6 +634,12 @@ void Bridge::ApplyNotice(const LineNotice& now)
 
 LineSettings Bridge::CurrentSettings() const
 {
+    if (m_direct.Held()) {
+        // Changes that came before the peer agreed were not compared.
+        LineSettings settings = m_notice.value_or(LineNotice{}).settings;
+        ReadDirectLine(settings);
+        return settings;
+    }
     if (m_notice) {
         return m_notice->settings;
     }

@@ -72,8 +72,13 @@ private:
     // Reads into parts from what the direct path handed over, the master (without its
     // packet header) or the device; as read(), -1 with EAGAIN when only a status came.
     ssize_t ReadDevice(iovec* parts, int count);
-    // A status byte of the master: the application changed its line or flushed.
+    // A status byte of the master: the application flushed or its flow changed.
     void ApplicationStatus(std::uint8_t status);
+    // The application's line read through the master, and acted on when it changed.
+    void ReadDirectLine(LineSettings& settings) const;
+    void CompareDirectLine();
+    // Before the bytes just read from the device go on: their settings go first.
+    void FollowLineBeforeData();
     void ReadStatus();
 
     // One read of the device, sent at once unless the socket is full (then it waits in
@@ -89,6 +94,8 @@ private:
     void HandleNetwork(short revents);
     // RFC 2217: settings and purges to the peer once it agreed, and when the line changes.
     void PumpComPort();
+    // The notice folder woke the bridge.
+    void LineNoticed();
     void LineChanged();
     void ApplyNotice(const LineNotice& now);
     LineSettings CurrentSettings() const;

@@ -7,9 +7,10 @@
 
 // The direct path to the application on a pair: the bridge on the peer end ($VCOM_DIR/CON5)
 // asks the pair daemon for the application end's pty master and relays it to TCP itself,
-// one pty hop instead of two. The master is in packet mode with EXTPROC: every read carries
-// a leading byte, 0 before data, else a status (TIOCPKT_IOCTL at a change of the line
-// settings, TIOCPKT_FLUSHREAD / _FLUSHWRITE at a flush); its termios are the application's.
+// one pty hop instead of two. The master is in packet mode: every read carries a leading
+// byte, 0 before data, else a status (TIOCPKT_FLUSHREAD / _FLUSHWRITE at a flush, _STOP /
+// _START and _DOSTOP / _NOSTOP as output flow changes); its termios are the application's,
+// whose other changes come with no status and are found by comparing them.
 //
 // The connection to the daemon stays open while the bridge holds the master: when it
 // ends, however the bridge ends, the daemon relays the pair again. Bytes the application

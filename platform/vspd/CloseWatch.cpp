@@ -17,7 +17,7 @@ CloseWatch::~CloseWatch()
 
 int CloseWatch::Add(const std::string& path)
 {
-    return m_fd < 0 ? -1 : inotify_add_watch(m_fd, path.c_str(), IN_CLOSE);
+    return m_fd < 0 ? -1 : inotify_add_watch(m_fd, path.c_str(), IN_OPEN | IN_CLOSE);
 }
 
 void CloseWatch::Remove(int watch)
@@ -27,7 +27,8 @@ void CloseWatch::Remove(int watch)
     }
 }
 
-void CloseWatch::Drain(const std::function<void(int watch)>& closed)
+void CloseWatch::Drain(const std::function<void(int watch)>& opened,
+                       const std::function<void(int watch)>& closed)
 {
     alignas(inotify_event) char buffer[4096];
     for (;;) {
@@ -42,8 +43,14 @@ void CloseWatch::Drain(const std::function<void(int watch)>& closed)
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
             if (event->mask & IN_Q_OVERFLOW) {
                 closed(-1);
-            } else if (event->mask & IN_CLOSE) {
-                closed(event->wd);
+            } else {
+                // One event may carry both when the kernel merged them.
+                if (event->mask & IN_OPEN) {
+                    opened(event->wd);
+                }
+                if (event->mask & IN_CLOSE) {
+                    closed(event->wd);
+                }
             }
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
         }

@@ -4,8 +4,6 @@
 #include "core/ErrorText.h"
 #include "platform/vspd/DaemonLog.h"
 
-#include <cerrno>
-#include <cstring>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -22,14 +20,14 @@ bool LineFollower::Start(const PtyEnd& app, const PtyEnd& peer, std::string* err
     if (ioctl(app.Master(), TIOCPKT, &on) != 0) {
         return FailErrno(error, "packet mode");
     }
-    if (!KeepExtendedProcessing(app.HeldSlave())) {
-        return FailErrno(error, "extended processing");
-    }
     m_app = &app;
     m_peer = &peer;
     m_noticePath = LineNoticeFolder(peer.LinkPath()) + "/" + LineNoticeName(peer.LinkPath());
     m_notice = LineNotice{};
-    FollowSettings();
+    LineSettings settings;
+    if (ReadSettings(settings)) {
+        ShowSettings(settings);
+    }
     Publish();
     return true;
 }
@@ -45,12 +43,9 @@ void LineFollower::Stop()
 
 LineFollower::Flushes LineFollower::Handle(std::uint8_t status)
 {
+    // Any status may come with a change (IXON's comes as TIOCPKT_DOSTOP or _NOSTOP).
+    Compare();
     Flushes flushes;
-    if (status & TIOCPKT_IOCTL) {
-        const LineSettings before = m_notice.settings;
-        FollowSettings();
-        m_changed = m_changed || !(m_notice.settings == before);
-    }
     if (status & TIOCPKT_FLUSHREAD) {
         flushes.towardApplication = true;
         ++m_notice.inputFlushes;
@@ -72,19 +67,34 @@ void LineFollower::PublishChanges()
     }
 }
 
-void LineFollower::FollowSettings()
+void LineFollower::Compare()
 {
-    if (!KeepExtendedProcessing(m_app->HeldSlave())) {
-        LogLine("cannot keep following the line settings: " + std::string(std::strerror(errno)));
-    }
     LineSettings settings;
-    std::string error;
-    if (!ReadLineSettings(m_app->HeldSlave(), settings, &error) ||
-        !ShowLineSettings(m_peer->HeldSlave(), settings, &error)) {
-        LogLine(m_noticePath + ": " + error);
-        return;
+    if (ReadSettings(settings) && !(settings == m_notice.settings)) {
+        ShowSettings(settings);
+        m_changed = true;
     }
+}
+
+bool LineFollower::ReadSettings(LineSettings& settings)
+{
+    std::string error;
+    if (!ReadLineSettings(m_app->Master(), settings, &error)) {
+        LogLine(m_noticePath + ": " + error);
+        return false;
+    }
+    return true;
+}
+
+void LineFollower::ShowSettings(const LineSettings& settings)
+{
+    // The notice tells the change even when the peer's termios cannot show it, and a
+    // failure is logged once per change, not at every comparison.
     m_notice.settings = settings;
+    std::string error;
+    if (!ShowLineSettings(m_peer->HeldSlave(), settings, &error)) {
+        LogLine(m_noticePath + ": " + error);
+    }
 }
 
 void LineFollower::Publish()

@@ -236,6 +236,11 @@ std::uint32_t PairBus::HandOver(const std::string& peerName, VirtualPair::Handov
         relay.Add(*pair, Keeper());
         return VSPD_E_BUSY;
     }
+    // Whoever holds the master, exclusive mode must still end with the port's last close
+    // and a change of its line still reach the notice: both need the daemon's own view of
+    // the slave (its held descriptor, its keeper's copies, its close watch) and must not
+    // depend on the bridge living.
+    relay.AddHeld(*pair, Keeper());
     LogLine("pair " + pair->PortName() + "/" + peerName + ": held by the bridge on " + peerName);
     return VSPD_OK;
 }
@@ -245,8 +250,10 @@ void PairBus::TakeBack(const std::string& peerName, std::string_view towardAppli
 {
     VirtualPair* pair = WithPeer(peerName);
     if (pair && pair->Held()) {
+        RelayLoop& relay = *m_relayOf.at(pair);
+        relay.Remove(*pair); // its watch, while the pair changes hands
         pair->TakeBack(towardApplication, towardBridge);
-        m_relayOf.at(pair)->Add(*pair, Keeper());
+        relay.Add(*pair, Keeper());
         LogLine("pair " + pair->PortName() + "/" + peerName + ": taken back from the bridge (" +
                 std::to_string(towardApplication.size()) + " bytes given back)");
     }

@@ -21,7 +21,13 @@ RelayLoop::RelayLoop() : m_wake(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
     }
     if (m_closeWatch.Fd() >= 0) {
         m_loop.Watch(m_closeWatch.Fd(), POLLIN, [this](short) {
-            m_closeWatch.Drain([this](int watch) { EndClosed(watch); });
+            m_closeWatch.Drain(
+                [this](int watch) {
+                    for (VirtualPair* pair : m_pairs) {
+                        pair->EndOpened(watch);
+                    }
+                },
+                [this](int watch) { EndClosed(watch); });
         });
     }
 }
@@ -56,15 +62,26 @@ bool RelayLoop::Start(std::string* error)
 void RelayLoop::Add(VirtualPair& pair, pid_t keeper)
 {
     Post([this, &pair, keeper] {
-        m_keeper = keeper;
-        pair.Watch(m_closeWatch);
-        // Closes before the watch was in place went unreported: an application may have
-        // opened, locked and closed the port before this task ran (the creator is answered
-        // at once), or while a bridge held the pair, or while no daemon ran at all.
-        pair.EndClosed(-1, keeper);
+        Watch(pair, keeper);
         pair.Attach(m_loop);
-        m_pairs.push_back(&pair);
     });
+}
+
+void RelayLoop::AddHeld(VirtualPair& pair, pid_t keeper)
+{
+    Post([this, &pair, keeper] { Watch(pair, keeper); });
+}
+
+void RelayLoop::Watch(VirtualPair& pair, pid_t keeper)
+{
+    m_keeper = keeper;
+    pair.Watch(m_closeWatch, m_loop);
+    // Opens and closes before the watch was in place went unreported: an application may
+    // have opened, locked and closed the port before this task ran (the creator is
+    // answered at once), or while the pair moved between relaying and a bridge's hold, or
+    // while no daemon ran at all.
+    pair.EndClosed(-1, keeper);
+    m_pairs.push_back(&pair);
 }
 
 void RelayLoop::Remove(VirtualPair& pair)

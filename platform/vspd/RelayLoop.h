@@ -33,6 +33,9 @@ public:
     // keeper: the holder of the kept descriptors, whose copies are no application's (see
     // VirtualPair::EndClosed).
     void Add(VirtualPair& pair, pid_t keeper);
+    // The same for a pair a bridge holds (the direct path): its ends are watched here,
+    // so its exclusive mode is released and its line followed, but it is not relayed.
+    void AddHeld(VirtualPair& pair, pid_t keeper);
     // Stops relaying pair; when it returns, this thread no longer touches it.
     void Remove(VirtualPair& pair);
     // The same for every pair it relays.
@@ -43,6 +46,7 @@ private:
     void Post(std::function<void()> task);
     void Call(const std::function<void()>& task);
     void RunTasks();
+    void Watch(VirtualPair& pair, pid_t keeper);
     void EndClosed(int watch);
 
     PollLoop m_loop;

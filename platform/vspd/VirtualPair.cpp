@@ -7,7 +7,6 @@
 #include "core/MonotonicClock.h"
 
 #include <cerrno>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -18,6 +17,10 @@ constexpr std::size_t BufferBytes = 64 * 1024;
 // A side whose line hangs up again right after it was reopened rests this long, so a
 // dead line cannot make the event loop spin.
 constexpr long long RestPeriodMs = 100;
+// How often the settings of a port end that an application has open are compared: the
+// bound on how late a change followed by no byte of data reaches the peer end. A change
+// followed by data goes before it, whatever this is.
+constexpr int LineCheckMs = 100;
 
 } // namespace
 
@@ -96,37 +99,83 @@ void VirtualPair::Close()
     m_toPort.Clear();
 }
 
-void VirtualPair::Watch(CloseWatch& watch)
+void VirtualPair::Watch(CloseWatch& watch, PollLoop& timers)
 {
+    m_timers = &timers;
     m_portWatch = watch.Add(m_port.SlavePath());
     m_peerWatch = watch.Add(m_peer.SlavePath());
 }
 
 void VirtualPair::Unwatch(CloseWatch& watch)
 {
+    CheckLineWhileOpen(false);
+    m_timers = nullptr;
     watch.Remove(m_portWatch);
     watch.Remove(m_peerWatch);
     m_portWatch = m_peerWatch = -1;
 }
 
-void VirtualPair::EndClosed(int watch, pid_t keeper)
+void VirtualPair::EndOpened(int watch)
 {
-    if (watch == m_portWatch || watch == -1) {
-        ReleaseExclusive(m_port, keeper);
-    }
-    if (watch == m_peerWatch || watch == -1) {
-        ReleaseExclusive(m_peer, keeper);
+    if (watch == m_portWatch) {
+        CheckLineWhileOpen(true);
     }
 }
 
-void VirtualPair::ReleaseExclusive(PtyEnd& end, pid_t keeper)
+void VirtualPair::EndClosed(int watch, pid_t keeper)
+{
+    // The closer's descriptor is gone from its table by the time its close is reported.
+    if (watch == m_portWatch || watch == -1) {
+        CompareLine(); // a program may change its line and close without a byte more
+        const bool exclusive = m_port.Exclusive();
+        // The walk of /proc only when a close can end something: exclusive mode, the
+        // line's checks, or (-1) an open that was never reported.
+        if (exclusive || m_lineCheck != 0 || watch == -1) {
+            const bool open = OpenedByOthers(m_port.SlavePath(), keeper);
+            if (exclusive) {
+                ReleaseExclusive(m_port, open);
+            }
+            CheckLineWhileOpen(open);
+        }
+    }
+    if ((watch == m_peerWatch || watch == -1) && m_peer.Exclusive()) {
+        ReleaseExclusive(m_peer, OpenedByOthers(m_peer.SlavePath(), keeper));
+    }
+}
+
+void VirtualPair::ReleaseExclusive(PtyEnd& end, bool openedByOthers)
 {
     // A real tty forgets exclusive mode at its last close; ours never has a last close.
-    // The closer's descriptor is gone from its table by the time its close is reported.
-    if (end.Exclusive() && !OpenedByOthers(end.SlavePath(), keeper)) {
+    // Called only when the mode was on before the walk of /proc began: an opener that set
+    // it meanwhile may have come after the walk looked at its process.
+    if (!openedByOthers) {
         end.ClearExclusive();
         LogLine("pair " + m_portName + "/" + m_peerName +
                 ": exclusive mode ended with the last close of " + end.SlavePath());
+    }
+}
+
+void VirtualPair::CompareLine()
+{
+    if (m_following) {
+        m_follower.Compare();
+        m_follower.PublishChanges();
+    }
+}
+
+void VirtualPair::CheckLineWhileOpen(bool applicationOpen)
+{
+    if (!applicationOpen || !m_following || m_timers == nullptr) {
+        if (m_lineCheck != 0) {
+            m_timers->Cancel(m_lineCheck);
+            m_lineCheck = 0;
+        }
+    } else if (m_lineCheck == 0) {
+        m_lineCheck = m_timers->After(LineCheckMs, [this] {
+            m_lineCheck = 0;
+            CompareLine();
+            CheckLineWhileOpen(true);
+        });
     }
 }
 
@@ -215,10 +264,7 @@ void VirtualPair::TakeBack(std::string_view towardApplication, std::string_view 
     give(m_toPort, towardApplication, m_port.Master());
     give(m_toPeer, towardBridge, m_peer.Master());
     // The application may have changed its line meanwhile: show and tell it as it is.
-    if (m_following) {
-        (void)m_follower.Handle(TIOCPKT_IOCTL);
-        m_follower.PublishChanges();
-    }
+    CompareLine();
 }
 
 void VirtualPair::OnReady(Side& from, Side& to, short revents)
@@ -265,6 +311,11 @@ ssize_t VirtualPair::FillFromApplication()
         }
         total += n;
         if (status == 0) {
+            // Without EXTPROC a change of settings comes with no status: the settings the
+            // application had when it wrote these bytes go before them.
+            if (n > 0) {
+                CompareLine();
+            }
             return total;
         }
         Flush(m_follower.Handle(status));

@@ -26,7 +26,9 @@ namespace vspd {
 // in order when the other end is opened, unless the opener flushes its input.
 //
 // The port end's line settings are shown on the peer end, and its flushes discard what
-// was still on its way (LineFollower).
+// was still on its way (LineFollower). While an application has the port end open its
+// settings are also compared every LineCheckMs, so a change followed by no byte (a
+// program that sets its speed and waits to read) still reaches the peer end.
 class VirtualPair
 {
 public:
@@ -50,13 +52,17 @@ public:
     // Removes the links and closes the ptys; applications holding an end read EOF/EIO.
     void Close();
 
-    // Has watch report closes of either end, or stops it.
-    void Watch(CloseWatch& watch);
+    // Has watch report opens and closes of either end, with the line's checks on timers
+    // while the port end is open; or stops both. The pair need not be relaying.
+    void Watch(CloseWatch& watch, PollLoop& timers);
     void Unwatch(CloseWatch& watch);
 
-    // Someone closed the end with this watch number (-1: maybe either end). An end
-    // whose last application left exclusive mode set is opened to the next one again.
-    // keeper: the holder of the kept descriptors, whose copies are no application's.
+    // Someone opened the end with this watch number.
+    void EndOpened(int watch);
+    // Someone closed the end with this watch number (-1: maybe either end, opened or
+    // closed). An end whose last application left exclusive mode set is opened to the
+    // next one again. keeper: the holder of the kept descriptors, whose copies are no
+    // application's.
     void EndClosed(int watch, pid_t keeper);
 
     const std::string& PortName() const { return m_portName; }
@@ -69,8 +75,9 @@ public:
     void Detach();
 
     // The direct path: a bridge on the peer end takes the application end's master (in
-    // packet mode, with EXTPROC) and relays it itself; the pair stops relaying until it
-    // is taken back. The bytes on their way in either direction go with the master.
+    // packet mode) and relays it itself; the pair stops relaying until it is taken back,
+    // but its ends stay watched. The bytes on their way in either direction go with the
+    // master.
     struct Handover
     {
         int master = -1; // the pair's own descriptor, still the pair's
@@ -105,8 +112,14 @@ private:
     void Flush(LineFollower::Flushes flushes);
     void Recover(Side& side);
     void Rest(Side& side);
-    void ReleaseExclusive(PtyEnd& end, pid_t keeper);
+    // Clears the exclusive mode end had before the walk of /proc that found whether any
+    // process but the daemon (and keeper) has it open.
+    void ReleaseExclusive(PtyEnd& end, bool openedByOthers);
     void StartFollowing();
+    // Shows and tells a change of the port end's settings.
+    void CompareLine();
+    // Compares the line every LineCheckMs while applicationOpen, else not at all.
+    void CheckLineWhileOpen(bool applicationOpen);
 
     std::string m_portName;
     std::string m_peerName;
@@ -121,6 +134,8 @@ private:
     bool m_held = false;
     int m_portWatch = -1;
     int m_peerWatch = -1;
+    PollLoop* m_timers = nullptr; // the watching thread's loop
+    PollLoop::TimerId m_lineCheck = 0;
     PollLoop* m_loop = nullptr;
 };
 

@@ -1,5 +1,6 @@
 #include "tests/platform/com2tcp/ByteExchange.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -85,6 +86,32 @@ std::vector<std::uint8_t> Exchange(int writeFd, int readFd, const std::vector<st
 std::vector<std::uint8_t> ReadFor(int fd, std::size_t count, int timeoutMs)
 {
     return Exchange(fd, {}, count, timeoutMs);
+}
+
+std::vector<std::uint8_t> ReadThrough(int fd, const std::vector<std::uint8_t>& tail, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::vector<std::uint8_t> got;
+    while (got.size() < tail.size() ||
+           !std::equal(tail.begin(), tail.end(), got.end() - static_cast<long>(tail.size()))) {
+        const int left = MsLeft(deadline);
+        if (left == 0) {
+            return {};
+        }
+        pollfd pfd{fd, POLLIN, 0};
+        if (poll(&pfd, 1, left) <= 0) {
+            continue;
+        }
+        std::uint8_t byte = 0;
+        const ssize_t n = read(fd, &byte, 1);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+            return {};
+        }
+        if (n == 1) {
+            got.push_back(byte);
+        }
+    }
+    return got;
 }
 
 bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes, int timeoutMs)

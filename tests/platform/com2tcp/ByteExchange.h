@@ -19,6 +19,11 @@ std::vector<std::uint8_t> Exchange(int writeFd, int readFd, const std::vector<st
 // Reads from a non-blocking descriptor until count bytes have come or timeoutMs passes.
 std::vector<std::uint8_t> ReadFor(int fd, std::size_t count, int timeoutMs);
 
+// Reads from a non-blocking descriptor, a byte at a time (nothing after it is taken),
+// until what came ends with tail; all that was read, or nothing when the descriptor ends
+// or timeoutMs passes first.
+std::vector<std::uint8_t> ReadThrough(int fd, const std::vector<std::uint8_t>& tail, int timeoutMs);
+
 // A listening TCP socket on 127.0.0.1 on a port the kernel chose (put in port); -1 on failure.
 int ListenOnLoopback(int& port);
 

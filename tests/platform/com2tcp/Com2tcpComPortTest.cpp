@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <fcntl.h>
-#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -21,24 +19,7 @@ constexpr std::uint8_t IAC = 255, DO = 253, WILL = 251, SB = 250, SE = 240, COM_
 // Reads from fd until what came ends with tail (true) or the deadline passes.
 bool ReadUntil(int fd, const Bytes& tail, int timeoutMs)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    Bytes got;
-    while (got.size() < tail.size() ||
-           !std::equal(tail.begin(), tail.end(), got.end() - static_cast<long>(tail.size()))) {
-        pollfd pfd{fd, POLLIN, 0};
-        if (std::chrono::steady_clock::now() > deadline || poll(&pfd, 1, 100) < 0) {
-            return false;
-        }
-        std::uint8_t byte = 0;
-        const ssize_t n = read(fd, &byte, 1);
-        if (n == 0) {
-            return false;
-        }
-        if (n == 1) {
-            got.push_back(byte);
-        }
-    }
-    return true;
+    return !ReadThrough(fd, tail, timeoutMs).empty();
 }
 
 Bytes operator+(Bytes a, const Bytes& b)
@@ -96,6 +77,48 @@ TEST_P(Com2tcpComPort, AnAgreeingPeerGetsSettingsChangesAndPurges)
     EXPECT_TRUE(ReadUntil(peer, {'o', IAC, IAC, 'k'}, IoTimeoutMs));
     ASSERT_TRUE(WriteAll(peer, {'u', IAC, IAC, 'p'}, IoTimeoutMs));
     EXPECT_EQ(ReadFor(com, 3, IoTimeoutMs), (Bytes{'u', 0xFF, 'p'}));
+    close(com);
+}
+
+// A program that sets its speed and writes at once: the server takes the new speed before
+// the bytes, as a device behind it would need. The line's change comes with no status
+// from the kernel (the application's line discipline is its own), so it is found by
+// comparing before the bytes go on.
+TEST_P(Com2tcpComPort, ASpeedSetJustBeforeWritingReachesThePeerBeforeTheBytes)
+{
+    BridgedPair pair;
+    std::string error;
+    ASSERT_TRUE(pair.Start({"--telnet"}, GetParam(), &error)) << error;
+    const int peer = pair.Peer();
+    EXPECT_EQ(ReadFor(peer, 3, IoTimeoutMs), (Bytes{IAC, WILL, COM_PORT}));
+    ASSERT_TRUE(WriteAll(peer, {IAC, DO, COM_PORT}, IoTimeoutMs));
+    ASSERT_TRUE(ReadUntil(peer, ComPort({5, 1}), IoTimeoutMs));
+    const int com =
+        ::open(pair.Bus().PortPath("COM5").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(com, 0);
+    const struct
+    {
+        speed_t speed;
+        Bytes command;
+    } speeds[] = {
+        {B9600, ComPort({1, 0, 0, 0x25, 0x80})},  {B19200, ComPort({1, 0, 0, 0x4B, 0x00})},
+        {B57600, ComPort({1, 0, 0, 0xE1, 0x00})}, {B115200, ComPort({1, 0, 1, 0xC2, 0x00})},
+        {B4800, ComPort({1, 0, 0, 0x12, 0xC0})},
+    };
+    std::uint8_t mark = 'a';
+    for (const auto& [speed, command] : speeds) {
+        SCOPED_TRACE(static_cast<char>(mark));
+        termios tio{};
+        ASSERT_EQ(tcgetattr(com, &tio), 0);
+        cfsetspeed(&tio, speed);
+        ASSERT_EQ(tcsetattr(com, TCSANOW, &tio), 0);
+        ASSERT_TRUE(WriteAll(com, {'<', mark, '>'}, IoTimeoutMs));
+        const Bytes got = ReadThrough(peer, {'<', mark, '>'}, IoTimeoutMs);
+        ASSERT_FALSE(got.empty()) << "the bytes never came";
+        EXPECT_NE(std::search(got.begin(), got.end(), command.begin(), command.end()), got.end())
+            << "the speed did not come before the bytes";
+        ++mark;
+    }
     close(com);
 }
 

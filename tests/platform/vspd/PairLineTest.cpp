@@ -128,6 +128,37 @@ TEST_F(PairLineTest, AProgramThatClearsEveryLocalFlagIsStillFollowed)
     EXPECT_TRUE(WaitFor([&] { return ReadNotice(NoticePath()).settings.baud == 19200; }));
 }
 
+// A program that sets its speed and writes at once: the peer end shows the speed by the
+// time it can read the bytes. The change comes with no status from the kernel (the
+// application's line discipline is its own), so the daemon compares before it relays.
+TEST_F(PairLineTest, ASpeedSetJustBeforeWritingShowsOnThePeerBeforeTheBytes)
+{
+    for (const speed_t speed : {B9600, B57600, B1200, B115200}) {
+        SCOPED_TRACE(speed);
+        SetPort(speed, false, false);
+        ASSERT_EQ(WriteAndRead(m_com, "x", m_con, 1), "x");
+        termios peer{};
+        ASSERT_EQ(tcgetattr(m_con, &peer), 0);
+        EXPECT_EQ(cfgetospeed(&peer), speed);
+    }
+}
+
+// What the application sets is what it reads back: the daemon adds nothing (EXTPROC, which
+// would hand the application's line editing to the daemon, least of all).
+TEST_F(PairLineTest, TheApplicationsSettingsStayExactlyAsItSetThem)
+{
+    termios set{};
+    ASSERT_EQ(tcgetattr(m_com, &set), 0);
+    EXPECT_EQ(set.c_lflag & EXTPROC, 0u) << "a new pair's line has EXTPROC";
+    set.c_lflag = ICANON | ECHO;
+    cfsetspeed(&set, B2400);
+    ASSERT_EQ(tcsetattr(m_com, TCSANOW, &set), 0);
+    EXPECT_TRUE(WaitFor([&] { return ReadNotice(NoticePath()).settings.baud == 2400; }));
+    termios now{};
+    ASSERT_EQ(tcgetattr(m_com, &now), 0);
+    EXPECT_EQ(now.c_lflag, set.c_lflag);
+}
+
 TEST_F(PairLineTest, FlushingOutputDiscardsWhatThePeerHasNotRead)
 {
     const LineNotice before = ReadNotice(NoticePath());

@@ -2,6 +2,7 @@
 // nothing else once the daemon is gone.
 #include "platform/vspd/vspdctl.h"
 #include "tests/platform/vspd/BusSession.h"
+#include "tests/support/HeldPort.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <grp.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -37,6 +39,11 @@ std::string AsOrdinaryUser(const BusSession& bus, const std::function<std::strin
             setresgid(OrdinaryUser, OrdinaryUser, OrdinaryUser) != 0 ||
             setresuid(OrdinaryUser, OrdinaryUser, OrdinaryUser) != 0) {
             return "cannot become an ordinary user";
+        }
+        // Giving up root left this process undumpable: its /proc/<pid>/fd would be closed
+        // to the daemon's look for the port's openers, as no program that user starts is.
+        if (prctl(PR_SET_DUMPABLE, 1) != 0) {
+            return "cannot open /proc/self/fd to the user";
         }
         return body();
     });
@@ -119,6 +126,44 @@ TEST(PortPathTest, ExclusiveModeKeepsOthersOutOnlyWhileItsOwnerHasThePort)
                                     return std::string();
                                 }),
               "");
+}
+
+// A bridge holds COM5's master (the direct path, the default) when the owner closes: the
+// daemon still watches the port's closes and ends exclusive mode, so the next opener gets
+// in while the bridge still holds the pair.
+TEST(PortPathTest, ExclusiveModeEndsWhileABridgeHoldsThePort)
+{
+    BusSession bus;
+    EXPECT_EQ(
+        ExclusiveModeEnds(bus,
+                          [&](LogPipe&, int owner) -> std::string {
+                              const HeldTcpPort refusing; // the bridge retries there
+                              ChildProcess bridge;
+                              std::string open;
+                              if (!bridge.Start({BuiltProgram("com2tcp"), bus.PortPath("CON5"),
+                                                 "127.0.0.1", std::to_string(refusing.Port())},
+                                                bus.Environment()) ||
+                                  !bridge.WaitForLine("open device=", 20000, &open)) {
+                                  return "the bridge did not open CON5";
+                              }
+                              if (open.find("path=direct") == std::string::npos) {
+                                  return "the bridge took the relayed path: " + open;
+                              }
+                              close(owner);
+                              const int next = OpenWithin(bus.PortPath("COM5"), 10000);
+                              if (next < 0) {
+                                  return std::string("the next opener while the bridge "
+                                                     "holds the port: ") +
+                                         std::strerror(errno);
+                              }
+                              close(next);
+                              if (!bridge.Running()) {
+                                  return "the bridge ended";
+                              }
+                              bridge.Stop(SIGTERM);
+                              return "";
+                          }),
+        "");
 }
 
 // The owner closes while no daemon watches; the next daemon adopts the kept pty still in

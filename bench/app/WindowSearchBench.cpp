@@ -40,6 +40,7 @@ double MsBetween(Clock::time_point from, Clock::time_point to)
 struct Round
 {
     double searchMs;
+    double listedMs; // until the list held every row it ends with
     double longestStallMs;
     int rows;
 };
@@ -48,15 +49,24 @@ struct Round
 Round SearchOnce(CMainFrame& frame)
 {
     std::vector<Clock::time_point> ticks;
+    std::vector<int> rows;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&] { ticks.push_back(Clock::now()); });
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        ticks.push_back(Clock::now());
+        rows.push_back(frame.View()->List()->GetItemCount());
+    });
     ticker.start();
     const auto start = Clock::now();
     frame.OnCmdMsg(res::ID_SEARCH);
     const auto end = Clock::now();
     ticker.stop();
+    const int listed = frame.View()->List()->GetItemCount();
+    Clock::time_point listedAt = end;
+    for (std::size_t i = ticks.size(); i > 0 && rows[i - 1] == listed; --i) {
+        listedAt = ticks[i - 1];
+    }
 
     double longest = 0;
     Clock::time_point previous = start;
@@ -65,7 +75,7 @@ Round SearchOnce(CMainFrame& frame)
         previous = tick;
     }
     longest = std::max(longest, MsBetween(previous, end));
-    return {MsBetween(start, end), longest, frame.View()->List()->GetItemCount()};
+    return {MsBetween(start, end), MsBetween(start, listedAt), longest, listed};
 }
 
 double Median(std::vector<double> values)
@@ -76,17 +86,19 @@ double Median(std::vector<double> values)
 
 void Report(const char* label, const std::vector<Round>& rounds, int expectedRows)
 {
-    std::vector<double> times, stalls;
+    std::vector<double> times, listed, stalls;
     int complete = 0;
     for (const Round& round : rounds) {
         times.push_back(round.searchMs);
+        listed.push_back(round.listedMs);
         stalls.push_back(round.longestStallMs);
         complete += round.rows == expectedRows ? 1 : 0;
     }
     std::printf("%-32s %d of %zu searches listed %d rows; search median %.1f ms, max %.1f ms; "
-                "longest stall median %.1f ms, max %.1f ms (goal: below 100 ms)\n",
+                "rows listed after median %.1f ms; longest stall median %.1f ms, max %.1f ms "
+                "(goal: below 100 ms)\n",
                 label, complete, rounds.size(), expectedRows, Median(times),
-                *std::max_element(times.begin(), times.end()), Median(stalls),
+                *std::max_element(times.begin(), times.end()), Median(listed), Median(stalls),
                 *std::max_element(stalls.begin(), stalls.end()));
 }
 

@@ -3,15 +3,15 @@
 #include "devices/DeviceNameTable.h"
 #include "devices/DeviceRecords.h"
 #include "devices/ui/CDevInf.h"
+#include "devices/ui/DeviceCall.h"
 #include "devices/ui/DeviceHost.h"
 #include "devices/ui/SelectedDeviceEntry.h"
+#include "devices/ui/StreamedSearch.h"
 #include "platform/setting/setting.h"
-#include "uicommon/BusyCursor.h"
 #include "uicommon/ListMode.h"
 #include "uicommon/LogChannel.h"
 
 #include <QPointer>
-#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -26,22 +26,37 @@ void DeviceCommands::Search()
 {
     LogChannel& log = m_host.DeviceLog();
     log.AppendWithoutScroll(tr("开始搜索...\r\n"));
-    // The search blocks the window for its whole timeout: paint the start line now so
-    // the user sees that it runs.
-    log.PaintNow();
 
     std::memset(g_deviceTable.entries, 0, sizeof g_deviceTable.entries);
-    const std::int32_t found = WhileBusy([] {
-        return FindConverter(g_deviceTable.entries, DeviceTableCapacity, 1, SearchTimeoutMs);
-    });
-    // The library never answers more than the capacity; a table that trusts it blindly
-    // would show rows past its end.
-    g_deviceTable.count = std::clamp(found, 0, DeviceTableCapacity);
+    g_deviceTable.count = 0;
+    // The list shows each device as it answers.
+    ListMode = DeviceListMode;
+    m_host.ShowDeviceList();
+    const auto progress = [](int answered) {
+        return tr("正在搜索...已找到%1个设备").arg(answered);
+    };
+    const SearchOutcome outcome =
+        SearchWhileWindowAnswers(m_host, progress(0), SearchTimeoutMs, DeviceTableCapacity,
+                                 [&](const DeviceEntry& entry, int answered) {
+                                     if (g_deviceTable.count < DeviceTableCapacity) {
+                                         g_deviceTable.entries[g_deviceTable.count++] = entry;
+                                         m_host.ShowNewDevices();
+                                     }
+                                     m_host.DeviceCallProgress(progress(answered));
+                                 });
 
+    if (outcome.cancelled) {
+        log.Append(tr("搜索已取消\r\n"));
+    }
     if (g_deviceTable.count != 0) {
         log.Append(tr("找到%1个设备\r\n").arg(g_deviceTable.count));
     } else {
         log.Append(tr("没有找到设备\r\n"));
+    }
+    if (outcome.answered > g_deviceTable.count) {
+        log.Append(tr("另有%1个设备应答，列表只列出前%2个\r\n")
+                       .arg(outcome.answered - g_deviceTable.count)
+                       .arg(DeviceTableCapacity));
     }
     ListMode = DeviceListMode;
     m_host.ShowDeviceList();
@@ -49,8 +64,9 @@ void DeviceCommands::Search()
 
 bool DeviceCommands::ReadSettings(const DeviceEntry& device)
 {
-    const std::int32_t read =
-        WhileBusy([&] { return GetConvSetting(&device, &g_converterSettings, 1, ReadTimeoutMs); });
+    const std::int32_t read = OffUiThread(m_host, tr("正在读取设备参数..."), [&] {
+        return GetConvSetting(&device, &g_converterSettings, 1, ReadTimeoutMs);
+    });
     if (read == 0) {
         m_host.ShowMessage(tr("获取设备信息出错，请检查设备连接！"));
         return false;
@@ -76,8 +92,9 @@ void DeviceCommands::EditSettings()
     if (cancelled) {
         return;
     }
-    const std::int32_t written =
-        WhileBusy([&] { return SetConvSetting(device, &g_converterSettings, 1, WriteTimeoutMs); });
+    const std::int32_t written = OffUiThread(m_host, tr("正在写入设备参数..."), [&] {
+        return SetConvSetting(device, &g_converterSettings, 1, WriteTimeoutMs);
+    });
     if (written != 0) {
         m_host.DeviceLog().Append(tr("设备参数设置成功！\r\n"));
     } else {

@@ -3,11 +3,11 @@
 #include "core/GbkText.h"
 #include "devices/DeviceRecords.h"
 #include "devices/ui/CPasswordDlg.h"
+#include "devices/ui/DeviceCall.h"
 #include "devices/ui/DeviceHost.h"
 #include "devices/ui/DeviceWebPage.h"
 #include "devices/ui/SelectedDeviceEntry.h"
 #include "platform/setting/setting.h"
-#include "uicommon/BusyCursor.h"
 #include "uicommon/LogChannel.h"
 
 #include <QPointer>
@@ -48,9 +48,11 @@ bool AskForPasswords(QWidget* owner)
 void ChangeDevicePassword(DeviceHost& host, DeviceEntry& device)
 {
     PasswordBuffer buffer;
-    const std::int32_t read = WhileBusy([&] {
-        return GetConvPassword(&device, buffer.bytes, sizeof buffer.bytes, 1, PasswordTimeoutMs);
-    });
+    const std::int32_t read =
+        OffUiThread(host, MaintenanceCommands::tr("正在读取设备密码..."), [&] {
+            return GetConvPassword(&device, buffer.bytes, sizeof buffer.bytes, 1,
+                                   PasswordTimeoutMs);
+        });
     if (read == 0) {
         host.DeviceLog().Append(MaintenanceCommands::tr("获取设备密码失败，请检查连接\r\n"));
         return;
@@ -64,7 +66,8 @@ void ChangeDevicePassword(DeviceHost& host, DeviceEntry& device)
     std::memcpy(buffer.bytes, g_strNewPassword.data(),
                 std::min(g_strNewPassword.size(), CPasswordDlg::MaxPasswordBytes));
     const std::int32_t written =
-        WhileBusy([&] { return SetConvPassword(&device, buffer.bytes, 1, PasswordTimeoutMs); });
+        OffUiThread(host, MaintenanceCommands::tr("正在修改设备密码..."),
+                    [&] { return SetConvPassword(&device, buffer.bytes, 1, PasswordTimeoutMs); });
     if (written != 0) {
         host.DeviceLog().AppendWithoutScroll(MaintenanceCommands::tr("密码修改成功！\r\n"));
     } else {
@@ -81,7 +84,8 @@ void MaintenanceCommands::ResetDevice()
     if (!device) {
         return;
     }
-    const std::int32_t reset = WhileBusy([&] { return ResetConverter(device, 1, ResetTimeoutMs); });
+    const std::int32_t reset = OffUiThread(
+        m_host, tr("正在重启设备..."), [&] { return ResetConverter(device, 1, ResetTimeoutMs); });
     if (reset != 0) {
         m_host.DeviceLog().Append(tr("设备重启成功\r\n"));
     } else {

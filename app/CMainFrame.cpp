@@ -2,6 +2,7 @@
 
 #include "app/CPELRINDoc.h"
 #include "app/CPELRINView.h"
+#include "app/CallModality.h"
 #include "app/LockKeyIndicators.h"
 #include "app/tray/CTrayIcon.h"
 #include "app/tray/QtTrayShell.h"
@@ -17,6 +18,7 @@
 #include "uicommon/DataFileNotice.h"
 #include "uicommon/ListMode.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -162,6 +164,7 @@ void CMainFrame::CreateStatusBar()
     auto* idle = new QLabel(res::LoadText(res::IDS_IDLE_MESSAGE));
     idle->setObjectName(QStringLiteral("idleMessage"));
     statusBar()->addWidget(idle, 1);
+    m_callModality = new CallModality(this);
     QLabel* indicators[3];
     int i = 0;
     for (const int id : {res::ID_INDICATOR_CAPS, res::ID_INDICATOR_NUM, res::ID_INDICATOR_SCRL}) {
@@ -250,6 +253,11 @@ QAction* CMainFrame::ViewMenuItem(int commandId) const
 
 bool CMainFrame::OnCmdMsg(int id)
 {
+    // One device call at a time, and nothing else meanwhile; ending the program waits
+    // for the call.
+    if (DeviceCallRunning() && id != res::ID_APP_EXIT && id != res::ID_TRAY_EXIT) {
+        return false;
+    }
     if (m_view->OnCmdMsg(id) || DispatchCommand<CMainFrame>(*this, FrameCommands, id)) {
         return true;
     }
@@ -309,6 +317,15 @@ void CMainFrame::OnClearLog()
 {
     m_deviceLog.Clear();
     m_portLog.Clear();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    if (m_callModality->PutOffClose()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void CMainFrame::OnAppExit()

@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <memory>
 
+class CallModality;
 class CCoolBar;
 class CCoolTabCtrl;
 class CPELRINDoc;
@@ -94,9 +95,18 @@ public:
     [[nodiscard]] int SelectedRow() const override;
     [[nodiscard]] QString ListItemText(int row, int column) const override;
     void ShowDeviceList() override;
+    void ShowNewDevices() override;
     void ShowPortList() override;
     void ShowMessage(const QString& text, MessageBoxIcon icon, const QString& caption) override;
     bool OpenUrl(const QUrl& url) override;
+    void DeviceCallStarted(const QString& progress, std::function<void()> cancel) override;
+    void DeviceCallProgress(const QString& progress) override;
+    bool DeviceCallEnded() override;
+    // True while a device call runs off the window's thread.
+    [[nodiscard]] bool DeviceCallRunning() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void CreateMenus();
@@ -116,6 +126,7 @@ private:
     CCoolTabCtrl* m_logTabs = nullptr;
     CCoolBar* m_deviceViewPane = nullptr;
     CCoolBar* m_systemInfoPane = nullptr;
+    CallModality* m_callModality = nullptr;
     std::unique_ptr<CTrayIcon> m_trayIcon;
     DeviceCommands m_deviceCommands{*this};
     MaintenanceCommands m_maintenanceCommands{*this};

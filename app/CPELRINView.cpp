@@ -115,9 +115,21 @@ void CPELRINView::ShowDeviceList()
         m_list->InsertColumn(i, tr(columns[static_cast<std::size_t>(i)].heading));
         m_list->SetColumnWidth(i, columns[static_cast<std::size_t>(i)].width);
     }
-    const int count = std::clamp(g_deviceTable.count, 0, DeviceTableCapacity);
+    FillDeviceRows(0, g_deviceTable.count);
+}
+
+void CPELRINView::ShowNewDevices()
+{
+    if (ListMode == DeviceListMode) {
+        FillDeviceRows(m_list->rowCount(), g_deviceTable.count);
+    }
+}
+
+void CPELRINView::FillDeviceRows(int from, int count)
+{
+    count = std::clamp(count, 0, DeviceTableCapacity);
     m_list->setRowCount(count);
-    for (int i = 0; i < count; ++i) {
+    for (int i = from; i < count; ++i) {
         DeviceEntry& entry = g_deviceTable.entries[i];
         m_list->SetItemText(i, 0, QString::number(i + 1));
         entry.typeWord = ListedDeviceTypeWord;

@@ -30,6 +30,8 @@ public:
     bool OnCmdMsg(int id) override;
 
     void ShowDeviceList();
+    // Adds the rows of the devices the table gained since the device list was filled.
+    void ShowNewDevices();
     void ShowPortList();
     // The row where the latest selection began, or -1.
     [[nodiscard]] int SelectedRow() const;
@@ -46,6 +48,8 @@ public:
 
 private:
     void ClearList();
+    // Shows entries from to count - 1 of the device table in their rows.
+    void FillDeviceRows(int from, int count);
     void OnListContextMenu(const QPoint& position);
     // Every cell of the port's row carries its link's tooltip.
     void ShowLinkToolTip(int row, const QString& port);

@@ -48,11 +48,6 @@ void MessageLog::AppendWithoutScroll(const QString& text)
     Show(text);
 }
 
-void MessageLog::PaintNow()
-{
-    m_pane->viewport()->repaint();
-}
-
 void MessageLog::Clear()
 {
     m_buffer.clear();

@@ -23,7 +23,6 @@ public:
     void Append(const QString& text) override;
     // The same without the scroll: the pane shows the beginning of the log.
     void AppendWithoutScroll(const QString& text) override;
-    void PaintNow() override;
     void Clear();
 
     const QString& Buffer() const { return m_buffer; }

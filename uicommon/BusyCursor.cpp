@@ -5,7 +5,7 @@
 
 BusyCursor::BusyCursor()
 {
-    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    QGuiApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
 }
 
 BusyCursor::~BusyCursor()

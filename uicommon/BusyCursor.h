@@ -1,10 +1,8 @@
 #pragma once
 
-#include <utility>
-
-// The busy cursor for as long as a blocking call runs on the window's thread (a device
-// call holds the window for up to its timeout): set when the object is made, the cursor
-// before it back when it goes, however the call ends.
+// The busy cursor for as long as a device call runs (up to its timeout; the window still
+// answers meanwhile, so it is the arrow with the hourglass): set when the object is made,
+// the cursor before it back when it goes, however the call ends.
 class BusyCursor
 {
 public:
@@ -13,10 +11,3 @@ public:
     BusyCursor(const BusyCursor&) = delete;
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
-
-// Runs the call under the busy cursor and returns what it returns.
-template <typename Call> auto WhileBusy(Call&& call)
-{
-    const BusyCursor busy;
-    return std::forward<Call>(call)();
-}

@@ -12,8 +12,6 @@ public:
     virtual void Append(const QString& text) = 0;
     // The same without the scroll: the log shows its beginning.
     virtual void AppendWithoutScroll(const QString& text) = 0;
-    // Paints what the log shows now, for a command that blocks the window next.
-    virtual void PaintNow() = 0;
 
 protected:
     ~LogChannel() = default;

@@ -2,10 +2,10 @@
 
 #include "devices/DeviceOperations.h"
 #include "devices/ui/CPasswordDlg.h"
+#include "devices/ui/DeviceCall.h"
 #include "devices/ui/DeviceHost.h"
 #include "devices/ui/DeviceWebPage.h"
 #include "devices/ui/SelectedDeviceEntry.h"
-#include "uicommon/BusyCursor.h"
 #include "uicommon/LogChannel.h"
 
 #include <QPointer>
@@ -30,8 +30,13 @@ bool AskForPasswords(QWidget* owner)
 // The change itself, once the old password was typed and the device selected.
 void ChangeDevicePassword(DeviceHost& host, DeviceEntry& device)
 {
-    const devops::PasswordOutcome outcome = WhileBusy(
-        [&] { return devops::ChangePassword(device, g_strOldPassword, g_strNewPassword); });
+    devops::PasswordOutcome outcome = devops::PasswordOutcome::NotRead;
+    // A window closed meanwhile ends the command without a word.
+    if (!RunDeviceCall(host, MaintenanceCommands::tr("正在修改设备密码..."), [&] {
+            outcome = devops::ChangePassword(device, g_strOldPassword, g_strNewPassword);
+        })) {
+        return;
+    }
     if (outcome == devops::PasswordOutcome::NotRead) {
         host.DeviceLog().Append(MaintenanceCommands::tr("获取设备密码失败，请检查连接\r\n"));
         return;
@@ -56,7 +61,8 @@ void MaintenanceCommands::ResetDevice()
     if (!device) {
         return;
     }
-    const bool reset = WhileBusy([&] { return devops::Restart(*device); });
+    const bool reset =
+        OffUiThread(m_host, tr("正在重启设备..."), [&] { return devops::Restart(*device); });
     if (reset) {
         m_host.DeviceLog().Append(tr("设备重启成功\r\n"));
     } else {

@@ -185,6 +185,17 @@
     </message>
 </context>
 <context>
+    <name>CallModality</name>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>取消搜索 (Esc)</source>
+        <translation>Cancel the search (Esc)</translation>
+    </message>
+</context>
+<context>
     <name>ConfigurationNotice</name>
     <message>
         <source>设备端口 PELRIN_DEVICE_PORT=%1 无效（%2），设备命令都会失败<byte value="xd"/>
@@ -340,6 +351,30 @@ Work in that window, or close it first.</translation>
     <message>
         <source>设置设备信息出错，请检查设备连接！</source>
         <translation>Failed to write the device settings. Check the connection to the device.</translation>
+    </message>
+    <message>
+        <source>正在搜索...已找到%1个设备</source>
+        <translation>Searching... %1 device server(s) found</translation>
+    </message>
+    <message>
+        <source>搜索已取消<byte value="xd"/>
+</source>
+        <translation>Search cancelled<byte value="xd"/>
+</translation>
+    </message>
+    <message>
+        <source>另有%1个设备应答，列表只列出前%2个<byte value="xd"/>
+</source>
+        <translation>%1 more device server(s) answered; the list shows the first %2<byte value="xd"/>
+</translation>
+    </message>
+    <message>
+        <source>正在读取设备参数...</source>
+        <translation>Reading the device settings...</translation>
+    </message>
+    <message>
+        <source>正在写入设备参数...</source>
+        <translation>Writing the device settings...</translation>
     </message>
 </context>
 <context>
@@ -771,6 +806,14 @@ Work in that window, or close it first.</translation>
 </source>
         <translation>The device IP address is invalid; cannot open the device web page<byte value="xd"/>
 </translation>
+    </message>
+    <message>
+        <source>正在修改设备密码...</source>
+        <translation>Changing the device password...</translation>
+    </message>
+    <message>
+        <source>正在重启设备...</source>
+        <translation>Restarting the device...</translation>
     </message>
 </context>
 <context>

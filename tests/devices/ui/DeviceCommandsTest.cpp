@@ -25,11 +25,14 @@
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -88,46 +91,63 @@ void UseDevicePort(int port)
     setenv("PELRIN_DEVICE_PORT", std::to_string(port).c_str(), 1);
 }
 
-// A device that never answers, on a port of its own that the library is pointed at, and
-// notes the window's cursor when the first request arrives: the call that sent it still
-// holds the window's thread then, so the cursor is read while nothing changes it.
-class CursorWitness
+// A device that never answers, on a port of its own that the library is pointed at.
+// When the first request arrives, it posts the probe to the window's thread: the call
+// that sent it runs for its whole timeout yet, so a probe that runs while the frame
+// still says so shows that the window handled events during the call.
+class SilentDevice
 {
 public:
-    CursorWitness()
+    explicit SilentDevice(std::function<void()> probe) : m_probe(std::move(probe))
     {
         UseDevicePort(m_held.Port());
         m_thread = std::thread([this] {
             pollfd ready{m_held.Fd(), POLLIN, 0};
             if (m_held.Port() > 0 && poll(&ready, 1, 20000) == 1) {
-                const QCursor* cursor = QGuiApplication::overrideCursor();
-                m_shape = cursor ? cursor->shape() : NoCursor;
+                QMetaObject::invokeMethod(
+                    qApp,
+                    [this] {
+                        m_probed = true;
+                        m_probe();
+                    },
+                    Qt::QueuedConnection);
             }
         });
     }
-    ~CursorWitness()
+    ~SilentDevice() { Join(); }
+    SilentDevice(const SilentDevice&) = delete;
+    SilentDevice& operator=(const SilentDevice&) = delete;
+
+    // True once the probe has run; waits for the request first.
+    bool Probed()
+    {
+        Join();
+        QCoreApplication::sendPostedEvents();
+        return m_probed;
+    }
+
+private:
+    void Join()
     {
         if (m_thread.joinable()) {
             m_thread.join();
         }
     }
-    CursorWitness(const CursorWitness&) = delete;
-    CursorWitness& operator=(const CursorWitness&) = delete;
 
-    static constexpr int NoCursor = -1;
-    static constexpr int NoRequest = -2;
-
-    // The override cursor's shape when the request came (NoCursor, NoRequest).
-    int ShapeSeen()
-    {
-        m_thread.join();
-        return m_shape;
-    }
-
-private:
     HeldUdpPort m_held;
-    int m_shape = NoRequest;
+    std::function<void()> m_probe;
+    bool m_probed = false;
     std::thread m_thread;
+};
+
+// What the window showed and did when a probe ran during a device call.
+struct WindowDuringCall
+{
+    bool callRunning = false;
+    int cursor = -1;
+    QString progress;
+    bool commandRefused = false;
+    bool cancelOffered = false;
 };
 
 } // namespace
@@ -152,7 +172,11 @@ private slots:
     void cancelWritesNothing();
     void closeBoxWritesTheBlockBackUnchanged();
     void settingsThatCannotBeReadOrWrittenShowABox();
-    void theCursorIsBusyWhileADeviceCallRuns();
+    void theWindowAnswersWhileADeviceCallRuns_data();
+    void theWindowAnswersWhileADeviceCallRuns();
+    void theDialogsWriteShowsItsProgress();
+    void closingTheWindowDuringACallEndsItOnceTheCallReturns();
+    void moreDevicesThanTheTableHoldsAreCounted();
     void viewOnlyDialogIsReadOnlyAndSendsNothing();
     void namesAreFoundAgainAfterARestartOfTheProgram();
 
@@ -170,6 +194,11 @@ private:
     void SelectRow(int row);
     // Starts one device, finds it and selects its row.
     void SelectOneDevice();
+    // Lists one device where nothing answers and selects it.
+    void ListSilentDevice();
+    // What SilentDevice runs on the window's thread: notes what the window shows, tries
+    // a command and the toolbar, and cancels as asked ("Esc", "button" or not).
+    std::function<void()> Probe(WindowDuringCall& seen, const QString& cancelBy);
 
     TempDir* m_dir = nullptr;
     HeldUdpPort m_silent; // the port while no devices run
@@ -415,37 +444,158 @@ void DeviceCommandsTest::settingsThatCannotBeReadOrWrittenShowABox()
     }
 }
 
-void DeviceCommandsTest::theCursorIsBusyWhileADeviceCallRuns()
+void DeviceCommandsTest::ListSilentDevice()
 {
-    QList<int> cursorsAtBoxes;
-    SetMessageBoxHandler([&](const MessageBoxRequest&) {
-        const QCursor* cursor = QGuiApplication::overrideCursor();
-        cursorsAtBoxes << (cursor ? int(cursor->shape()) : CursorWitness::NoCursor);
-    });
-    {
-        CursorWitness search;
-        Search();
-        QCOMPARE(search.ShapeSeen(), int(Qt::WaitCursor));
-        QVERIFY(!QGuiApplication::overrideCursor());
-    }
+    std::strcpy(g_deviceTable.entries[0].macText, "02-50-4C-00-00-01");
+    std::strcpy(g_deviceTable.entries[0].ipText, "127.0.1.1");
+    g_deviceTable.count = 1;
+    Frame()->View()->ShowDeviceList();
+    SelectRow(0);
+}
 
+std::function<void()> DeviceCommandsTest::Probe(WindowDuringCall& seen, const QString& cancelBy)
+{
+    return [this, &seen, cancelBy] {
+        seen.callRunning = Frame()->DeviceCallRunning();
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        seen.cursor = cursor ? cursor->shape() : -1;
+        const auto* progress = Frame()->findChild<QLabel*>(QStringLiteral("deviceCallProgress"));
+        seen.progress = progress && progress->isVisible() ? progress->text() : QString();
+        // Neither a command nor a click on the toolbar's 搜索 does anything meanwhile.
+        seen.commandRefused = !Frame()->OnCmdMsg(res::ID_CLEAR_LOG);
+        QToolBar* toolBar = Frame()->ToolBar();
+        QTest::mouseClick(toolBar->widgetForAction(toolBar->actions().constFirst()),
+                          Qt::LeftButton);
+        auto* cancel = Frame()->findChild<QPushButton*>(QStringLiteral("cancelDeviceCall"));
+        seen.cancelOffered = cancel && cancel->isVisible();
+        if (cancelBy == QLatin1String("Esc")) {
+            QTest::keyClick(Frame()->View()->List(), Qt::Key_Escape);
+        } else if (cancelBy == QLatin1String("button") && cancel) {
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        }
+    };
+}
+
+void DeviceCommandsTest::theWindowAnswersWhileADeviceCallRuns_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QString>("cancelBy");
+    QTest::addColumn<QString>("progress");
+    QTest::addColumn<QString>("log");
+    QTest::addColumn<QString>("box");
+    const QString searchProgress = QStringLiteral("正在搜索...已找到0个设备");
+    const QString cancelled = QStringLiteral("开始搜索...\r\n搜索已取消\r\n没有找到设备\r\n");
+    QTest::newRow("search, cancelled by Esc")
+        << int(res::ID_SEARCH) << "Esc" << searchProgress << cancelled << "";
+    QTest::newRow("search, cancelled by the button")
+        << int(res::ID_SEARCH) << "button" << searchProgress << cancelled << "";
+    QTest::newRow("read of settings") << int(res::ID_VIEW_DEVICE_PARAMS) << ""
+                                      << "正在读取设备参数..."
+                                      << ""
+                                      << "获取设备信息出错，请检查设备连接！";
+    QTest::newRow("restart") << int(res::ID_RESET_DEVICE) << ""
+                             << "正在重启设备..."
+                             << "设备重启失败，请检查设备连接\r\n"
+                             << "";
+    QTest::newRow("password change") << int(res::ID_CHANGE_PASSWORD) << ""
+                                     << "正在修改设备密码..."
+                                     << "获取设备密码失败，请检查连接\r\n"
+                                     << "";
+}
+
+void DeviceCommandsTest::theWindowAnswersWhileADeviceCallRuns()
+{
+    QFETCH(int, command);
+    QFETCH(QString, cancelBy);
+    QFETCH(QString, progress);
+    QFETCH(QString, log);
+    QFETCH(QString, box);
+    ListSilentDevice();
+    QList<int> cursorsAtBoxes;
+    SetMessageBoxHandler([&](const MessageBoxRequest& request) {
+        m_boxes << request;
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        cursorsAtBoxes << (cursor ? int(cursor->shape()) : -1);
+    });
+    if (command == res::ID_CHANGE_PASSWORD) {
+        WhenModal<CPasswordDlg>(
+            [](CPasswordDlg* dialog) { Find<QPushButton>(dialog, 1)->click(); });
+    }
+    WindowDuringCall seen;
+    SilentDevice device(Probe(seen, cancelBy));
+    Frame()->OnCmdMsg(command);
+    SetMessageBoxHandler([this](const MessageBoxRequest& request) { m_boxes << request; });
+
+    QVERIFY(device.Probed());
+    QVERIFY(seen.callRunning);
+    QCOMPARE(seen.cursor, int(Qt::BusyCursor));
+    QCOMPARE(seen.progress, progress);
+    QVERIFY(seen.commandRefused);
+    QCOMPARE(seen.cancelOffered, command == res::ID_SEARCH);
+    QCOMPARE(Frame()->DeviceLog().Buffer(), log);
+    QCOMPARE(m_boxes.size(), box.isEmpty() ? 0 : 1);
+    if (!box.isEmpty()) {
+        QCOMPARE(m_boxes[0].text, box);
+        // The box comes once the call is over, under the usual cursor.
+        QCOMPARE(cursorsAtBoxes, QList<int>({-1}));
+    }
+    QVERIFY(!Frame()->DeviceCallRunning());
+    QVERIFY(!QGuiApplication::overrideCursor());
+    // The window takes commands again.
+    QVERIFY(Frame()->OnCmdMsg(res::ID_CLEAR_LOG));
+}
+
+void DeviceCommandsTest::theDialogsWriteShowsItsProgress()
+{
     SelectOneDevice();
-    std::unique_ptr<CursorWitness> write;
+    WindowDuringCall seen;
+    std::unique_ptr<SilentDevice> silent;
     WhenModal<CDevInf>([&](CDevInf* dialog) {
         StopDevices();
-        write = std::make_unique<CursorWitness>();
+        silent = std::make_unique<SilentDevice>(Probe(seen, QString()));
         Find<QPushButton>(dialog, CDevInf::IdSetButton)->click();
     });
     Frame()->OnCmdMsg(res::ID_DEVICE_SETTINGS);
-    QCOMPARE(write->ShapeSeen(), int(Qt::WaitCursor));
+    QVERIFY(silent && silent->Probed());
+    QVERIFY(seen.callRunning);
+    QCOMPARE(seen.progress, QStringLiteral("正在写入设备参数..."));
+    QVERIFY(seen.commandRefused);
+    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(m_boxes[0].text, QStringLiteral("设置设备信息出错，请检查设备连接！"));
+    QCOMPARE(Frame()->DeviceLog().Buffer(), QString());
+}
 
-    CursorWitness read;
-    Frame()->OnCmdMsg(res::ID_VIEW_DEVICE_PARAMS);
-    QCOMPARE(read.ShapeSeen(), int(Qt::WaitCursor));
-    // Each failure box comes once the call is over, under the usual cursor.
-    QCOMPARE(cursorsAtBoxes, QList<int>({CursorWitness::NoCursor, CursorWitness::NoCursor}));
-    QVERIFY(!QGuiApplication::overrideCursor());
-    SetMessageBoxHandler([this](const MessageBoxRequest& box) { m_boxes << box; });
+void DeviceCommandsTest::closingTheWindowDuringACallEndsItOnceTheCallReturns()
+{
+    ListSilentDevice();
+    QPointer<CMainFrame> frame = Frame();
+    bool hidden = false;
+    SilentDevice device([&] {
+        frame->close();
+        hidden = frame && !frame->isVisible();
+    });
+    frame->OnCmdMsg(res::ID_VIEW_DEVICE_PARAMS);
+    QVERIFY(device.Probed());
+    QVERIFY(hidden);
+    // The window is gone for the user: no box about the device comes after it.
+    QVERIFY(m_boxes.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!frame, 10000);
+
+    // A new run of the program for the tests after this one.
+    m_app.reset();
+    g_deviceNameTable.Clear();
+    m_app = std::make_unique<CPELRINApp>();
+    QVERIFY(m_app->InitInstance());
+}
+
+void DeviceCommandsTest::moreDevicesThanTheTableHoldsAreCounted()
+{
+    StartDevices(DeviceTableCapacity + 5);
+    Search();
+    QCOMPARE(Frame()->View()->List()->GetItemCount(), DeviceTableCapacity);
+    QCOMPARE(
+        Frame()->DeviceLog().Buffer(),
+        QStringLiteral("开始搜索...\r\n找到1000个设备\r\n另有5个设备应答，列表只列出前1000个\r\n"));
 }
 
 void DeviceCommandsTest::viewOnlyDialogIsReadOnlyAndSendsNothing()

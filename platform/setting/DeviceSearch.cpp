@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace setting {
 
@@ -19,10 +20,24 @@ constexpr int Rounds = 3;
 
 } // namespace
 
-DeviceSearch::DeviceSearch(DeviceEntry* entries, int capacity, std::uint32_t transactionId,
-                           std::uint16_t port)
-    : m_entries(entries), m_capacity(capacity), m_transactionId(transactionId), m_port(port)
+DeviceSearch::DeviceSearch(Report report, std::uint32_t transactionId, std::uint16_t port)
+    : m_report(std::move(report)), m_transactionId(transactionId), m_port(port)
 {}
+
+DeviceSearch::Report DeviceSearch::IntoTable(DeviceEntry* entries, int capacity)
+{
+    return [entries, capacity, filled = 0](const DeviceEntry* entry, const DeviceSearch&) mutable {
+        if (entry && filled < capacity) {
+            entries[filled++] = *entry;
+        }
+        return filled < capacity;
+    };
+}
+
+std::int64_t DeviceSearch::ElapsedMs() const
+{
+    return MonotonicMs() - m_startMs;
+}
 
 bool DeviceSearch::Accept(std::string_view datagram, std::uint32_t fromAddress,
                           std::uint16_t fromPort)
@@ -45,17 +60,18 @@ bool DeviceSearch::Accept(std::string_view datagram, std::uint32_t fromAddress,
                             netaddr::FormatIpv4(fromAddress).c_str(), fromPort, reason.c_str());
         return false;
     }
-    if (Full() || !m_seen.insert(reply.macText).second) {
+    if (m_ended || !m_seen.insert(reply.macText).second) {
         ++m_duplicates;
         return false;
     }
-    DeviceEntry& entry = m_entries[m_found++];
-    std::memset(&entry, 0, sizeof entry);
+    DeviceEntry entry{};
     std::memcpy(entry.macText, reply.macText.data(), reply.macText.size());
     // The address the device answered from is where it is reached.
     const std::string ip = netaddr::FormatIpv4(fromAddress);
     std::memcpy(entry.ipText, ip.data(), ip.size());
     entry.typeWord = devproto::DiscoveryTypeWord(reply.payload);
+    ++m_found;
+    m_ended = !m_report(&entry, *this);
     return true;
 }
 
@@ -83,8 +99,11 @@ bool DeviceSearch::Run(DatagramPort& socket, const SearchTargets& targets, int t
                        std::string* error)
 {
     const std::int64_t start = MonotonicMs();
+    m_startMs = start;
     const std::int64_t searchMs = SearchTimeMs(targets, timeoutMs);
+    m_plannedMs = searchMs;
     std::int64_t deadline = start + searchMs;
+    std::int64_t nextTick = start + TickMs;
     devproto::Message request;
     request.opcode = devproto::Opcode::Discover;
     request.transactionId = m_transactionId;
@@ -114,8 +133,15 @@ bool DeviceSearch::Run(DatagramPort& socket, const SearchTargets& targets, int t
     const auto send = [&](std::uint32_t target) {
         return socket.SendTo(target, m_port, datagram, error);
     };
-    while (!Full()) {
+    while (!m_ended) {
         const std::int64_t now = MonotonicMs();
+        if (now >= nextTick) {
+            nextTick = now + TickMs;
+            if (!m_report(nullptr, *this)) {
+                m_ended = true;
+                break;
+            }
+        }
         if (roundsSent < rounds && now >= nextRound) {
             for (const std::uint32_t target : targets.addresses) {
                 if (!send(target)) {
@@ -138,7 +164,10 @@ bool DeviceSearch::Run(DatagramPort& socket, const SearchTargets& targets, int t
         if (!sweep.SendDue(now, send)) {
             return false;
         }
-        std::int64_t wakeUp = roundsSent < rounds ? std::min(nextRound, deadline) : deadline;
+        std::int64_t wakeUp = std::min(nextTick, deadline);
+        if (roundsSent < rounds) {
+            wakeUp = std::min(wakeUp, nextRound);
+        }
         if (!sweep.Done()) {
             wakeUp = std::min(wakeUp, sweep.NextDueMs());
         } else if (sweepAgain()) {
@@ -148,13 +177,14 @@ bool DeviceSearch::Run(DatagramPort& socket, const SearchTargets& targets, int t
             DrainUntil(socket, wakeUp,
                        [this](std::string_view received, std::uint32_t from, std::uint16_t port) {
                            Accept(received, from, port);
-                           return !Full();
+                           return !m_ended;
                        });
         }
         // A sweep slowed by a busy machine still ends, and its last addresses still get
         // half the timeout to answer.
         if (!sweep.Done()) {
             deadline = std::max(deadline, MonotonicMs() + timeoutMs / 2);
+            m_plannedMs = deadline - start;
         } else if (MonotonicMs() >= deadline) {
             break;
         }

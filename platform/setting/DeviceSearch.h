@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -13,13 +14,20 @@ namespace setting {
 class DatagramPort;
 struct SearchTargets;
 
-// One search: broadcasts the discovery request and turns the replies into entries of
-// the caller's table, one per MAC text, until the timeout or the capacity is reached.
+// One search: broadcasts the discovery request and reports each device that answers,
+// one per MAC text, until the timeout or until the report ends it.
 class DeviceSearch
 {
 public:
-    DeviceSearch(DeviceEntry* entries, int capacity, std::uint32_t transactionId,
-                 std::uint16_t port);
+    // Takes each new device's entry as it arrives, and nullptr at least every TickMs in
+    // between, with the search for its figures; false ends the search at once.
+    using Report = std::function<bool(const DeviceEntry* entry, const DeviceSearch& search)>;
+    static constexpr int TickMs = 50;
+
+    DeviceSearch(Report report, std::uint32_t transactionId, std::uint16_t port);
+
+    // A report that fills entries[0 .. capacity-1] and ends the search when they are full.
+    [[nodiscard]] static Report IntoTable(DeviceEntry* entries, int capacity);
 
     // Sends to the target addresses now and twice more in the first half of the timeout
     // (a lost request or reply gets another chance), sweeps the ranges at the sweep's
@@ -35,11 +43,15 @@ public:
     [[nodiscard]] static std::int64_t SearchTimeMs(const SearchTargets& targets, int timeoutMs);
 
     // Takes one datagram. True when it is a valid reply to this search from a device not
-    // seen yet: it then fills the next entry. Anything else is dropped.
+    // seen yet: it is then reported. Anything else is dropped.
     bool Accept(std::string_view datagram, std::uint32_t fromAddress, std::uint16_t fromPort);
 
     [[nodiscard]] int Found() const { return m_found; }
-    [[nodiscard]] bool Full() const { return m_found >= m_capacity; }
+    // The report ended the search.
+    [[nodiscard]] bool Ended() const { return m_ended; }
+    // The milliseconds the search listens in all, as planned when it last looked.
+    [[nodiscard]] std::int64_t PlannedMs() const { return m_plannedMs; }
+    [[nodiscard]] std::int64_t ElapsedMs() const;
     [[nodiscard]] int Dropped() const { return m_dropped; }
     [[nodiscard]] int Duplicates() const { return m_duplicates; }
     [[nodiscard]] int ReceiveBufferBytes() const { return m_receiveBuffer; }
@@ -50,11 +62,13 @@ public:
     static constexpr int WantedReceiveBuffer = 4 << 20;
 
 private:
-    DeviceEntry* m_entries;
-    int m_capacity;
+    Report m_report;
     std::uint32_t m_transactionId;
     std::uint16_t m_port;
+    std::int64_t m_startMs = 0;
+    std::int64_t m_plannedMs = 0;
     int m_found = 0;
+    bool m_ended = false;
     int m_dropped = 0;
     int m_duplicates = 0;
     int m_receiveBuffer = 0;

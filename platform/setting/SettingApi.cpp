@@ -1,4 +1,4 @@
-// The six exported calls: argument checks, then a search or one device call. No C++
+// The exported calls: argument checks, then a search or one device call. No C++
 // exception leaves them.
 #include "platform/setting/setting.h"
 
@@ -61,7 +61,40 @@ bool CallDevice(const char* call, const DeviceEntry* entry, Opcode opcode,
     return true;
 }
 
-template <typename Body> std::int32_t Guarded(const char* call, Body body)
+std::int32_t ClampedMs(std::int64_t ms)
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(ms, 0, INT32_MAX));
+}
+
+// The one search both search calls run: its targets, its socket, its replies handed to
+// report. The number of devices reported, or -1 when it could not run.
+std::int32_t Search(const char* call, std::int32_t timeoutMs, setting::DeviceSearch::Report report)
+{
+    std::string error;
+    std::uint16_t port = 0;
+    if (!devproto::ProtocolPort(&port, &error)) {
+        Refuse(call, error.c_str());
+        return -1;
+    }
+    std::vector<setting::TargetError> skipped;
+    const setting::SearchTargets targets = setting::DiscoveryTargets(&skipped);
+    for (const setting::TargetError& e : skipped) {
+        settingtrace::Print("%s: skipped search target '%s': %s", call, e.entry.c_str(),
+                            e.reason.c_str());
+    }
+    if (targets.Empty()) {
+        Refuse(call, "no search target");
+        return -1;
+    }
+    setting::DeviceSearch search(std::move(report), devproto::NewTransactionId(), port);
+    if (!search.Run(targets, timeoutMs, &error)) {
+        Refuse(call, error.c_str());
+        return -1;
+    }
+    return search.Found();
+}
+
+template <typename Body> std::int32_t Guarded(const char* call, Body body, std::int32_t failure = 0)
 {
     try {
         return body();
@@ -70,7 +103,7 @@ template <typename Body> std::int32_t Guarded(const char* call, Body body)
     } catch (...) {
         settingtrace::Print("%s: unexpected failure", call);
     }
-    return 0;
+    return failure;
 }
 
 } // namespace
@@ -87,26 +120,35 @@ int32_t FindConverter(struct DeviceEntry* entries, int32_t capacity, int32_t cou
         if (capacity < 1) {
             return Refuse("FindConverter", "capacity below 1");
         }
-        std::string error;
-        std::uint16_t port = 0;
-        if (!devproto::ProtocolPort(&port, &error)) {
-            return Refuse("FindConverter", error.c_str());
-        }
-        std::vector<setting::TargetError> skipped;
-        const setting::SearchTargets targets = setting::DiscoveryTargets(&skipped);
-        for (const setting::TargetError& e : skipped) {
-            settingtrace::Print("FindConverter: skipped search target '%s': %s", e.entry.c_str(),
-                                e.reason.c_str());
-        }
-        if (targets.Empty()) {
-            return Refuse("FindConverter", "no search target");
-        }
-        setting::DeviceSearch search(entries, capacity, devproto::NewTransactionId(), port);
-        if (!search.Run(targets, timeoutMs, &error)) {
-            return Refuse("FindConverter", error.c_str());
-        }
-        return search.Found();
+        return std::max(0, Search("FindConverter", timeoutMs,
+                                  setting::DeviceSearch::IntoTable(entries, capacity)));
     });
+}
+
+int32_t SearchConverters(int32_t timeoutMs, SearchCallback callback, void* context)
+{
+    return Guarded(
+        "SearchConverters",
+        [&]() -> std::int32_t {
+            if (timeoutMs < 0) {
+                Refuse("SearchConverters", "negative timeout");
+                return -1;
+            }
+            return Search(
+                "SearchConverters", timeoutMs,
+                [callback, context](const DeviceEntry* entry, const setting::DeviceSearch& search) {
+                    if (!callback) {
+                        return true;
+                    }
+                    SearchProgress progress{};
+                    progress.entry = entry;
+                    progress.found = search.Found();
+                    progress.elapsedMs = ClampedMs(search.ElapsedMs());
+                    progress.searchMs = ClampedMs(search.PlannedMs());
+                    return callback(&progress, context) == 0;
+                });
+        },
+        -1);
 }
 
 int32_t GetConvSetting(const struct DeviceEntry* entry, struct ConverterSettings* block,

@@ -2,8 +2,10 @@
  * libsetting: the device-access library of the serial device servers ("converters").
  *
  * Six calls find the devices on the local network and read and write one device's
- * settings and login password, or restart it. They speak the UDP device protocol
- * described in docs/device-protocol.md; convsim emulates devices that answer it.
+ * settings and login password, or restart it; SearchConverters searches as
+ * FindConverter does, reporting each device as it answers, without a table's limit. They speak the
+ * UDP device protocol described in docs/device-protocol.md; convsim emulates devices that answer
+ * it.
  *
  * Records
  *   The calls exchange the two records below byte for byte: struct DeviceEntry (42
@@ -16,8 +18,9 @@
  *
  * Error model
  *   Every call returns a 32-bit int. FindConverter returns the number of entries it
- *   filled (0 when none answered or the call failed); the others return 1 on success
- *   and 0 on failure. A failure is one of:
+ *   filled (0 when none answered or the call failed); SearchConverters the number of
+ *   devices it reported, -1 on failure; the others return 1 on success and 0 on failure. A failure
+ * is one of:
  *   - a caller error: a null pointer, a count other than 1, a negative timeout, a
  *     capacity below 1, a password buffer too small for the device's password;
  *   - an entry whose ipText is not a strict dotted IPv4 address ("%d.%d.%d.%d" with
@@ -141,6 +144,40 @@ enum ConverterWorkMode
  */
 SETTING_API int32_t FindConverter(struct DeviceEntry* entries, int32_t capacity, int32_t count,
                                   int32_t timeoutMs);
+
+/*
+ * What a search tells its callback (SearchConverters). The structure and the entry it
+ * points to are valid during the call of the callback only.
+ */
+struct SearchProgress
+{
+    /* The device that has just answered, filled as FindConverter fills an entry; NULL
+     * when the callback is only told how far the search has come. */
+    const struct DeviceEntry* entry;
+    /* Devices that have answered so far, this one included. */
+    int32_t found;
+    /* Milliseconds since the search began, and how long it listens in all: the timeout,
+     * or longer while a sweep of the search file's ranges needs it. */
+    int32_t elapsedMs;
+    int32_t searchMs;
+};
+typedef struct SearchProgress SearchProgress;
+
+/* Returns 0 to go on searching, anything else to end the search at once. */
+typedef int32_t (*SearchCallback)(const struct SearchProgress* progress, void* context);
+
+/*
+ * The search of FindConverter without its capacity: calls callback(progress, context)
+ * on the calling thread once for every device that answers within timeoutMs (one call
+ * per MAC text, in the order of their first answers, as each arrives), and in between
+ * at least every 50 ms with a NULL entry, so a search can be cancelled (the callback
+ * returns non-zero) while nothing answers. callback may be NULL: the call then only
+ * counts. Returns the number of devices reported, also when the callback ended the
+ * search; -1 when the search could not run (a negative timeout, no search target, an
+ * operating-system failure; the trace tells which). FindConverter is this search with
+ * a callback that fills its entries and ends it when they are full.
+ */
+SETTING_API int32_t SearchConverters(int32_t timeoutMs, SearchCallback callback, void* context);
 
 /* Reads the device's 600-byte settings into *block. */
 SETTING_API int32_t GetConvSetting(const struct DeviceEntry* entry, struct ConverterSettings* block,

@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     DeviceEntry entries[3];
     std::memset(entries, 0xAB, sizeof entries);
-    setting::DeviceSearch search(entries, 2, TransactionId, Port);
+    setting::DeviceSearch search(setting::DeviceSearch::IntoTable(entries, 2), TransactionId, Port);
     EndlessPort searchPort(input, TransactionId);
     std::string error;
     std::int64_t start = MonotonicMs();

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     DeviceEntry entries[2];
     std::memset(entries, 0xAB, sizeof entries);
-    setting::DeviceSearch search(entries, 1, id, 48613);
+    setting::DeviceSearch search(setting::DeviceSearch::IntoTable(entries, 1), id, 48613);
     search.Accept(datagram, 0x7F000001, 48613);
     search.Accept(datagram, 0x7F000002, 48613);
     // The entry beyond the capacity is never written.

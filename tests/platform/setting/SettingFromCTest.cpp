@@ -13,7 +13,7 @@
 namespace {
 
 constexpr int DeviceCount = 3;
-// Far above the program's one-second search: a bound against hangs, not a goal.
+// Far above the program's one-second searches: a bound against hangs, not a goal.
 constexpr int ProgramDeadlineMs = 20000;
 
 // Waits until the program has exited; its wait status, or -1 when it is still running.
@@ -51,6 +51,17 @@ TEST(SettingFromC, FindsTheEmulatedDevicesWithNothingButTheHeader)
     }
     EXPECT_EQ(line, "found " + std::to_string(DeviceCount));
     EXPECT_EQ(seen, expected);
+    std::set<std::string> reported;
+    while (program.WaitForLine("", ProgramDeadlineMs, &line) &&
+           line.rfind("reported 02-", 0) == 0) {
+        reported.insert(line.substr(std::string("reported ").size()));
+    }
+    EXPECT_EQ(line, "reported " + std::to_string(DeviceCount));
+    std::set<std::string> macs;
+    for (int i = 0; i < DeviceCount; ++i) {
+        macs.insert(ConvsimProcess::MacText(i));
+    }
+    EXPECT_EQ(reported, macs);
     const int status = WaitForExit(program);
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);

@@ -3,11 +3,8 @@
 #include "core/ErrorText.h"
 #include "core/GbkText.h"
 #include "devices/AddressText.h"
-#include "devices/DeviceRecords.h"
 
-#include <algorithm>
 #include <cctype>
-#include <memory>
 
 namespace lookup {
 namespace {
@@ -62,10 +59,17 @@ std::string IpOf(const DeviceEntry& entry)
 
 std::vector<DeviceEntry> Search(std::int32_t timeoutMs)
 {
-    auto table = std::make_unique<DeviceTable>();
-    const std::int32_t found = FindConverter(table->entries, DeviceTableCapacity, 1, timeoutMs);
-    const auto count = static_cast<std::size_t>(std::clamp(found, 0, DeviceTableCapacity));
-    return {table->entries, table->entries + count};
+    std::vector<DeviceEntry> devices;
+    (void)SearchConverters(
+        timeoutMs,
+        [](const SearchProgress* progress, void* context) -> std::int32_t {
+            if (progress->entry) {
+                static_cast<std::vector<DeviceEntry>*>(context)->push_back(*progress->entry);
+            }
+            return 0;
+        },
+        &devices);
+    return devices;
 }
 
 const DeviceEntry* Match(const std::vector<DeviceEntry>& devices, std::string_view device)

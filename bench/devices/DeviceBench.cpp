@@ -78,6 +78,42 @@ int RepliesHeld(std::uint16_t port, int bufferBytes)
     return held;
 }
 
+// SearchConverters over the 1000 devices: when the last of them was reported, and when
+// the call returned (it listens for its whole timeout, having no capacity to fill).
+void Streamed(int rounds)
+{
+    struct Last
+    {
+        Clock::time_point start;
+        double thousandthMs = 0;
+    };
+    std::vector<double> thousandth;
+    std::vector<double> returned;
+    int least = 1000;
+    for (int r = 0; r < rounds; ++r) {
+        Last last{Clock::now()};
+        const int found = SearchConverters(
+            1000,
+            [](const SearchProgress* progress, void* context) -> int32_t {
+                auto* at = static_cast<Last*>(context);
+                if (progress->entry && progress->found == 1000) {
+                    at->thousandthMs = MsSince(at->start);
+                }
+                return 0;
+            },
+            &last);
+        returned.push_back(MsSince(last.start));
+        thousandth.push_back(last.thousandthMs);
+        least = std::min(least, found);
+    }
+    std::sort(thousandth.begin(), thousandth.end());
+    std::sort(returned.begin(), returned.end());
+    std::printf("SearchConverters, 1000 devices, %d searches:  least %d found; 1000th reported "
+                "after median %.1f ms (max %.1f), returned after median %.1f ms\n",
+                rounds, least, thousandth[thousandth.size() / 2], thousandth.back(),
+                returned[returned.size() / 2]);
+}
+
 // One search over a range that holds the emulator's first device, no broadcast target.
 void Sweep(const char* label, const std::string& range)
 {
@@ -147,6 +183,7 @@ int main()
 
     Search("search, table of 1000 (returns when full):", 1000, 20);
     Search("search, table of 1024 (listens 1000 ms):", 1024, 5);
+    Streamed(5);
 
     const DeviceEntry entry = sim.Entry(500);
     ConverterSettings settings{};

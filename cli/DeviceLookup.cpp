@@ -3,8 +3,10 @@
 #include "core/ErrorText.h"
 #include "core/GbkText.h"
 #include "devices/AddressText.h"
+#include "platform/setting/DiscoveryTargets.h"
 
 #include <cctype>
+#include <cstdio>
 
 namespace lookup {
 namespace {
@@ -57,8 +59,39 @@ std::string IpOf(const DeviceEntry& entry)
     return std::string(gbk::FieldText(entry.ipText, sizeof entry.ipText));
 }
 
+namespace {
+
+// Names on standard error what the search's sweep leaves out: one search sweeps at most
+// setting::MaxSweepAddresses addresses of its ranges.
+void WarnLeftOut()
+{
+    constexpr std::size_t Named = 10;
+    const std::vector<setting::AddressRange> leftOut = setting::DiscoveryTargets(nullptr).leftOut;
+    std::size_t addresses = 0;
+    for (std::size_t i = 0; i < leftOut.size(); ++i) {
+        addresses += static_cast<std::size_t>(leftOut[i].last - leftOut[i].first) + 1;
+        if (i < Named) {
+            std::fprintf(stderr,
+                         "pelrinctl: left out of the sweep, which covers at most %zu addresses: "
+                         "%s\n",
+                         setting::MaxSweepAddresses, setting::RangeText(leftOut[i]).c_str());
+        }
+    }
+    if (leftOut.size() > Named) {
+        std::fprintf(stderr, "pelrinctl: %zu more ranges left out of the sweep\n",
+                     leftOut.size() - Named);
+    }
+    if (!leftOut.empty()) {
+        std::fprintf(stderr, "pelrinctl: %zu %s left out of the sweep in all\n", addresses,
+                     addresses == 1 ? "address" : "addresses");
+    }
+}
+
+} // namespace
+
 std::vector<DeviceEntry> Search(std::int32_t timeoutMs)
 {
+    WarnLeftOut();
     std::vector<DeviceEntry> devices;
     (void)SearchConverters(
         timeoutMs,

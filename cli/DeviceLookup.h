@@ -12,7 +12,8 @@
 namespace lookup {
 
 // Every device that answered within timeoutMs, however many (the window's table holds
-// 1000), in the order of their first answers.
+// 1000), in the order of their first answers. What the sweep of the search targets
+// leaves out is named on standard error first.
 [[nodiscard]] std::vector<DeviceEntry> Search(std::int32_t timeoutMs);
 
 // The device whose MAC text (letters in either case, ':' or '-' between the bytes) or

@@ -46,32 +46,6 @@ bool UseRange(const Invocation& call, int* status)
     return false;
 }
 
-// Names on standard error what the search's sweep leaves out: one search sweeps at most
-// setting::MaxSweepAddresses addresses of its ranges.
-void WarnLeftOut(const Invocation& call)
-{
-    constexpr std::size_t Named = 10;
-    const std::vector<setting::AddressRange> leftOut = setting::DiscoveryTargets(nullptr).leftOut;
-    std::size_t addresses = 0;
-    for (std::size_t i = 0; i < leftOut.size(); ++i) {
-        addresses += static_cast<std::size_t>(leftOut[i].last - leftOut[i].first) + 1;
-        if (i < Named) {
-            std::fprintf(stderr,
-                         "%s: left out of the sweep, which covers at most %zu addresses: %s\n",
-                         call.name.c_str(), setting::MaxSweepAddresses,
-                         setting::RangeText(leftOut[i]).c_str());
-        }
-    }
-    if (leftOut.size() > Named) {
-        std::fprintf(stderr, "%s: %zu more ranges left out of the sweep\n", call.name.c_str(),
-                     leftOut.size() - Named);
-    }
-    if (!leftOut.empty()) {
-        std::fprintf(stderr, "%s: %zu %s left out in all\n", call.name.c_str(), addresses,
-                     addresses == 1 ? "address" : "addresses");
-    }
-}
-
 int Search(const Invocation& call)
 {
     if (!call.operands.empty()) {
@@ -81,7 +55,6 @@ int Search(const Invocation& call)
     if (!call.range.empty() && !UseRange(call, &status)) {
         return status;
     }
-    WarnLeftOut(call);
     DeviceNameTable names;
     LoadNames(call, names);
     const std::vector<DeviceEntry> devices = lookup::Search(call.timeoutMs);

@@ -74,16 +74,16 @@ TEST(CtlSearch, NamesWhatTheSweepOfASearchFileLeavesOut)
                                     {"XDG_CONFIG_HOME=" + config.Path(),
                                      "PELRIN_DEVICE_PORT=" + std::to_string(silent.Port())});
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    const std::string named = "pelrinctl search: left out of the sweep, which covers at most 65536 "
+    const std::string named = "pelrinctl: left out of the sweep, which covers at most 65536 "
                               "addresses: ";
     EXPECT_NE(result.err.find(named + "127.78.0.3-127.78.0.6\n"), std::string::npos) << result.err;
     EXPECT_NE(result.err.find(named + "127.100.0.1-127.100.255.254\n"), std::string::npos);
     EXPECT_NE(result.err.find(named + "127.108.0.1-127.108.255.254\n"), std::string::npos);
     EXPECT_EQ(result.err.find("127.109.0.1"), std::string::npos) << "more than ten named";
-    EXPECT_NE(result.err.find("pelrinctl search: 3 more ranges left out of the sweep\n"),
+    EXPECT_NE(result.err.find("pelrinctl: 3 more ranges left out of the sweep\n"),
               std::string::npos);
-    EXPECT_NE(result.err.find("pelrinctl search: " + std::to_string(4 + 12 * 65534) +
-                              " addresses left out in all\n"),
+    EXPECT_NE(result.err.find("pelrinctl: " + std::to_string(4 + 12 * 65534) +
+                              " addresses left out of the sweep in all\n"),
               std::string::npos);
     EXPECT_NE(result.err.find("0 devices found\n"), std::string::npos);
 }

@@ -4,11 +4,12 @@
 #include "core/GbkText.h"
 #include "core/Ipv4Text.h"
 #include "devices/DeviceOperations.h"
+#include "platform/setting/DiscoveryTargets.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <optional>
 
 namespace lookup {
@@ -127,11 +128,47 @@ std::string IpOf(const DeviceEntry& entry)
     return std::string(gbk::FieldText(entry.ipText, sizeof entry.ipText));
 }
 
+namespace {
+
+// Names on standard error what the search's sweep leaves out: one search sweeps at most
+// setting::MaxSweepAddresses addresses of its ranges.
+void WarnLeftOut()
+{
+    constexpr std::size_t Named = 10;
+    const std::vector<setting::AddressRange> leftOut = setting::DiscoveryTargets(nullptr).leftOut;
+    std::size_t addresses = 0;
+    for (std::size_t i = 0; i < leftOut.size(); ++i) {
+        addresses += static_cast<std::size_t>(leftOut[i].last - leftOut[i].first) + 1;
+        if (i < Named) {
+            std::fprintf(stderr,
+                         "pelrinctl: left out of the sweep, which covers at most %zu addresses: "
+                         "%s\n",
+                         setting::MaxSweepAddresses, setting::RangeText(leftOut[i]).c_str());
+        }
+    }
+    if (leftOut.size() > Named) {
+        std::fprintf(stderr, "pelrinctl: %zu more ranges left out of the sweep\n",
+                     leftOut.size() - Named);
+    }
+    if (!leftOut.empty()) {
+        std::fprintf(stderr, "pelrinctl: %zu %s left out of the sweep in all\n", addresses,
+                     addresses == 1 ? "address" : "addresses");
+    }
+}
+
+} // namespace
+
 std::vector<DeviceEntry> Search(std::int32_t timeoutMs)
 {
-    auto table = std::make_unique<DeviceTable>();
-    const auto count = static_cast<std::size_t>(devops::Search(*table, timeoutMs));
-    return {table->entries, table->entries + count};
+    WarnLeftOut();
+    std::vector<DeviceEntry> devices;
+    (void)devops::Search(timeoutMs, [&devices](const SearchProgress& progress) {
+        if (progress.entry) {
+            devices.push_back(*progress.entry);
+        }
+        return false;
+    });
+    return devices;
 }
 
 const DeviceEntry* Match(const std::vector<DeviceEntry>& devices, std::string_view device)

@@ -11,8 +11,9 @@
 // text needs a search.
 namespace lookup {
 
-// Every device that answered a search of timeoutMs, at most as many as the window's
-// table holds, in the order of their first answers.
+// Every device that answered within timeoutMs, however many (the window's table holds
+// 1000), in the order of their first answers. What the sweep of the search targets
+// leaves out is named on standard error first.
 [[nodiscard]] std::vector<DeviceEntry> Search(std::int32_t timeoutMs);
 
 // The device whose MAC text (letters in either case, ':' or '-' between the bytes) or

@@ -23,14 +23,17 @@ struct PasswordBuffer
 
 } // namespace
 
-std::int32_t Search(DeviceTable& table, std::int32_t timeoutMs)
+std::int32_t Search(std::int32_t timeoutMs,
+                    const std::function<bool(const SearchProgress& progress)>& onProgress)
 {
-    std::memset(table.entries, 0, sizeof table.entries);
-    const std::int32_t found = FindConverter(table.entries, DeviceTableCapacity, 1, timeoutMs);
-    // The library never answers more than the capacity; a table that trusts it blindly
-    // would show rows past its end.
-    table.count = std::clamp(found, 0, DeviceTableCapacity);
-    return table.count;
+    return SearchConverters(
+        timeoutMs,
+        [](const SearchProgress* progress, void* context) -> std::int32_t {
+            const auto& handler =
+                *static_cast<const std::function<bool(const SearchProgress&)>*>(context);
+            return handler(*progress) ? 1 : 0;
+        },
+        const_cast<void*>(static_cast<const void*>(&onProgress)));
 }
 
 bool ReadSettings(const DeviceEntry& device, ConverterSettings* block)

@@ -4,6 +4,7 @@
 #include "devices/DeviceRules.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,9 +25,11 @@ constexpr std::int32_t PasswordTimeoutMs = 2000;
 // How long a device that turned a request down is asked whether it still answers.
 constexpr std::int32_t ProbeTimeoutMs = 1000;
 
-// Clears the table and fills it with the devices that answer a search of timeoutMs,
-// never more than it holds. Returns the count.
-std::int32_t Search(DeviceTable& table, std::int32_t timeoutMs = SearchTimeoutMs);
+// A search of timeoutMs that hands every answer, and every tick between them (entry
+// null), to onProgress as it comes; onProgress returning true ends it. Returns how many
+// devices answered (any number), -1 when the search could not run.
+std::int32_t Search(std::int32_t timeoutMs,
+                    const std::function<bool(const SearchProgress& progress)>& onProgress);
 
 // False when the device did not answer (or refused); *block then keeps what it held.
 [[nodiscard]] bool ReadSettings(const DeviceEntry& device, ConverterSettings* block);

@@ -1,7 +1,7 @@
 #include "devices/ui/StreamedSearch.h"
 
+#include "devices/DeviceOperations.h"
 #include "devices/ui/DeviceCall.h"
-#include "platform/setting/setting.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -25,27 +25,23 @@ public:
         : m_capacity(capacity), m_onFound(std::move(onFound))
     {}
 
-    // On the search's thread, for every answer and every tick.
-    static std::int32_t OnProgress(const SearchProgress* progress, void* context)
+    // On the search's thread, for every answer and every tick; true ends the search.
+    bool OnProgress(const SearchProgress& progress)
     {
-        auto& state = *static_cast<SearchState*>(context);
-        if (progress->entry) {
-            state.m_lastAnswerMs = progress->elapsedMs;
+        if (progress.entry) {
+            m_lastAnswerMs = progress.elapsedMs;
             {
-                const std::lock_guard lock(state.m_mutex);
-                state.m_arrived.push_back(*progress->entry);
+                const std::lock_guard lock(m_mutex);
+                m_arrived.push_back(*progress.entry);
             }
             // One hand-over at a time is posted; it takes all that arrived until it runs.
-            if (!state.m_handOverPosted.exchange(true)) {
+            if (!m_handOverPosted.exchange(true)) {
                 QMetaObject::invokeMethod(
-                    &state.m_receiver, [&state] { state.HandOver(); }, Qt::QueuedConnection);
+                    &m_receiver, [this] { HandOver(); }, Qt::QueuedConnection);
             }
         }
-        if (state.m_cancelled) {
-            return 1;
-        }
-        return progress->found >= state.m_capacity &&
-               progress->elapsedMs - state.m_lastAnswerMs >= QuietAfterFullMs;
+        return m_cancelled || (progress.found >= m_capacity &&
+                               progress.elapsedMs - m_lastAnswerMs >= QuietAfterFullMs);
     }
 
     // On the window's thread: hands what arrived to onFound.
@@ -87,7 +83,10 @@ SearchWhileWindowAnswers(DeviceHost& host, const QString& progress, int timeoutM
     SearchState state(capacity, onFound);
     const std::int32_t answered = OffUiThread(
         host, progress,
-        [&] { return SearchConverters(timeoutMs, &SearchState::OnProgress, &state); },
+        [&] {
+            return devops::Search(
+                timeoutMs, [&state](const SearchProgress& p) { return state.OnProgress(p); });
+        },
         [&state] { state.Cancel(); });
     // What arrived after the last hand-over the window ran.
     state.HandOver();

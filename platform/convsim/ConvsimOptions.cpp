@@ -175,7 +175,7 @@ std::string UsageText()
            "  --state-dir DIR      keep each device's settings and password in DIR and\n"
            "                       load them from there at start (default: memory only)\n"
            "  --loss F             drop this fraction (0 to 1) of protocol datagrams, both\n"
-           "                       ways\n"
+           "                       ways, each device on its own\n"
            "  --http-port P        serve each device's status page on port P of its address\n"
            "  --local-port P       factory local port of the devices (default 4001; 0: each\n"
            "                       takes a free port and records it in its settings)\n"

@@ -183,7 +183,7 @@ void Emulator::OnProtocol(short revents)
 void Emulator::Dispatch(const ProtocolEndpoint::Datagram& datagram)
 {
     // The emulated network is the loopback network; nothing else is answered.
-    if (!netaddr::IsLoopback(datagram.from) || m_loss.Drop()) {
+    if (!netaddr::IsLoopback(datagram.from)) {
         return;
     }
     devproto::Message request;
@@ -215,6 +215,11 @@ void Emulator::Dispatch(const ProtocolEndpoint::Datagram& datagram)
 void Emulator::Answer(Slot& slot, const devproto::Message& request,
                       const ProtocolEndpoint::Datagram& datagram)
 {
+    // Each device loses requests on its own link: a broadcast that one misses may reach
+    // the next.
+    if (m_loss.Drop()) {
+        return;
+    }
     const EmulatedDevice::Outcome outcome = slot.device.Handle(request, PersistFor(slot.index));
     if (outcome.reply && !m_loss.Drop()) {
         m_endpoint.Send(devproto::Encode(*outcome.reply), slot.device.Running().ip, datagram.from,

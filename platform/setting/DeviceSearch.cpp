@@ -2,6 +2,7 @@
 
 #include "core/MonotonicClock.h"
 #include "platform/setting/RangeSweep.h"
+#include "platform/setting/SendPacer.h"
 #include "platform/setting/Trace.h"
 #include "platform/setting/UdpSocket.h"
 #include "platform/setting/protocol/DeviceProtocol.h"
@@ -16,7 +17,12 @@ namespace setting {
 
 namespace {
 
-constexpr int Rounds = 3;
+// Rounds go out every timeout / RoundSpacing, the last at 7/10 of the timeout: a device
+// whose request or answer was lost gets seven more chances (at 30 % loss each way, all
+// eight fail for 1 device in 200), and the last round's answers keep 3/10 of the timeout
+// to arrive.
+constexpr int RoundSpacing = 10;
+constexpr int Rounds = 8;
 
 } // namespace
 
@@ -60,6 +66,8 @@ bool DeviceSearch::Accept(std::string_view datagram, std::uint32_t fromAddress,
                             netaddr::FormatIpv4(fromAddress).c_str(), fromPort, reason.c_str());
         return false;
     }
+    // Later passes need not ask this address again.
+    m_answered.insert(fromAddress);
     if (m_ended || !m_seen.insert(reply.macText).second) {
         ++m_duplicates;
         return false;
@@ -77,12 +85,9 @@ bool DeviceSearch::Accept(std::string_view datagram, std::uint32_t fromAddress,
 
 std::int64_t DeviceSearch::SearchTimeMs(const SearchTargets& targets, int timeoutMs)
 {
-    if (targets.ranges.empty()) {
-        return timeoutMs;
-    }
-    // The last addresses of the sweep get half the timeout to answer.
-    return std::max<std::int64_t>(timeoutMs,
-                                  RangeSweep::DurationMs(targets.SweepSize()) + timeoutMs / 2);
+    // The last addresses of the first pass get half the timeout to answer.
+    const std::size_t firstPass = targets.addresses.size() + targets.SweepSize();
+    return std::max<std::int64_t>(timeoutMs, SendPacer::DurationMs(firstPass) + timeoutMs / 2);
 }
 
 bool DeviceSearch::Run(const SearchTargets& targets, int timeoutMs, std::string* error)
@@ -100,9 +105,8 @@ bool DeviceSearch::Run(DatagramPort& socket, const SearchTargets& targets, int t
 {
     const std::int64_t start = MonotonicMs();
     m_startMs = start;
-    const std::int64_t searchMs = SearchTimeMs(targets, timeoutMs);
-    m_plannedMs = searchMs;
-    std::int64_t deadline = start + searchMs;
+    m_plannedMs = SearchTimeMs(targets, timeoutMs);
+    std::int64_t deadline = start + m_plannedMs;
     std::int64_t nextTick = start + TickMs;
     devproto::Message request;
     request.opcode = devproto::Opcode::Discover;
@@ -111,25 +115,25 @@ bool DeviceSearch::Run(DatagramPort& socket, const SearchTargets& targets, int t
     settingtrace::Print(
         "FindConverter: search of %zu address(es) and %zu swept at %d a second, "
         "timeout %d ms%s",
-        targets.addresses.size(), targets.SweepSize(), RangeSweep::RatePerSecond, timeoutMs,
-        searchMs > timeoutMs
-            ? (" extended to " + std::to_string(searchMs) + " ms for the sweep").c_str()
+        targets.addresses.size(), targets.SweepSize(), SendPacer::RatePerSecond, timeoutMs,
+        m_plannedMs > timeoutMs
+            ? (" extended to " + std::to_string(m_plannedMs) + " ms for the sweep").c_str()
             : "");
 
-    const int roundInterval = timeoutMs / (2 * (Rounds - 1));
-    const int rounds = targets.addresses.empty() ? 0 : roundInterval > 0 ? Rounds : 1;
-    int roundsSent = 0;
-    std::int64_t nextRound = start;
-    RangeSweep sweep(targets.ranges, start);
-    // A sweep that fits in the timeout goes out again with the rounds, while it still ends
-    // in time; one that does not fit goes out once.
-    const std::int64_t sweepMs = RangeSweep::DurationMs(targets.SweepSize());
+    const int interval = timeoutMs / RoundSpacing;
+    const int rounds = interval > 0 ? Rounds : 1;
+    const std::int64_t lastRound = start + std::int64_t{rounds - 1} * interval;
+    const auto roundDue = [&](int round) { return start + std::int64_t{round} * interval; };
+    std::vector<AddressRange> addresses;
+    for (const std::uint32_t address : targets.addresses) {
+        addresses.push_back({address, address});
+    }
+    SendPacer pacer(start);
+    RangeSweep roundPass(addresses);
+    RangeSweep sweep(targets.ranges);
+    int roundsBegun = 1;
     int sweeps = 1;
-    const auto nextSweep = [&] { return start + std::int64_t{sweeps} * roundInterval; };
-    const auto sweepAgain = [&] {
-        return sweep.Done() && !targets.ranges.empty() && sweeps < Rounds && roundInterval > 0 &&
-               nextSweep() + sweepMs + timeoutMs / 2 <= start + timeoutMs;
-    };
+    const auto answered = [this](std::uint32_t address) { return m_answered.count(address) > 0; };
     const auto send = [&](std::uint32_t target) {
         return socket.SendTo(target, m_port, datagram, error);
     };
@@ -142,36 +146,42 @@ bool DeviceSearch::Run(DatagramPort& socket, const SearchTargets& targets, int t
                 break;
             }
         }
-        if (roundsSent < rounds && now >= nextRound) {
-            for (const std::uint32_t target : targets.addresses) {
-                if (!send(target)) {
-                    return false;
-                }
+        if (roundsBegun < rounds && now >= roundDue(roundsBegun)) {
+            ++roundsBegun;
+            // A round that finds the last one still going out (thousands of addresses)
+            // is left out: the pace holds.
+            if (roundPass.Done()) {
+                roundPass.Restart();
             }
-            ++roundsSent;
-            nextRound += roundInterval;
-            settingtrace::Print("FindConverter: round %d sent to %zu address(es), port %u, "
-                                "txid %08x, receive buffer %d bytes",
-                                roundsSent, targets.addresses.size(), m_port, m_transactionId,
-                                m_receiveBuffer);
+            // The ranges go out again while a whole pass, without the addresses that
+            // answered, still ends by the last round.
+            const std::size_t lastPass = sweep.SentThisPass();
+            if (sweep.Done() && !targets.ranges.empty() &&
+                now + SendPacer::DurationMs(lastPass) <= lastRound) {
+                sweep.Restart();
+                ++sweeps;
+                settingtrace::Print("FindConverter: sweep %d of at most %zu address(es)", sweeps,
+                                    lastPass);
+            }
         }
-        if (sweepAgain() && now >= nextSweep()) {
-            sweep.Restart();
-            ++sweeps;
-            settingtrace::Print("FindConverter: sweep %d of %zu address(es)", sweeps,
-                                targets.SweepSize());
-        }
-        if (!sweep.SendDue(now, send)) {
+        pacer.Refill(now);
+        const bool roundWasGoing = !roundPass.Done();
+        // The rounds go first, the sweep takes the turns they leave.
+        if (!roundPass.SendDue(pacer, answered, send) || !sweep.SendDue(pacer, answered, send)) {
             return false;
         }
-        std::int64_t wakeUp = std::min(nextTick, deadline);
-        if (roundsSent < rounds) {
-            wakeUp = std::min(wakeUp, nextRound);
+        if (roundWasGoing && roundPass.Done()) {
+            settingtrace::Print("FindConverter: round %d sent to %zu address(es), port %u, "
+                                "txid %08x, receive buffer %d bytes",
+                                roundsBegun, roundPass.SentThisPass(), m_port, m_transactionId,
+                                m_receiveBuffer);
         }
-        if (!sweep.Done()) {
-            wakeUp = std::min(wakeUp, sweep.NextDueMs());
-        } else if (sweepAgain()) {
-            wakeUp = std::min(wakeUp, nextSweep());
+        std::int64_t wakeUp = std::min(nextTick, deadline);
+        if (roundsBegun < rounds) {
+            wakeUp = std::min(wakeUp, roundDue(roundsBegun));
+        }
+        if (!roundPass.Done() || !sweep.Done()) {
+            wakeUp = std::min(wakeUp, pacer.NextDueMs());
         }
         if (socket.WaitReadable(wakeUp)) {
             DrainUntil(socket, wakeUp,
@@ -180,9 +190,9 @@ bool DeviceSearch::Run(DatagramPort& socket, const SearchTargets& targets, int t
                            return !m_ended;
                        });
         }
-        // A sweep slowed by a busy machine still ends, and its last addresses still get
+        // A pass slowed by a busy machine still ends, and its last addresses still get
         // half the timeout to answer.
-        if (!sweep.Done()) {
+        if (!sweep.Done() || !roundPass.Done()) {
             deadline = std::max(deadline, MonotonicMs() + timeoutMs / 2);
             m_plannedMs = deadline - start;
         } else if (MonotonicMs() >= deadline) {

@@ -29,17 +29,18 @@ public:
     // A report that fills entries[0 .. capacity-1] and ends the search when they are full.
     [[nodiscard]] static Report IntoTable(DeviceEntry* entries, int capacity);
 
-    // Sends to the target addresses now and twice more in the first half of the timeout
-    // (a lost request or reply gets another chance), sweeps the ranges at the sweep's
-    // pace (again with the later rounds where a whole sweep still fits), and collects until the
-    // search time (SearchTimeMs), whatever arrives meanwhile. The first form opens its own
-    // broadcast socket.
+    // Sends to the target addresses now and seven more times, every tenth of the
+    // timeout (a lost request or reply gets another chance), sweeps the ranges (again with
+    // the later rounds while a whole pass still ends by the last one), everything at the
+    // pacer's pace, later passes leaving out the addresses that answered; collects until
+    // the search time (SearchTimeMs), whatever arrives meanwhile. The first form opens its
+    // own broadcast socket.
     [[nodiscard]] bool Run(const SearchTargets& targets, int timeoutMs, std::string* error);
     [[nodiscard]] bool Run(DatagramPort& socket, const SearchTargets& targets, int timeoutMs,
                            std::string* error);
 
-    // The timeout, or, when the sweep does not fit in it, the sweep's duration plus half
-    // the timeout for the last addresses to answer.
+    // The timeout, or, when the first pass over the addresses and ranges does not fit in
+    // it, the pass's duration plus half the timeout for the last addresses to answer.
     [[nodiscard]] static std::int64_t SearchTimeMs(const SearchTargets& targets, int timeoutMs);
 
     // Takes one datagram. True when it is a valid reply to this search from a device not
@@ -73,6 +74,7 @@ private:
     int m_duplicates = 0;
     int m_receiveBuffer = 0;
     std::unordered_set<std::string> m_seen;
+    std::unordered_set<std::uint32_t> m_answered;
 };
 
 } // namespace setting

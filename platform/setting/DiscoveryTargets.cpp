@@ -10,6 +10,7 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <utility>
 
 namespace setting {
 
@@ -145,6 +146,35 @@ std::size_t SearchTargets::SweepSize() const
     return size;
 }
 
+void BoundSweep(SearchTargets* targets)
+{
+    std::size_t room = MaxSweepAddresses;
+    std::vector<AddressRange> kept;
+    for (const AddressRange& range : targets->ranges) {
+        const std::size_t size = static_cast<std::size_t>(range.last - range.first) + 1;
+        if (size <= room) {
+            kept.push_back(range);
+            room -= size;
+            continue;
+        }
+        if (room > 0) {
+            const auto cut = range.first + static_cast<std::uint32_t>(room - 1);
+            kept.push_back({range.first, cut});
+            targets->leftOut.push_back({cut + 1, range.last});
+            room = 0;
+        } else {
+            targets->leftOut.push_back(range);
+        }
+    }
+    targets->ranges = std::move(kept);
+}
+
+std::string RangeText(const AddressRange& range)
+{
+    const std::string first = netaddr::FormatIpv4(range.first);
+    return range.first == range.last ? first : first + "-" + netaddr::FormatIpv4(range.last);
+}
+
 void ParseTargets(std::string_view list, SearchTargets* targets, std::vector<TargetError>* errors)
 {
     constexpr std::string_view Separators = ", \t\r\n";
@@ -201,6 +231,7 @@ SearchTargets DiscoveryTargets(std::vector<TargetError>* errors)
         Refuse(errors, path, error);
         break;
     }
+    BoundSweep(&targets);
     return targets;
 }
 

@@ -82,6 +82,10 @@ std::int32_t Search(const char* call, std::int32_t timeoutMs, setting::DeviceSea
         settingtrace::Print("%s: skipped search target '%s': %s", call, e.entry.c_str(),
                             e.reason.c_str());
     }
+    for (const setting::AddressRange& range : targets.leftOut) {
+        settingtrace::Print("%s: left out of the sweep, which covers at most %zu addresses: %s",
+                            call, setting::MaxSweepAddresses, setting::RangeText(range).c_str());
+    }
     if (targets.Empty()) {
         Refuse(call, "no search target");
         return -1;

@@ -37,7 +37,9 @@
  * Timing
  *   Each call returns within its timeout plus a few milliseconds. FindConverter
  *   listens for the whole timeout (devices answer at their own pace) unless the
- *   capacity fills first. Per-device calls retransmit their request every 100 ms
+ *   capacity fills first; a search whose targets hold ranges too large to sweep
+ *   within the timeout listens for the sweep plus half the timeout (at most about
+ *   16.4 s of sweep: one search sweeps at most 65536 addresses). Per-device calls retransmit their request every 100 ms
  *   until a matching reply arrives or the timeout ends.
  *
  * Concurrency

@@ -1,4 +1,5 @@
 // pelrinctl's device subcommands, run as a user runs them, against emulated devices.
+#include "core/AtomicFile.h"
 #include "core/Version.h"
 #include "devices/DeviceNameTable.h"
 #include "devices/SettingKeys.h"
@@ -6,11 +7,13 @@
 #include "tests/cli/CtlRun.h"
 #include "tests/cli/DeviceReads.h"
 #include "tests/platform/convsim/ConvsimProcess.h"
+#include "tests/support/HeldPort.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <set>
 
 namespace {
@@ -39,6 +42,50 @@ TEST(CtlSearch, ListsAThousandDevicesInJson)
     EXPECT_EQ(distinct.size(), 1000u);
     EXPECT_TRUE(distinct.contains(ConvsimProcess::MacText(999)));
     EXPECT_NE(result.out.find("\"number\": 1000,"), std::string::npos);
+}
+
+TEST(CtlSearch, ListsEveryDeviceBeyondTheWindowsThousand)
+{
+    constexpr int Devices = 1200;
+    ConvsimProcess convsim;
+    ASSERT_TRUE(convsim.Start(Devices));
+    const CtlResult result = RunCtl({"search"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "1200 devices found\n");
+    for (const int i : {0, 999, 1000, Devices - 1}) {
+        EXPECT_NE(result.out.find(ConvsimProcess::MacText(i)), std::string::npos) << i;
+    }
+    EXPECT_NE(result.out.find("\n1200 "), std::string::npos) << "no row numbered 1200";
+}
+
+// A search file of /16 entries once made one search sweep for minutes; now the sweep
+// stops at 65536 addresses and pelrinctl names the rest.
+TEST(CtlSearch, NamesWhatTheSweepOfASearchFileLeavesOut)
+{
+    TempDir config;
+    std::filesystem::create_directories(config.File("pelrin"));
+    std::string text = "127.77.0.0/16\n127.78.0.0/29\n";
+    for (int i = 0; i < 12; ++i) {
+        text += "127." + std::to_string(100 + i) + ".0.0/16\n";
+    }
+    ASSERT_TRUE(WriteFileAtomically(config.File("pelrin/search"), text));
+    const HeldUdpPort silent;
+    const CtlResult result = RunCtl({"search", "--timeout", "100"},
+                                    {"XDG_CONFIG_HOME=" + config.Path(),
+                                     "PELRIN_DEVICE_PORT=" + std::to_string(silent.Port())});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::string named = "pelrinctl: left out of the sweep, which covers at most 65536 "
+                              "addresses: ";
+    EXPECT_NE(result.err.find(named + "127.78.0.3-127.78.0.6\n"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(named + "127.100.0.1-127.100.255.254\n"), std::string::npos);
+    EXPECT_NE(result.err.find(named + "127.108.0.1-127.108.255.254\n"), std::string::npos);
+    EXPECT_EQ(result.err.find("127.109.0.1"), std::string::npos) << "more than ten named";
+    EXPECT_NE(result.err.find("pelrinctl: 3 more ranges left out of the sweep\n"),
+              std::string::npos);
+    EXPECT_NE(result.err.find("pelrinctl: " + std::to_string(4 + 12 * 65534) +
+                              " addresses left out of the sweep in all\n"),
+              std::string::npos);
+    EXPECT_NE(result.err.find("0 devices found\n"), std::string::npos);
 }
 
 TEST(CtlSearch, TableShowsTheLocalName)

@@ -132,4 +132,76 @@ TEST(DiscoveryTargets, ASearchFileThatIsNoRegularFileIsReported)
     unsetenv("XDG_CONFIG_HOME");
 }
 
+struct BoundCase
+{
+    const char* name;
+    const char* list;
+    std::vector<const char*> kept;    // RangeText of each range swept
+    std::vector<const char*> leftOut; // RangeText of each range left out
+};
+
+class SweepBound : public testing::TestWithParam<BoundCase>
+{
+};
+
+TEST_P(SweepBound, KeepsTheFirstAddressesOfTheRangesAndNamesTheRest)
+{
+    Parsed p = Parse(GetParam().list);
+    ASSERT_TRUE(p.errors.empty()) << p.errors[0].reason;
+    setting::BoundSweep(&p.targets);
+    EXPECT_LE(p.targets.SweepSize(), setting::MaxSweepAddresses);
+    const auto texts = [](const std::vector<AddressRange>& ranges) {
+        std::vector<std::string> out;
+        for (const AddressRange& r : ranges) {
+            out.push_back(setting::RangeText(r));
+        }
+        return out;
+    };
+    EXPECT_EQ(texts(p.targets.ranges),
+              std::vector<std::string>(GetParam().kept.begin(), GetParam().kept.end()));
+    EXPECT_EQ(texts(p.targets.leftOut),
+              std::vector<std::string>(GetParam().leftOut.begin(), GetParam().leftOut.end()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, SweepBound,
+    testing::Values(BoundCase{"FitsWhole",
+                              "127.0.0.0/16, 127.1.0.0/31",
+                              {"127.0.0.1-127.0.255.254", "127.1.0.0-127.1.0.1"},
+                              {}},
+                    BoundCase{"CutsOneAndLeavesOutTheNext",
+                              "127.0.0.0/16, 127.1.0.0/29, 127.2.0.0/24",
+                              {"127.0.0.1-127.0.255.254", "127.1.0.1-127.1.0.2"},
+                              {"127.1.0.3-127.1.0.6", "127.2.0.1-127.2.0.254"}},
+                    BoundCase{"LeavesOutASingleAddressRange",
+                              "127.0.0.0-127.0.255.255, 127.1.0.7/32",
+                              {"127.0.0.0-127.0.255.255"},
+                              {"127.1.0.7"}},
+                    BoundCase{"CountsARepeatedRangeTwice",
+                              "127.0.0.0/24, 127.0.0.0/24",
+                              {"127.0.0.1-127.0.0.254", "127.0.0.1-127.0.0.254"},
+                              {}}),
+    [](const testing::TestParamInfo<BoundCase>& info) { return std::string(info.param.name); });
+
+// A search file of 64 KiB of /16 entries once made one search sweep for minutes.
+TEST(DiscoveryTargets, AFullSearchFileOfSixteensSweepsOneSixteensWorth)
+{
+    TempDir config;
+    setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+    std::string text;
+    for (int i = 0; text.size() + 16 <= setting::SearchFileMaxBytes; ++i) {
+        text += "127." + std::to_string(i % 256) + ".0.0/16\n";
+    }
+    std::filesystem::create_directories(config.File("pelrin"));
+    ASSERT_TRUE(WriteFileAtomically(config.File("pelrin/search"), text));
+    std::vector<TargetError> errors;
+    const SearchTargets targets = setting::DiscoveryTargets(&errors);
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(targets.SweepSize(), 65534u + 2u);
+    ASSERT_GT(targets.leftOut.size(), 4000u);
+    EXPECT_EQ(setting::RangeText(targets.leftOut[0]), "127.1.0.3-127.1.255.254");
+    EXPECT_EQ(setting::RangeText(targets.leftOut[1]), "127.2.0.1-127.2.255.254");
+}
+
 } // namespace

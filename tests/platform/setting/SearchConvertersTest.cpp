@@ -78,6 +78,19 @@ TEST(SearchConverters, ReportsEveryDeviceOnceBeyondTheTablesThousand)
     EXPECT_EQ(FindConverter(table->entries, DeviceTableCapacity, 1, 1000), DeviceTableCapacity);
 }
 
+// Each device loses 30 % of the requests it receives and of its answers: a 1000 ms
+// search still finds nearly all of them, search after search.
+TEST(SearchConverters, FindsNearlyEveryDeviceAtThirtyPercentLossEachWay)
+{
+    constexpr int Devices = 100;
+    ConvsimProcess sim;
+    ASSERT_TRUE(sim.Start(Devices, {"--loss", "0.3"}));
+    for (int search = 0; search < 3; ++search) {
+        // All eight rounds fail for a device with a probability of 0.51^8 (0.5 %).
+        EXPECT_GE(SearchConverters(1000, nullptr, nullptr), 95) << "search " << search;
+    }
+}
+
 TEST(SearchConverters, TheCallbackEndsTheSearchAtADevice)
 {
     ConvsimProcess sim;

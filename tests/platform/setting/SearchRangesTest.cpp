@@ -1,7 +1,7 @@
 // Searches over address ranges with no broadcast target: devices beyond the local
 // broadcast domain are found by a paced unicast sweep.
 #include "devices/DeviceRecords.h"
-#include "platform/setting/RangeSweep.h"
+#include "platform/setting/SendPacer.h"
 #include "platform/setting/protocol/Ipv4Text.h"
 #include "platform/setting/setting.h"
 #include "tests/platform/convsim/ConvsimProcess.h"
@@ -188,7 +188,7 @@ TEST(SearchRanges, ASixteenIsSweptOnceUnderItsRate)
     setenv("PELRIN_DISCOVERY_ADDRS", "127.255.255.255", 1);
     counter.StopAt(65534);
     // A second may hold one burst more than the rate, and a little for timestamp jitter.
-    constexpr std::size_t Limit = setting::RangeSweep::RatePerSecond * 102 / 100;
+    constexpr std::size_t Limit = setting::SendPacer::RatePerSecond * 102 / 100;
     EXPECT_LE(counter.MostInOneSecond(), Limit);
     EXPECT_EQ(counter.Total(), 65534u);
 }

@@ -81,6 +81,7 @@ BusDaemon::StartResult BusDaemon::Start(std::string* error)
     std::unique_ptr<DescriptorStore> store = OpenDescriptorStore(m_paths);
     DescriptorStore* const kept = store.get(); // the bus owns it from here
     m_bus.Restore(std::move(store));
+    m_bus.WatchStore(m_loop);
     if (!m_server.Listen(m_paths.socketPath, error)) {
         return StartResult::Failed;
     }

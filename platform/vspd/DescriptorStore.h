@@ -3,6 +3,7 @@
 #include "core/UniqueFd.h"
 #include "platform/vspd/BusPaths.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,13 +26,25 @@ public:
     // What the store kept from the daemon before this one, by name; once.
     [[nodiscard]] std::map<std::string, UniqueFd> TakeKept() { return std::move(m_kept); }
 
-    // Keeps a copy of fd under name, replacing one of that name.
-    virtual void Put(const std::string& name, int fd) = 0;
+    // Keeps a copy of fd under name, replacing one of that name. Returns a path through
+    // which others open that copy for as long as the store keeps it (the holder's
+    // /proc/<pid>/fd/<n>), empty when the store offers none.
+    virtual std::string Put(const std::string& name, int fd) = 0;
     virtual void Remove(const std::string& name) = 0;
     // A clean stop: nothing is kept, the ptys end with this daemon.
     virtual void Clear() = 0;
     // The daemon serves requests now.
     virtual void Ready() {}
+
+    // Whether what TakeKept handed back is still kept here (systemd's store) or must be
+    // put again (a new holder keeps nothing yet).
+    [[nodiscard]] virtual bool KeepsTaken() const { return false; }
+
+    // For the daemon's loop: readable when the keeper may be lost; -1 when none can be.
+    [[nodiscard]] virtual int LossFd() const { return -1; }
+    // Called when LossFd is readable. When the keeper is gone a new one is started,
+    // handOver puts every descriptor in it again, and true is returned.
+    virtual bool Renew(const std::function<void()>& /*handOver*/) { return false; }
 
     // The process that holds the kept descriptors: its copies of the slaves are no
     // application's.

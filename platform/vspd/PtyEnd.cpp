@@ -82,8 +82,7 @@ bool PtyEnd::Open(const std::string& linkPath, std::string* error)
         Close();
         return false;
     }
-    m_linkTarget = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(m_heldSlave);
-    if (!MakeRaw(m_heldSlave, error) || !ReplaceLink(m_linkTarget, linkPath, error)) {
+    if (!MakeRaw(m_heldSlave, error)) {
         Close();
         return false;
     }
@@ -103,12 +102,19 @@ bool PtyEnd::Adopt(int master, int heldSlave, const std::string& linkPath, std::
         return false;
     }
     m_slavePath = name;
-    m_linkTarget = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(m_heldSlave);
-    if (!ReplaceLink(m_linkTarget, linkPath, error)) {
-        Close();
+    m_linkPath = linkPath;
+    return true;
+}
+
+bool PtyEnd::Link(const std::string& target, std::string* error)
+{
+    const std::string path =
+        target.empty() ? "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(m_heldSlave)
+                       : target;
+    if (!ReplaceLink(path, m_linkPath, error)) {
         return false;
     }
-    m_linkPath = linkPath;
+    m_linkTarget = path;
     return true;
 }
 

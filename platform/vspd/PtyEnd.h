@@ -12,9 +12,11 @@ namespace vspd {
 // terminal settings would be lost at every last close; with it, the pair survives any
 // number of closes and reopens, and the line stays raw.
 //
-// The link points at that held descriptor, /proc/<daemon pid>/fd/<n>, not at
-// /dev/pts/<n>: opening it opens this slave while the daemon lives, and nothing once
-// it is gone, whereas the kernel hands a freed pty's number to the next terminal.
+// The link never names /dev/pts/<n>, which the kernel hands to the next terminal once
+// this pty is gone: it names a kept descriptor of the slave, /proc/<pid>/fd/<n> of the
+// pty holder (or of the daemon where no holder runs), so opening it opens this slave
+// while that process lives and nothing once it is gone (docs/virtual-pairs.md says
+// how the pid is kept from reuse).
 class PtyEnd
 {
 public:
@@ -23,15 +25,18 @@ public:
     PtyEnd(const PtyEnd&) = delete;
     PtyEnd& operator=(const PtyEnd&) = delete;
 
-    // Opens a fresh pty, sets it raw (8 bits, no echo, no CR/LF translation, no
-    // signals) and points linkPath at its slave, replacing a stale link there.
+    // Opens a fresh pty and sets it raw (8 bits, no echo, no CR/LF translation, no
+    // signals); its link is to be linkPath (see Link).
     [[nodiscard]] bool Open(const std::string& linkPath, std::string* error = nullptr);
 
     // Takes over a pty a previous daemon opened (kept for us while it crashed): its
-    // master and held slave, as they are (the applications' settings stay), and points
-    // linkPath at it.
+    // master and held slave, as they are (the applications' settings stay).
     [[nodiscard]] bool Adopt(int master, int heldSlave, const std::string& linkPath,
                              std::string* error = nullptr);
+
+    // Points the link at target, a path that opens this slave (empty: our own held
+    // descriptor), replacing a stale link there or our own earlier one.
+    [[nodiscard]] bool Link(const std::string& target, std::string* error = nullptr);
 
     // After a hangup (vhangup() on the slave) the held descriptor is dead and the master
     // polls POLLHUP; a fresh descriptor opened by name brings the line back.

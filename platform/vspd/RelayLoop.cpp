@@ -67,6 +67,11 @@ void RelayLoop::Add(VirtualPair& pair, pid_t keeper)
     });
 }
 
+void RelayLoop::SetKeeper(pid_t keeper)
+{
+    Post([this, keeper] { m_keeper = keeper; });
+}
+
 void RelayLoop::Remove(VirtualPair& pair)
 {
     Call([this, &pair] {

@@ -33,6 +33,8 @@ public:
     // keeper: the holder of the kept descriptors, whose copies are no application's (see
     // VirtualPair::EndClosed).
     void Add(VirtualPair& pair, pid_t keeper);
+    // A new keeper (a new holder after the last one died), from the next wake-up on.
+    void SetKeeper(pid_t keeper);
     // Stops relaying pair; when it returns, this thread no longer touches it.
     void Remove(VirtualPair& pair);
     // The same for every pair it relays.

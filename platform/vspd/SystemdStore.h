@@ -22,10 +22,11 @@ public:
 
     [[nodiscard]] bool Valid() const { return m_socket.Valid(); }
 
-    void Put(const std::string& name, int fd) override;
+    std::string Put(const std::string& name, int fd) override;
     void Remove(const std::string& name) override;
     void Clear() override;
     void Ready() override;
+    [[nodiscard]] bool KeepsTaken() const override { return true; }
     // The service manager, our parent.
     [[nodiscard]] pid_t Keeper() const override { return getppid(); }
 

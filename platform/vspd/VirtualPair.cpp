@@ -76,6 +76,12 @@ bool VirtualPair::Adopt(const std::string& vcomDir, std::map<std::string, Unique
     return true;
 }
 
+bool VirtualPair::Link(const std::string& portTarget, const std::string& peerTarget,
+                       std::string* error)
+{
+    return m_port.Link(portTarget, error) && m_peer.Link(peerTarget, error);
+}
+
 void VirtualPair::ForEachDescriptor(
     const std::function<void(const std::string& name, int fd)>& each) const
 {

@@ -35,13 +35,18 @@ public:
     VirtualPair(const VirtualPair&) = delete;
     VirtualPair& operator=(const VirtualPair&) = delete;
 
-    // Opens both ptys and makes the links vcomDir/<portName> and vcomDir/<peerName>.
+    // Opens both ptys, whose links vcomDir/<portName> and vcomDir/<peerName> Link makes.
     [[nodiscard]] bool Open(const std::string& vcomDir, std::string* error = nullptr);
 
     // Takes over the ptys a previous daemon kept in the store, by their names (see
     // DescriptorNames); false when one is missing or not a pty, nothing then taken.
     [[nodiscard]] bool Adopt(const std::string& vcomDir, std::map<std::string, UniqueFd>& kept,
                              std::string* error = nullptr);
+
+    // Points the links at the given paths of each end's slave (empty: the daemon's own
+    // held descriptor), replacing what they named before.
+    [[nodiscard]] bool Link(const std::string& portTarget, const std::string& peerTarget,
+                            std::string* error = nullptr);
 
     // The four descriptors that keep the pair's ptys alive, with their store names:
     // "<end>.m" (master) and "<end>.s" (held slave) for each end.

@@ -49,6 +49,7 @@ BusDaemon::StartResult BusDaemon::Start(std::string* error)
 {
     if (!EnsureOwnDirectory(m_paths.vcomDir, error) ||
         !EnsurePrivateDirectory(m_paths.controlDir, error) ||
+        !EnsurePrivateDirectory(m_paths.ptyFolder, error) ||
         !EnsureOwnDirectory(m_paths.stateDir, error)) {
         return StartResult::Failed;
     }

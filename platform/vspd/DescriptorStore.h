@@ -26,15 +26,17 @@ public:
     // What the store kept from the daemon before this one, by name; once.
     [[nodiscard]] std::map<std::string, UniqueFd> TakeKept() { return std::move(m_kept); }
 
-    // Keeps a copy of fd under name, replacing one of that name. Returns a path through
-    // which others open that copy for as long as the store keeps it (the holder's
-    // /proc/<pid>/fd/<n>), empty when the store offers none.
-    virtual std::string Put(const std::string& name, int fd) = 0;
+    // Keeps a copy of fd under name, replacing one of that name.
+    virtual void Put(const std::string& name, int fd) = 0;
     virtual void Remove(const std::string& name) = 0;
     // A clean stop: nothing is kept, the ptys end with this daemon.
     virtual void Clear() = 0;
     // The daemon serves requests now.
     virtual void Ready() {}
+
+    // The pty folder (BusPaths::ptyFolder) through the keeper's own descriptor of it,
+    // /proc/<pid>/fd/<n>, for the port links; empty when the keeper has none.
+    [[nodiscard]] virtual std::string FolderWay() const { return {}; }
 
     // Whether what TakeKept handed back is still kept here (systemd's store) or must be
     // put again (a new holder keeps nothing yet).

@@ -2,6 +2,7 @@
 
 #include "core/FdPassing.h"
 #include "platform/vspd/DaemonLog.h"
+#include "platform/vspd/PtyHolder.h"
 
 #include <cerrno>
 #include <csignal>
@@ -114,7 +115,9 @@ bool HolderStore::Start()
     UniqueFd ours(ends[0]);
     UniqueFd theirs(ends[1]);
     UniqueFd listener = Listen();
-    if (!listener.Valid()) {
+    UniqueFd folder(open(m_paths.ptyFolder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!listener.Valid() || !folder.Valid()) {
+        LogLine(m_paths.ptyFolder + ": " + std::strerror(errno));
         return false;
     }
     const pid_t child = fork();
@@ -136,9 +139,11 @@ bool HolderStore::Start()
         // Out of the way first, so that dup2 always makes a copy without close-on-exec.
         const int link = fcntl(theirs.Get(), F_DUPFD_CLOEXEC, 10);
         const int listening = fcntl(listener.Get(), F_DUPFD_CLOEXEC, 10);
+        const int folderCopy = fcntl(folder.Get(), F_DUPFD_CLOEXEC, 10);
         dup2(link, 3);
         dup2(listening, 4);
-        close_range(5, ~0U, 0);
+        dup2(folderCopy, HolderFolderFd);
+        close_range(HolderFolderFd + 1, ~0U, 0);
         if (chdir("/") != 0) {
             // Only about not pinning a mount; go on.
         }
@@ -147,23 +152,31 @@ bool HolderStore::Start()
     }
     m_link = std::move(ours);
     m_holderPid = child;
+    // Its descriptors are its own once it runs: the links may lead through it then.
+    std::string hello;
+    UniqueFd none;
+    if (!Receive(m_link.Get(), hello, none) || hello != "ready") {
+        LogLine("the pty holder did not start");
+        m_link.Reset();
+        EndHolder();
+        return false;
+    }
     // A stalled holder must not stall the control loop for long.
     const timeval timeout{1, 0};
     setsockopt(m_link.Get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
     return true;
 }
 
-std::string HolderStore::Put(const std::string& name, int fd)
+void HolderStore::Put(const std::string& name, int fd)
 {
     Send("put " + name, fd);
-    // The holder answers "at NAME N": its copy is its descriptor N.
-    std::string reply;
-    UniqueFd none;
-    const std::string head = "at " + name + " ";
-    if (!m_link.Valid() || !Receive(m_link.Get(), reply, none) || !reply.starts_with(head)) {
-        return {};
-    }
-    return "/proc/" + std::to_string(m_holderPid) + "/fd/" + reply.substr(head.size());
+}
+
+std::string HolderStore::FolderWay() const
+{
+    return m_link.Valid() ? "/proc/" + std::to_string(m_holderPid) + "/fd/" +
+                                std::to_string(HolderFolderFd)
+                          : std::string();
 }
 
 void HolderStore::Remove(const std::string& name)

@@ -8,10 +8,10 @@ namespace vspd {
 // own, a child linked to it by a socketpair, and takes back what a holder left by an
 // earlier daemon kept (found on the holder's socket), which it then tells to go.
 //
-// The links name the holder's copies of the slaves, so they lead to the ptys across a
-// crash of the daemon. The holder is our child so that its pid cannot be reused before
-// the links stop naming it: a holder that dies stays a zombie until a new one holds
-// every pair and the links name that one; only then is it reaped.
+// The port links lead through the holder's descriptor of the pty folder, so they lead
+// to the ptys across a crash of the daemon. The holder is our child so that its pid
+// cannot be reused before the links stop naming it: a holder that dies stays a zombie
+// until a new one holds every pair and the links name that one; only then is it reaped.
 class HolderStore : public DescriptorStore
 {
 public:
@@ -22,7 +22,7 @@ public:
 
     [[nodiscard]] bool Valid() const { return m_link.Valid(); }
 
-    std::string Put(const std::string& name, int fd) override;
+    void Put(const std::string& name, int fd) override;
     void Remove(const std::string& name) override;
     void Clear() override;
     // Every pair is in our holder and linked there: the earlier holder may go.
@@ -30,6 +30,7 @@ public:
     [[nodiscard]] int LossFd() const override { return m_link.Get(); }
     bool Renew(const std::function<void()>& handOver) override;
     [[nodiscard]] pid_t Keeper() const override { return m_holderPid; }
+    [[nodiscard]] std::string FolderWay() const override;
 
 private:
     void TakeFromEarlierHolder();

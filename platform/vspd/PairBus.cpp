@@ -1,6 +1,7 @@
 #include "platform/vspd/PairBus.h"
 
 #include "core/AtomicFile.h"
+#include "core/ErrorText.h"
 #include "core/RegularFile.h"
 #include "core/StaleTemporaries.h"
 
@@ -12,6 +13,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -61,6 +64,8 @@ bool PairBus::StartRelays(std::string* error)
 void PairBus::Restore(std::unique_ptr<DescriptorStore> store)
 {
     m_store = std::move(store);
+    m_folder.Reset(
+        open(m_paths.ptyFolder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     std::map<std::string, UniqueFd> kept;
     if (m_store) {
         kept = m_store->TakeKept();
@@ -119,6 +124,23 @@ void PairBus::Restore(std::unique_ptr<DescriptorStore> store)
     for (const auto& [name, fd] : kept) {
         m_store->Remove(name);
     }
+    RemoveStaleEntries();
+}
+
+void PairBus::RemoveStaleEntries() const
+{
+    // Entries of pairs no daemon runs any more name pty numbers the kernel may have given
+    // to other terminals since.
+    DIR* folder = opendir(m_paths.ptyFolder.c_str());
+    if (!folder) {
+        return;
+    }
+    while (const dirent* entry = readdir(folder)) {
+        if (entry->d_name[0] != '.' && !Exists(entry->d_name)) {
+            unlinkat(dirfd(folder), entry->d_name, 0);
+        }
+    }
+    closedir(folder);
 }
 
 std::uint32_t PairBus::Create(const std::string& portName, const std::string& peerName,
@@ -323,13 +345,17 @@ pid_t PairBus::Keeper() const
 
 bool PairBus::Keep(VirtualPair& pair, bool put, std::string* error)
 {
-    std::map<std::string, std::string> reopen;
     if (m_store && put) {
-        pair.ForEachDescriptor([&](const std::string& name, int fd) {
-            reopen[name] = m_store->Put(name, fd);
-        });
+        pair.ForEachDescriptor([this](const std::string& name, int fd) { m_store->Put(name, fd); });
     }
-    return pair.Link(reopen[pair.PortName() + ".s"], reopen[pair.PeerName() + ".s"], error);
+    std::string way = m_store ? m_store->FolderWay() : std::string();
+    if (way.empty()) {
+        if (!m_folder.Valid()) {
+            return Fail(error, m_paths.ptyFolder + ": cannot be opened");
+        }
+        way = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(m_folder.Get());
+    }
+    return pair.Link(m_paths.ptyFolder, way, error);
 }
 
 void PairBus::WatchStore(PollLoop& loop)

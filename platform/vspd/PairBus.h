@@ -81,6 +81,7 @@ private:
     // points its links at the store's copies, or at ours where it offers none.
     [[nodiscard]] bool Keep(VirtualPair& pair, bool put, std::string* error);
     void StoreLost();
+    void RemoveStaleEntries() const;
     void Unstore(const VirtualPair& pair);
     [[nodiscard]] std::unique_ptr<VirtualPair> Take(std::size_t index);
 
@@ -90,6 +91,7 @@ private:
     std::unordered_map<const VirtualPair*, RelayLoop*> m_relayOf;
     std::unique_ptr<DescriptorStore> m_store;
     PollLoop* m_control = nullptr; // the control thread's loop, watching the store
+    UniqueFd m_folder;             // the pty folder, the links' way where no holder runs
     std::vector<std::unique_ptr<VirtualPair>> m_pairs;
     // Recorded pairs that could not be opened at the last restore; kept in the record.
     std::vector<std::pair<std::string, std::string>> m_dormant;

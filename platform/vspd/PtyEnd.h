@@ -12,11 +12,12 @@ namespace vspd {
 // terminal settings would be lost at every last close; with it, the pair survives any
 // number of closes and reopens, and the line stays raw.
 //
-// The link never names /dev/pts/<n>, which the kernel hands to the next terminal once
-// this pty is gone: it names a kept descriptor of the slave, /proc/<pid>/fd/<n> of the
-// pty holder (or of the daemon where no holder runs), so opening it opens this slave
-// while that process lives and nothing once it is gone (docs/virtual-pairs.md says
-// how the pid is kept from reuse).
+// The link leads through a live process: VCOM_DIR/COM5 names
+// /proc/<pid>/fd/<n>/COM5, where descriptor n of the pty holder (or of the daemon where
+// no holder runs) is the private pty folder, whose entry COM5 names /dev/pts/<N>. While
+// that process lives it holds this pty's master, so N is this pty; once it is gone the
+// path fails, even when the kernel gives N to the next terminal or the pid to another
+// process (whose descriptor n is no folder with our entries).
 class PtyEnd
 {
 public:
@@ -34,9 +35,11 @@ public:
     [[nodiscard]] bool Adopt(int master, int heldSlave, const std::string& linkPath,
                              std::string* error = nullptr);
 
-    // Points the link at target, a path that opens this slave (empty: our own held
-    // descriptor), replacing a stale link there or our own earlier one.
-    [[nodiscard]] bool Link(const std::string& target, std::string* error = nullptr);
+    // Makes folder's entry for this end name the slave and points the link at that
+    // entry through way, a /proc/<pid>/fd/<n> path of folder; replaces a stale link
+    // there or our own earlier one.
+    [[nodiscard]] bool Link(const std::string& folder, const std::string& way,
+                            std::string* error = nullptr);
 
     // After a hangup (vhangup() on the slave) the held descriptor is dead and the master
     // polls POLLHUP; a fresh descriptor opened by name brings the line back.
@@ -61,6 +64,7 @@ private:
     std::string m_slavePath;
     std::string m_linkPath;
     std::string m_linkTarget;
+    std::string m_entryPath;
 };
 
 } // namespace vspd

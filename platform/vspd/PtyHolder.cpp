@@ -41,6 +41,7 @@ public:
 
     int Run()
     {
+        (void)SendWithDescriptor(m_client.Get(), "ready", -1);
         while (!m_quit) {
             pollfd fds[3] = {{m_listener.Get(), POLLIN, 0},
                              {m_client.Get(), POLLIN, 0},
@@ -94,11 +95,7 @@ private:
             return;
         }
         if (message.starts_with("put ") && fd.Valid()) {
-            const std::string name = message.substr(4);
-            UniqueFd& kept = m_kept[name];
-            kept = std::move(fd);
-            (void)SendWithDescriptor(m_client.Get(), "at " + name + " " + std::to_string(kept.Get()),
-                                     -1);
+            m_kept[message.substr(4)] = std::move(fd);
         } else if (message.starts_with("drop ")) {
             m_kept.erase(message.substr(5));
         } else if (message == "list") {

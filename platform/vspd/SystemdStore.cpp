@@ -72,7 +72,7 @@ SystemdStore::SystemdStore(const std::string& notifySocket)
     unsetenv("LISTEN_FDNAMES");
 }
 
-std::string SystemdStore::Put(const std::string& name, int fd)
+void SystemdStore::Put(const std::string& name, int fd)
 {
     // systemd keeps a second descriptor of the same name beside the first; drop the old.
     if (m_names.count(name)) {
@@ -81,7 +81,6 @@ std::string SystemdStore::Put(const std::string& name, int fd)
     if (Notify("FDSTORE=1\nFDNAME=" + name + "\n", fd)) {
         m_names.insert(name);
     }
-    return {}; // nobody can open what systemd keeps
 }
 
 void SystemdStore::Remove(const std::string& name)

@@ -22,7 +22,7 @@ public:
 
     [[nodiscard]] bool Valid() const { return m_socket.Valid(); }
 
-    std::string Put(const std::string& name, int fd) override;
+    void Put(const std::string& name, int fd) override;
     void Remove(const std::string& name) override;
     void Clear() override;
     void Ready() override;

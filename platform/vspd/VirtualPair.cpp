@@ -76,10 +76,9 @@ bool VirtualPair::Adopt(const std::string& vcomDir, std::map<std::string, Unique
     return true;
 }
 
-bool VirtualPair::Link(const std::string& portTarget, const std::string& peerTarget,
-                       std::string* error)
+bool VirtualPair::Link(const std::string& folder, const std::string& way, std::string* error)
 {
-    return m_port.Link(portTarget, error) && m_peer.Link(peerTarget, error);
+    return m_port.Link(folder, way, error) && m_peer.Link(folder, way, error);
 }
 
 void VirtualPair::ForEachDescriptor(

@@ -43,9 +43,9 @@ public:
     [[nodiscard]] bool Adopt(const std::string& vcomDir, std::map<std::string, UniqueFd>& kept,
                              std::string* error = nullptr);
 
-    // Points the links at the given paths of each end's slave (empty: the daemon's own
-    // held descriptor), replacing what they named before.
-    [[nodiscard]] bool Link(const std::string& portTarget, const std::string& peerTarget,
+    // Points both links into the pty folder through way (PtyEnd::Link), replacing what
+    // they named before.
+    [[nodiscard]] bool Link(const std::string& folder, const std::string& way,
                             std::string* error = nullptr);
 
     // The four descriptors that keep the pair's ptys alive, with their store names:

@@ -97,7 +97,8 @@ UniqueFd HolderStore::Listen() const
     const sockaddr_un addr = Address(fresh);
     if (!listener.Valid() ||
         bind(listener.Get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
-        listen(listener.Get(), 4) != 0 || rename(fresh.c_str(), m_paths.holderSocket.c_str()) != 0) {
+        listen(listener.Get(), 4) != 0 ||
+        rename(fresh.c_str(), m_paths.holderSocket.c_str()) != 0) {
         LogLine(m_paths.holderSocket + ": " + std::strerror(errno));
         unlink(fresh.c_str());
         return {};
@@ -174,9 +175,9 @@ void HolderStore::Put(const std::string& name, int fd)
 
 std::string HolderStore::FolderWay() const
 {
-    return m_link.Valid() ? "/proc/" + std::to_string(m_holderPid) + "/fd/" +
-                                std::to_string(HolderFolderFd)
-                          : std::string();
+    return m_link.Valid()
+               ? "/proc/" + std::to_string(m_holderPid) + "/fd/" + std::to_string(HolderFolderFd)
+               : std::string();
 }
 
 void HolderStore::Remove(const std::string& name)
@@ -206,8 +207,7 @@ bool HolderStore::Renew(const std::function<void()>& handOver)
     if (n > 0 || (n < 0 && (errno == EAGAIN || errno == EINTR))) {
         return false; // nothing the holder says unasked means anything
     }
-    LogLine("the pty holder (pid " + std::to_string(m_holderPid) +
-            ") is gone; starting a new one");
+    LogLine("the pty holder (pid " + std::to_string(m_holderPid) + ") is gone; starting a new one");
     const pid_t gone = m_holderPid;
     m_link.Reset();
     m_holderPid = 0;

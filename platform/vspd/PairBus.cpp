@@ -64,8 +64,7 @@ bool PairBus::StartRelays(std::string* error)
 void PairBus::Restore(std::unique_ptr<DescriptorStore> store)
 {
     m_store = std::move(store);
-    m_folder.Reset(
-        open(m_paths.ptyFolder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    m_folder.Reset(open(m_paths.ptyFolder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     std::map<std::string, UniqueFd> kept;
     if (m_store) {
         kept = m_store->TakeKept();

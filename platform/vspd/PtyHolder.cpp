@@ -76,8 +76,8 @@ private:
         // then, as the lock has one holder. Anyone else must not cut it off.
         const pid_t peer = PeerOfOurUser(fd.Get());
         if (peer <= 0 || peer != PidFile::Read(m_paths.pidPath)) {
-            LogLine("holder: turned away pid " + std::to_string(peer) +
-                    ", not the daemon of " + m_paths.vcomDir);
+            LogLine("holder: turned away pid " + std::to_string(peer) + ", not the daemon of " +
+                    m_paths.vcomDir);
             return;
         }
         m_client = std::move(fd);

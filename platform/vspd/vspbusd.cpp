@@ -151,9 +151,9 @@ int main(int argc, char** argv)
     // Descriptors a careless caller let us inherit would otherwise live as long as we
     // do; those systemd handed back (the kept ptys) and the holder's sockets and folder
     // stay.
-    close_range(static_cast<unsigned>(hold ? vspd::HolderFolderFd + 1
-                                           : 3 + vspd::PassedDescriptorCount()),
-                ~0U, 0);
+    close_range(
+        static_cast<unsigned>(hold ? vspd::HolderFolderFd + 1 : 3 + vspd::PassedDescriptorCount()),
+        ~0U, 0);
 
     vspd::BusPaths paths;
     if (!vspd::ResolveBusPaths(paths, &error)) {

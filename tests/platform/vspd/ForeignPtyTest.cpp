@@ -1,0 +1,133 @@
+// A container on the same host (any process in a mount namespace with a devpts instance
+// of its own) holds slaves named as ours, /dev/pts/0 and on: none of them is our port.
+#include "core/UniqueFd.h"
+#include "platform/vspd/vspdctl.h"
+#include "tests/platform/vspd/BusSession.h"
+#include "tests/platform/vspd/Namespaces.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string OpenedName(int fd)
+{
+    char target[PATH_MAX];
+    const ssize_t n =
+        readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof target);
+    return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string();
+}
+
+int PtyNumber(const std::string& slave)
+{
+    return std::atoi(slave.c_str() + slave.rfind('/') + 1);
+}
+
+// The container: holds the slaves /dev/pts/0 to /dev/pts/<last> of its own devpts
+// instance until it goes.
+class Container
+{
+public:
+    explicit Container(int last)
+    {
+        int ready[2];
+        int stop[2];
+        if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(stop, O_CLOEXEC) != 0) {
+            m_state = "pipe failed";
+            return;
+        }
+        m_pid = fork();
+        if (m_pid == 0) {
+            close(ready[0]);
+            close(stop[1]);
+            const std::string failure = InPrivateNamespaces(false, [&]() -> std::string {
+                std::vector<UniqueFd> held;
+                for (int n = 0; n <= last; ++n) {
+                    held.emplace_back(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+                    const std::string name = "/dev/pts/" + std::to_string(n);
+                    if (!held.back().Valid() || unlockpt(held.back().Get()) != 0) {
+                        return "cannot open " + name;
+                    }
+                    held.emplace_back(open(name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+                    if (!held.back().Valid() || OpenedName(held.back().Get()) != name) {
+                        return "cannot hold " + name;
+                    }
+                }
+                (void)!write(ready[1], "ok", 2);
+                char byte;
+                (void)!read(stop[0], &byte, 1); // until the test closes its end
+                return "";
+            });
+            (void)!write(ready[1], failure.data(), failure.size());
+            _exit(0);
+        }
+        close(ready[1]);
+        close(stop[0]);
+        m_stop = stop[1];
+        char buffer[256];
+        const ssize_t n = read(ready[0], buffer, sizeof buffer);
+        m_state = n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : "the container ended";
+        close(ready[0]);
+    }
+    ~Container()
+    {
+        close(m_stop);
+        if (m_pid > 0) {
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    Container(const Container&) = delete;
+    Container& operator=(const Container&) = delete;
+
+    // "ok" while it holds them, else why not.
+    const std::string& State() const { return m_state; }
+
+private:
+    pid_t m_pid = -1;
+    int m_stop = -1;
+    std::string m_state;
+};
+
+TEST(ForeignPtyTest, SlavesOfAnotherDevptsNamedAsOursAreNoApplicationOfOurs)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "a container another user runs cannot be seen by our daemon at all";
+    }
+    BusSession bus;
+    LogPipe log;
+    ASSERT_TRUE(bus.StartDaemon(log.WriteEnd()));
+    ASSERT_TRUE(CreatePair("COM5", "CON5")) << VspdLastErrorMessage();
+    std::string slave;
+    {
+        UniqueFd com(OpenPort(bus.PortPath("COM5")));
+        ASSERT_TRUE(com.Valid());
+        slave = OpenedName(com.Get());
+        // Ours does count.
+        EXPECT_FALSE(DeletePair("COM5"));
+        EXPECT_EQ(VspdLastError(), static_cast<uint32_t>(VSPD_E_BUSY));
+    }
+    Container container(PtyNumber(slave) + 1);
+    ASSERT_EQ(container.State(), "ok");
+
+    // Exclusive mode set and left: released although the container holds its own
+    // /dev/pts/N (root opens through exclusive mode, so the log tells).
+    {
+        UniqueFd com(OpenPort(bus.PortPath("COM5")));
+        ASSERT_TRUE(com.Valid());
+        ASSERT_EQ(ioctl(com.Get(), TIOCEXCL), 0);
+    }
+    EXPECT_TRUE(log.WaitForLine("exclusive mode ended with the last close of " + slave));
+
+    EXPECT_TRUE(DeletePair("COM5")) << VspdLastErrorMessage();
+}
+
+} // namespace

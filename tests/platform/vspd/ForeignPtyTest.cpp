@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -119,13 +121,22 @@ TEST(ForeignPtyTest, SlavesOfAnotherDevptsNamedAsOursAreNoApplicationOfOurs)
     ASSERT_EQ(container.State(), "ok");
 
     // Exclusive mode set and left: released although the container holds its own
-    // /dev/pts/N (root opens through exclusive mode, so the log tells).
+    // /dev/pts/N. Root opens through exclusive mode, so it asks the port's mode instead.
     {
         UniqueFd com(OpenPort(bus.PortPath("COM5")));
         ASSERT_TRUE(com.Valid());
         ASSERT_EQ(ioctl(com.Get(), TIOCEXCL), 0);
     }
-    EXPECT_TRUE(log.WaitForLine("exclusive mode ended with the last close of " + slave));
+    const auto released = [&] {
+        UniqueFd com(OpenPort(bus.PortPath("COM5")));
+        int exclusive = 1;
+        return com.Valid() && ioctl(com.Get(), TIOCGEXCL, &exclusive) == 0 && exclusive == 0;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!released() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10)); // poll for the release
+    }
+    EXPECT_TRUE(released()) << "exclusive mode stayed on\n" << log.Text();
 
     EXPECT_TRUE(DeletePair("COM5")) << VspdLastErrorMessage();
 }

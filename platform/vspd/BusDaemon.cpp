@@ -88,6 +88,7 @@ BusDaemon::StartResult BusDaemon::Start(std::string* error)
     }
     if (kept) {
         kept->Ready();
+        m_bus.KeeperChanged();
     }
     LogLine("serving " + m_paths.vcomDir + " (state in " + m_paths.stateDir + ")");
     return StartResult::Ready;

@@ -1,11 +1,14 @@
 #include "platform/vspd/HolderStore.h"
 
 #include "core/FdPassing.h"
+#include "core/PidFd.h"
 #include "platform/vspd/DaemonLog.h"
 #include "platform/vspd/PtyHolder.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -79,6 +82,7 @@ void HolderStore::TakeFromEarlierHolder()
             return;
         }
         if (message.starts_with("end ")) {
+            m_earlierPid = static_cast<pid_t>(std::atol(message.c_str() + 4));
             return;
         }
         if (message.starts_with("fd ") && fd.Valid()) {
@@ -193,9 +197,20 @@ void HolderStore::Clear()
 
 void HolderStore::Ready()
 {
-    if (m_earlier.Valid()) {
-        (void)SendWithDescriptor(m_earlier.Get(), "quit", -1);
-        m_earlier.Reset();
+    if (!m_earlier.Valid()) {
+        return;
+    }
+    // Its end closes its copies of the slaves; wait for it, so that those are gone when
+    // the relays look at who holds the ports.
+    const int ended = m_earlierPid > 0 ? pidfd::Open(m_earlierPid) : -1;
+    (void)SendWithDescriptor(m_earlier.Get(), "quit", -1);
+    m_earlier.Reset();
+    if (ended >= 0) {
+        if (!pidfd::WaitForEnd(ended, std::chrono::milliseconds(ReplyTimeoutMs))) {
+            LogLine("the earlier pty holder (pid " + std::to_string(m_earlierPid) +
+                    ") did not end in time");
+        }
+        close(ended);
     }
 }
 

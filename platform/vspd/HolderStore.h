@@ -43,6 +43,7 @@ private:
     UniqueFd m_link; // our end of the socketpair to our holder
     pid_t m_holderPid = 0;
     UniqueFd m_earlier; // a connection to a holder left by an earlier daemon
+    pid_t m_earlierPid = 0;
 };
 
 } // namespace vspd

@@ -377,11 +377,16 @@ void PairBus::StoreLost()
         }
     });
     if (renewed) {
-        for (auto& relay : m_relays) {
-            relay->SetKeeper(Keeper());
-        }
+        KeeperChanged();
     }
     WatchStore(*m_control);
+}
+
+void PairBus::KeeperChanged()
+{
+    for (auto& relay : m_relays) {
+        relay->SetKeeper(Keeper());
+    }
 }
 
 void PairBus::Unstore(const VirtualPair& pair)

@@ -39,6 +39,9 @@ public:
     // Has loop tell when the store's keeper is lost (the holder died): a new one then
     // keeps every pair and the links name it.
     void WatchStore(PollLoop& loop);
+    // The store's keeper changed or an earlier one let go: exclusive modes it kept from
+    // being released are looked at again.
+    void KeeperChanged();
 
     // Each returns 0 (VSPD_OK) or a code of enum vspd_error with *message filled.
     // A created pair relays at once but is recorded by the next SaveCreated, so a burst of

@@ -69,7 +69,12 @@ void RelayLoop::Add(VirtualPair& pair, pid_t keeper)
 
 void RelayLoop::SetKeeper(pid_t keeper)
 {
-    Post([this, keeper] { m_keeper = keeper; });
+    Post([this, keeper] {
+        m_keeper = keeper;
+        for (VirtualPair* pair : m_pairs) {
+            pair->EndClosed(-1, keeper);
+        }
+    });
 }
 
 void RelayLoop::Remove(VirtualPair& pair)

@@ -33,7 +33,9 @@ public:
     // keeper: the holder of the kept descriptors, whose copies are no application's (see
     // VirtualPair::EndClosed).
     void Add(VirtualPair& pair, pid_t keeper);
-    // A new keeper (a new holder after the last one died), from the next wake-up on.
+    // A new keeper (a new holder, the last one gone), from the next wake-up on; every
+    // pair's ends are checked again as if just closed, as the old keeper let go of its
+    // copies without a close anyone sees (they were the same open files as ours).
     void SetKeeper(pid_t keeper);
     // Stops relaying pair; when it returns, this thread no longer touches it.
     void Remove(VirtualPair& pair);

@@ -138,7 +138,7 @@ bool PtyEnd::ReopenSlave(std::string* error)
     if (fresh < 0) {
         return FailErrno(error, m_slavePath);
     }
-    // Same number as before, so the link still leads here.
+    // Same number as before: the pair and its store know the held slave by it.
     if (m_heldSlave < 0 || dup3(fresh, m_heldSlave, O_CLOEXEC) < 0) {
         close(fresh);
         return FailErrno(error, "dup3");

@@ -211,7 +211,8 @@ TEST_F(PortLinkTest, AStrangerOnTheHoldersSocketLeavesTheDaemonItsHolder)
     ASSERT_TRUE(CreatePair("COM5", "CON5")) << VspdLastErrorMessage();
     UniqueFd stranger = Stranger(m_bus);
     ASSERT_TRUE(stranger.Valid());
-    ASSERT_TRUE(SendWithDescriptor(stranger.Get(), "list", -1));
+    // It may be turned away before it even asks.
+    (void)SendWithDescriptor(stranger.Get(), "list", -1);
     ASSERT_TRUE(log.WaitForLine("holder: turned away pid " + std::to_string(getpid())));
     std::string answer;
     UniqueFd none;

@@ -17,7 +17,6 @@
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -34,8 +33,25 @@ int PtyNumber(const std::string& slave)
     return std::atoi(slave.c_str() + slave.rfind('/') + 1);
 }
 
-// The container: holds the slaves /dev/pts/0 to /dev/pts/<last> of its own devpts
-// instance until it goes.
+// What runs in the container: a program (as a container's are, so that a daemon of the
+// same user may look at its descriptors) holding the slaves /dev/pts/0 to
+// /dev/pts/<argv[1]> of the container's devpts, until its standard input ends.
+constexpr const char* HoldSlaves = R"(
+import os, sys
+held = []
+for n in range(int(sys.argv[1]) + 1):
+    master, slave = os.openpty()
+    if os.ttyname(slave) != "/dev/pts/%d" % n:
+        sys.stdout.write("got " + os.ttyname(slave))
+        sys.exit(1)
+    held += [master, slave]
+sys.stdout.write("ok")
+sys.stdout.flush()
+sys.stdin.read()
+)";
+
+// The container: a mount namespace with a devpts instance of its own, holding its slaves
+// of the same names as ours until it goes.
 class Container
 {
 public:
@@ -50,24 +66,13 @@ public:
         m_pid = fork();
         if (m_pid == 0) {
             close(ready[0]);
-            close(stop[1]);
+            close(stop[1]); // the program's input ends with the test's end only
             const std::string failure = InPrivateNamespaces(false, [&]() -> std::string {
-                std::vector<UniqueFd> held;
-                for (int n = 0; n <= last; ++n) {
-                    held.emplace_back(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
-                    const std::string name = "/dev/pts/" + std::to_string(n);
-                    if (!held.back().Valid() || unlockpt(held.back().Get()) != 0) {
-                        return "cannot open " + name;
-                    }
-                    held.emplace_back(open(name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
-                    if (!held.back().Valid() || OpenedName(held.back().Get()) != name) {
-                        return "cannot hold " + name;
-                    }
-                }
-                (void)!write(ready[1], "ok", 2);
-                char byte;
-                (void)!read(stop[0], &byte, 1); // until the test closes its end
-                return "";
+                dup2(stop[0], STDIN_FILENO);
+                dup2(ready[1], STDOUT_FILENO);
+                execl("/usr/bin/python3", "python3", "-c", HoldSlaves, std::to_string(last).c_str(),
+                      static_cast<char*>(nullptr));
+                return std::string("python3: ") + std::strerror(errno);
             });
             (void)!write(ready[1], failure.data(), failure.size());
             _exit(0);
@@ -101,9 +106,6 @@ private:
 
 TEST(ForeignPtyTest, SlavesOfAnotherDevptsNamedAsOursAreNoApplicationOfOurs)
 {
-    if (geteuid() != 0) {
-        GTEST_SKIP() << "a container another user runs cannot be seen by our daemon at all";
-    }
     BusSession bus;
     LogPipe log;
     ASSERT_TRUE(bus.StartDaemon(log.WriteEnd()));

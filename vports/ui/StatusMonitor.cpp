@@ -56,8 +56,7 @@ void StatusMonitor::Refresh(bool afresh)
     }
     // An ended bridge of ours brings the port list back; one elsewhere, or a restart of
     // the daemon, only renews it.
-    if (check.ended > 0 ||
-        (ListMode == PortListMode && (afresh || StatusColumnStale(m_host)))) {
+    if (check.ended > 0 || (ListMode == PortListMode && (afresh || StatusColumnStale(m_host)))) {
         m_host.ShowPortList();
     }
     if (check.unreadable) {

@@ -1,5 +1,6 @@
 #include "vports/ui/DaemonWatch.h"
 
+#include "core/MonotonicClock.h"
 #include "core/PidFd.h"
 #include "uicommon/LogChannel.h"
 #include "vports/PortTable.h"
@@ -7,6 +8,7 @@
 #include "vports/ui/PortHost.h"
 
 #include <QSocketNotifier>
+#include <algorithm>
 #include <unistd.h>
 
 DaemonWatch::DaemonWatch(PortHost& host, std::function<void()> restarted)
@@ -20,11 +22,22 @@ DaemonWatch::~DaemonWatch()
 
 void DaemonWatch::Ensure()
 {
-    if (m_pidfd >= 0 || !g_portTable.Head()) {
+    if (m_pidfd >= 0 || !g_portTable.Head() || MonotonicMs() < m_nextTryMs) {
         return;
     }
     std::string error;
-    if (!Watch(&error) && !m_failureLogged) {
+    if (!Watch(&error)) {
+        Failed(error);
+    }
+}
+
+void DaemonWatch::Failed(const std::string& error)
+{
+    // A start that fails may take the library's whole wait, in the window's thread: the
+    // next try comes later each time, up to a minute apart.
+    m_retryMs = std::min(m_retryMs * 2, MaxRetryMs);
+    m_nextTryMs = MonotonicMs() + m_retryMs;
+    if (!m_failureLogged) {
         m_failureLogged = true;
         m_host.PortLog().Append(
             tr("虚拟串口驱动无法启动：%1\r\n").arg(QString::fromStdString(error)));
@@ -49,6 +62,7 @@ bool DaemonWatch::Watch(std::string* error)
         return false;
     }
     m_failureLogged = false;
+    m_retryMs = FirstRetryMs / 2;
     m_notifier = std::make_unique<QSocketNotifier>(m_pidfd, QSocketNotifier::Read);
     QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] { OnEnded(); });
     return true;
@@ -60,10 +74,7 @@ void DaemonWatch::OnEnded()
     m_host.PortLog().Append(tr("虚拟串口驱动意外退出，正在重新启动\r\n"));
     std::string error;
     if (!Watch(&error)) {
-        // The status timer tries again at each tick.
-        m_failureLogged = true;
-        m_host.PortLog().Append(
-            tr("虚拟串口驱动无法启动：%1\r\n").arg(QString::fromStdString(error)));
+        Failed(error); // the status timer tries again
         return;
     }
     m_host.PortLog().Append(tr("虚拟串口驱动已重新启动\r\n"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -30,12 +31,18 @@ private:
     // and watches that process; false with *error when it cannot.
     [[nodiscard]] bool Watch(std::string* error);
     void OnEnded();
+    void Failed(const std::string& error);
     void Stop();
+
+    static constexpr std::int64_t FirstRetryMs = 1000;
+    static constexpr std::int64_t MaxRetryMs = 60000;
 
     PortHost& m_host;
     std::function<void()> m_restarted;
     int m_pidfd = -1;
     std::unique_ptr<QSocketNotifier> m_notifier;
-    // A failure to start it is logged once, not at every tick that tries again.
+    // A failure to start it is logged once, not at every try again.
     bool m_failureLogged = false;
+    std::int64_t m_retryMs = FirstRetryMs / 2;
+    std::int64_t m_nextTryMs = 0;
 };

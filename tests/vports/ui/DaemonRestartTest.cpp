@@ -7,6 +7,7 @@
 #include "core/UniqueFd.h"
 #include "tests/platform/vspd/BusSession.h"
 #include "tests/vports/ui/PortWindowFixture.h"
+#include "vports/ui/DaemonWatch.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -47,6 +48,7 @@ private slots:
     void cleanupTestCase();
 
     void aKilledDaemonIsSeenToldAndStartedAgain();
+    void aDaemonThatCannotStartIsToldOnceAndTriedLater();
 
 private:
     BusSession* m_bus = nullptr;
@@ -101,6 +103,23 @@ void DaemonRestartTest::aKilledDaemonIsSeenToldAndStartedAgain()
           sinceKill.elapsed());
     QCOMPARE(m_window.Column(1), QStringList({"COM5"}));
     QCOMPARE(m_window.Column(7), QStringList({"未开启"}));
+}
+
+void DaemonRestartTest::aDaemonThatCannotStartIsToldOnceAndTriedLater()
+{
+    // A port directory that is a file: no daemon can serve it.
+    const std::string file = m_bus->Root() + "/not-a-folder";
+    QVERIFY(std::ofstream(file).good());
+    setenv("VCOM_DIR", file.c_str(), 1);
+    MessageLog& log = m_window.Frame()->PortLog();
+    log.Clear();
+    {
+        DaemonWatch watch(*m_window.Frame(), [] {});
+        watch.Ensure();
+        watch.Ensure(); // too soon: not tried again, not told again
+    }
+    setenv("VCOM_DIR", m_bus->VcomDir().c_str(), 1);
+    QCOMPARE(log.Buffer().count(QStringLiteral("虚拟串口驱动无法启动：")), 1);
 }
 
 QTEST_MAIN(DaemonRestartTest)

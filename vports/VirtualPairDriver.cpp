@@ -28,6 +28,8 @@ using CreatePairFn = int (*)(const char*, const char*);
 using DeletePairFn = int (*)(const char*);
 using QueryBusFn = int (*)(const void*, std::uint32_t, void*, std::uint32_t);
 using LastErrorFn = std::uint32_t (*)();
+using LastMessageFn = const char* (*)();
+using DaemonProcessFn = int (*)(std::int32_t*);
 
 // The driver library for the length of one call.
 class DriverLibrary
@@ -101,6 +103,24 @@ bool DeleteVirtualPair(const std::string& portName)
     const DriverLibrary library;
     const auto deletePair = library.Find<DeletePairFn>("DeletePair");
     return deletePair && deletePair(portName.c_str()) != 0;
+}
+
+bool VirtualBusDaemon(pid_t& pid, std::string* error)
+{
+    const DriverLibrary library;
+    const auto daemonProcess = library.Find<DaemonProcessFn>("VspdDaemonProcess");
+    const auto lastMessage = library.Find<LastMessageFn>("VspdLastErrorMessage");
+    std::int32_t number = 0;
+    if (!daemonProcess || !lastMessage) {
+        *error = std::string(VSPDCTL_SONAME) + " cannot be loaded";
+        return false;
+    }
+    if (!daemonProcess(&number)) {
+        *error = lastMessage();
+        return false;
+    }
+    pid = number;
+    return true;
 }
 
 bool VirtualPortExists(const std::string& portName)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <vector>
 
 // The system's wrappers of the pair driver's control library, libvspdctl.so. Each call
@@ -29,6 +30,10 @@ extern int BusPortCount;
 // DeletePair(portName). False when the pair was not deleted, for instance because an
 // application has the port open.
 [[nodiscard]] bool DeleteVirtualPair(const std::string& portName);
+
+// VspdDaemonProcess: the pair daemon's pid, starting the daemon when none runs. False
+// with *error (the library's message) when it cannot be had.
+[[nodiscard]] bool VirtualBusDaemon(pid_t& pid, std::string* error);
 
 // QueryBus code 2: true exactly when the driver knows the port.
 [[nodiscard]] bool VirtualPortExists(const std::string& portName);

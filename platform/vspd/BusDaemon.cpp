@@ -49,6 +49,7 @@ BusDaemon::StartResult BusDaemon::Start(std::string* error)
 {
     if (!EnsureOwnDirectory(m_paths.vcomDir, error) ||
         !EnsurePrivateDirectory(m_paths.controlDir, error) ||
+        !EnsurePrivateDirectory(m_paths.ptyFolder, error) ||
         !EnsureOwnDirectory(m_paths.stateDir, error)) {
         return StartResult::Failed;
     }
@@ -81,11 +82,13 @@ BusDaemon::StartResult BusDaemon::Start(std::string* error)
     std::unique_ptr<DescriptorStore> store = OpenDescriptorStore(m_paths);
     DescriptorStore* const kept = store.get(); // the bus owns it from here
     m_bus.Restore(std::move(store));
+    m_bus.WatchStore(m_loop);
     if (!m_server.Listen(m_paths.socketPath, error)) {
         return StartResult::Failed;
     }
     if (kept) {
         kept->Ready();
+        m_bus.KeeperChanged();
     }
     LogLine("serving " + m_paths.vcomDir + " (state in " + m_paths.stateDir + ")");
     return StartResult::Ready;

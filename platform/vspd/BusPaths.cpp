@@ -81,6 +81,7 @@ bool ResolveBusPaths(BusPaths& paths, std::string* error)
     paths.controlDir = paths.vcomDir + "/.vspbusd";
     paths.socketPath = paths.controlDir + "/control.sock";
     paths.holderSocket = paths.controlDir + "/holder.sock";
+    paths.ptyFolder = paths.controlDir + "/ptys";
     paths.pidPath = paths.controlDir + "/vspbusd.pid";
     paths.stateFile = paths.stateDir + "/pairs";
     paths.logPath = paths.stateDir + "/vspbusd.log";

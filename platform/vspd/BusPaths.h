@@ -13,6 +13,7 @@ struct BusPaths
     std::string controlDir;   // vcomDir/.vspbusd, mode 0700
     std::string socketPath;   // controlDir/control.sock
     std::string holderSocket; // controlDir/holder.sock, the pty holder's where systemd keeps none
+    std::string ptyFolder;    // controlDir/ptys, a link to each slave by its port's name
     std::string pidPath;      // controlDir/vspbusd.pid, locked while the daemon runs
     std::string stateFile;    // stateDir/pairs
     std::string logPath;      // stateDir/vspbusd.log, for a daemon started on demand

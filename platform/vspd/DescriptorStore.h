@@ -3,6 +3,7 @@
 #include "core/UniqueFd.h"
 #include "platform/vspd/BusPaths.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -32,6 +33,20 @@ public:
     virtual void Clear() = 0;
     // The daemon serves requests now.
     virtual void Ready() {}
+
+    // The pty folder (BusPaths::ptyFolder) through the keeper's own descriptor of it,
+    // /proc/<pid>/fd/<n>, for the port links; empty when the keeper has none.
+    [[nodiscard]] virtual std::string FolderWay() const { return {}; }
+
+    // Whether what TakeKept handed back is still kept here (systemd's store) or must be
+    // put again (a new holder keeps nothing yet).
+    [[nodiscard]] virtual bool KeepsTaken() const { return false; }
+
+    // For the daemon's loop: readable when the keeper may be lost; -1 when none can be.
+    [[nodiscard]] virtual int LossFd() const { return -1; }
+    // Called when LossFd is readable. When the keeper is gone a new one is started,
+    // handOver puts every descriptor in it again, and true is returned.
+    virtual bool Renew(const std::function<void()>& /*handOver*/) { return false; }
 
     // The process that holds the kept descriptors: its copies of the slaves are no
     // application's.

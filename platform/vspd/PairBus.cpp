@@ -1,6 +1,7 @@
 #include "platform/vspd/PairBus.h"
 
 #include "core/AtomicFile.h"
+#include "core/ErrorText.h"
 #include "core/RegularFile.h"
 #include "core/StaleTemporaries.h"
 
@@ -12,6 +13,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -61,6 +64,7 @@ bool PairBus::StartRelays(std::string* error)
 void PairBus::Restore(std::unique_ptr<DescriptorStore> store)
 {
     m_store = std::move(store);
+    m_folder.Reset(open(m_paths.ptyFolder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     std::map<std::string, UniqueFd> kept;
     if (m_store) {
         kept = m_store->TakeKept();
@@ -92,26 +96,50 @@ void PairBus::Restore(std::unique_ptr<DescriptorStore> store)
             continue;
         }
         auto pair = std::make_unique<VirtualPair>(port, peer);
+        // Only a store hands back kept descriptors, so there is one when this adopts.
         if (pair->Adopt(m_paths.vcomDir, kept, &error)) {
-            LogLine("took back pair " + port + "/" + peer + " as it was");
-            Add(std::move(pair));
-            continue;
+            if (Keep(*pair, !m_store->KeepsTaken(), &error)) {
+                LogLine("took back pair " + port + "/" + peer + " as it was");
+                Add(std::move(pair));
+                continue;
+            }
+            Unstore(*pair);
+            pair->Close();
         }
         if (BlockedByFile(m_paths.vcomDir + "/" + port) ||
-            BlockedByFile(m_paths.vcomDir + "/" + peer) || !pair->Open(m_paths.vcomDir, &error)) {
+            BlockedByFile(m_paths.vcomDir + "/" + peer) || !pair->Open(m_paths.vcomDir, &error) ||
+            !Keep(*pair, true, &error)) {
             LogLine("cannot restore pair " + port + "/" + peer + ": " +
                     (error.empty() ? "a file is in the way" : error));
+            Unstore(*pair);
+            pair->Close();
             m_dormant.emplace_back(port, peer);
             continue;
         }
         LogLine("restored pair " + port + "/" + peer);
-        Store(*pair);
         Add(std::move(pair));
     }
     // What the store kept for pairs no longer recorded goes now.
     for (const auto& [name, fd] : kept) {
         m_store->Remove(name);
     }
+    RemoveStaleEntries();
+}
+
+void PairBus::RemoveStaleEntries() const
+{
+    // Entries of pairs no daemon runs any more name pty numbers the kernel may have given
+    // to other terminals since.
+    DIR* folder = opendir(m_paths.ptyFolder.c_str());
+    if (!folder) {
+        return;
+    }
+    while (const dirent* entry = readdir(folder)) {
+        if (entry->d_name[0] != '.' && !Exists(entry->d_name)) {
+            unlinkat(dirfd(folder), entry->d_name, 0);
+        }
+    }
+    closedir(folder);
 }
 
 std::uint32_t PairBus::Create(const std::string& portName, const std::string& peerName,
@@ -140,7 +168,8 @@ std::uint32_t PairBus::Create(const std::string& portName, const std::string& pe
         return VSPD_E_LIMIT;
     }
     auto pair = std::make_unique<VirtualPair>(portName, peerName);
-    if (!pair->Open(m_paths.vcomDir, message)) {
+    if (!pair->Open(m_paths.vcomDir, message) || !Keep(*pair, true, message)) {
+        Unstore(*pair);
         return VSPD_E_FAILED;
     }
     Add(std::move(pair));
@@ -158,9 +187,9 @@ bool PairBus::SaveCreated(std::string* message)
         const auto it = std::find_if(m_pairs.begin(), m_pairs.end(),
                                      [&](const auto& p) { return p->PortName() == portName; });
         if (saved) {
-            Store(**it);
             LogLine("created pair " + (*it)->PortName() + "/" + (*it)->PeerName());
         } else {
+            Unstore(**it);
             (void)Take(static_cast<std::size_t>(it - m_pairs.begin())); // closes it
         }
     }
@@ -292,6 +321,9 @@ std::vector<std::string> PairBus::Names() const
 void PairBus::CloseAll()
 {
     if (m_store) {
+        if (m_control && m_store->LossFd() >= 0) {
+            m_control->Unwatch(m_store->LossFd());
+        }
         m_store->Clear();
     }
     for (auto& relay : m_relays) {
@@ -317,10 +349,50 @@ pid_t PairBus::Keeper() const
     return m_store ? m_store->Keeper() : 0;
 }
 
-void PairBus::Store(const VirtualPair& pair)
+bool PairBus::Keep(VirtualPair& pair, bool put, std::string* error)
 {
-    if (m_store) {
+    if (m_store && put) {
         pair.ForEachDescriptor([this](const std::string& name, int fd) { m_store->Put(name, fd); });
+    }
+    std::string way = m_store ? m_store->FolderWay() : std::string();
+    if (way.empty()) {
+        if (!m_folder.Valid()) {
+            return Fail(error, m_paths.ptyFolder + ": cannot be opened");
+        }
+        way = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(m_folder.Get());
+    }
+    return pair.Link(m_paths.ptyFolder, way, error);
+}
+
+void PairBus::WatchStore(PollLoop& loop)
+{
+    m_control = &loop;
+    if (m_store && m_store->LossFd() >= 0) {
+        loop.Watch(m_store->LossFd(), POLLIN, [this](short) { StoreLost(); });
+    }
+}
+
+void PairBus::StoreLost()
+{
+    m_control->Unwatch(m_store->LossFd());
+    const bool renewed = m_store->Renew([this] {
+        for (const auto& pair : m_pairs) {
+            std::string error;
+            if (!Keep(*pair, true, &error)) {
+                LogLine("pair " + pair->PortName() + "/" + pair->PeerName() + ": " + error);
+            }
+        }
+    });
+    if (renewed) {
+        KeeperChanged();
+    }
+    WatchStore(*m_control);
+}
+
+void PairBus::KeeperChanged()
+{
+    for (auto& relay : m_relays) {
+        relay->SetKeeper(Keeper());
     }
 }
 

@@ -36,6 +36,12 @@ public:
     // store (may be null) keeps the ptys across a crash; the pairs it kept are taken back
     // as they were, so applications that have a port open keep it.
     void Restore(std::unique_ptr<DescriptorStore> store);
+    // Has loop tell when the store's keeper is lost (the holder died): a new one then
+    // keeps every pair and the links name it.
+    void WatchStore(PollLoop& loop);
+    // The store's keeper changed or an earlier one let go: exclusive modes it kept from
+    // being released are looked at again.
+    void KeeperChanged();
 
     // Each returns 0 (VSPD_OK) or a code of enum vspd_error with *message filled.
     // A created pair relays at once but is recorded by the next SaveCreated, so a burst of
@@ -74,7 +80,11 @@ private:
 
     void Add(std::unique_ptr<VirtualPair> pair);
     [[nodiscard]] pid_t Keeper() const;
-    void Store(const VirtualPair& pair);
+    // Puts the pair's descriptors in the store (unless put is false: it has them) and
+    // points its links at the store's copies, or at ours where it offers none.
+    [[nodiscard]] bool Keep(VirtualPair& pair, bool put, std::string* error);
+    void StoreLost();
+    void RemoveStaleEntries() const;
     void Unstore(const VirtualPair& pair);
     [[nodiscard]] std::unique_ptr<VirtualPair> Take(std::size_t index);
 
@@ -83,6 +93,8 @@ private:
     std::size_t m_nextRelay = 0;
     std::unordered_map<const VirtualPair*, RelayLoop*> m_relayOf;
     std::unique_ptr<DescriptorStore> m_store;
+    PollLoop* m_control = nullptr; // the control thread's loop, watching the store
+    UniqueFd m_folder;             // the pty folder, the links' way where no holder runs
     std::vector<std::unique_ptr<VirtualPair>> m_pairs;
     // Recorded pairs that could not be opened at the last restore; kept in the record.
     std::vector<std::pair<std::string, std::string>> m_dormant;

@@ -50,6 +50,19 @@ bool ReplaceLink(const std::string& target, const std::string& linkPath, std::st
     return true;
 }
 
+// Removes the link at path when it still names target (and not what another made since).
+void RemoveLinkTo(const std::string& path, const std::string& target)
+{
+    if (path.empty() || target.empty()) {
+        return;
+    }
+    char named[PATH_MAX];
+    const ssize_t n = readlink(path.c_str(), named, sizeof named - 1);
+    if (n > 0 && std::string(named, static_cast<std::size_t>(n)) == target) {
+        unlink(path.c_str());
+    }
+}
+
 } // namespace
 
 PtyEnd::~PtyEnd()
@@ -82,8 +95,7 @@ bool PtyEnd::Open(const std::string& linkPath, std::string* error)
         Close();
         return false;
     }
-    m_linkTarget = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(m_heldSlave);
-    if (!MakeRaw(m_heldSlave, error) || !ReplaceLink(m_linkTarget, linkPath, error)) {
+    if (!MakeRaw(m_heldSlave, error)) {
         Close();
         return false;
     }
@@ -103,12 +115,20 @@ bool PtyEnd::Adopt(int master, int heldSlave, const std::string& linkPath, std::
         return false;
     }
     m_slavePath = name;
-    m_linkTarget = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(m_heldSlave);
-    if (!ReplaceLink(m_linkTarget, linkPath, error)) {
-        Close();
+    m_linkPath = linkPath;
+    return true;
+}
+
+bool PtyEnd::Link(const std::string& folder, const std::string& way, std::string* error)
+{
+    const std::string name = m_linkPath.substr(m_linkPath.rfind('/') + 1);
+    const std::string entry = folder + "/" + name;
+    const std::string target = way + "/" + name;
+    if (!ReplaceLink(m_slavePath, entry, error) || !ReplaceLink(target, m_linkPath, error)) {
         return false;
     }
-    m_linkPath = linkPath;
+    m_entryPath = entry;
+    m_linkTarget = target;
     return true;
 }
 
@@ -118,7 +138,7 @@ bool PtyEnd::ReopenSlave(std::string* error)
     if (fresh < 0) {
         return FailErrno(error, m_slavePath);
     }
-    // Same number as before, so the link still leads here.
+    // Same number as before: the pair and its store know the held slave by it.
     if (m_heldSlave < 0 || dup3(fresh, m_heldSlave, O_CLOEXEC) < 0) {
         close(fresh);
         return FailErrno(error, "dup3");
@@ -142,15 +162,11 @@ void PtyEnd::ClearExclusive()
 
 void PtyEnd::Close()
 {
-    if (!m_linkPath.empty()) {
-        char target[PATH_MAX];
-        const ssize_t n = readlink(m_linkPath.c_str(), target, sizeof target - 1);
-        if (n > 0 && std::string(target, static_cast<std::size_t>(n)) == m_linkTarget) {
-            unlink(m_linkPath.c_str());
-        }
-        m_linkPath.clear();
-        m_linkTarget.clear();
-    }
+    RemoveLinkTo(m_linkPath, m_linkTarget);
+    RemoveLinkTo(m_entryPath, m_slavePath);
+    m_linkPath.clear();
+    m_linkTarget.clear();
+    m_entryPath.clear();
     if (m_heldSlave >= 0) {
         close(m_heldSlave);
         m_heldSlave = -1;

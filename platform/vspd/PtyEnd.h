@@ -12,9 +12,12 @@ namespace vspd {
 // terminal settings would be lost at every last close; with it, the pair survives any
 // number of closes and reopens, and the line stays raw.
 //
-// The link points at that held descriptor, /proc/<daemon pid>/fd/<n>, not at
-// /dev/pts/<n>: opening it opens this slave while the daemon lives, and nothing once
-// it is gone, whereas the kernel hands a freed pty's number to the next terminal.
+// The link leads through a live process: VCOM_DIR/COM5 names
+// /proc/<pid>/fd/<n>/COM5, where descriptor n of the pty holder (or of the daemon where
+// no holder runs) is the private pty folder, whose entry COM5 names /dev/pts/<N>. While
+// that process lives it holds this pty's master, so N is this pty; once it is gone the
+// path fails, even when the kernel gives N to the next terminal or the pid to another
+// process (whose descriptor n is no folder with our entries).
 class PtyEnd
 {
 public:
@@ -23,15 +26,20 @@ public:
     PtyEnd(const PtyEnd&) = delete;
     PtyEnd& operator=(const PtyEnd&) = delete;
 
-    // Opens a fresh pty, sets it raw (8 bits, no echo, no CR/LF translation, no
-    // signals) and points linkPath at its slave, replacing a stale link there.
+    // Opens a fresh pty and sets it raw (8 bits, no echo, no CR/LF translation, no
+    // signals); its link is to be linkPath (see Link).
     [[nodiscard]] bool Open(const std::string& linkPath, std::string* error = nullptr);
 
     // Takes over a pty a previous daemon opened (kept for us while it crashed): its
-    // master and held slave, as they are (the applications' settings stay), and points
-    // linkPath at it.
+    // master and held slave, as they are (the applications' settings stay).
     [[nodiscard]] bool Adopt(int master, int heldSlave, const std::string& linkPath,
                              std::string* error = nullptr);
+
+    // Makes folder's entry for this end name the slave and points the link at that
+    // entry through way, a /proc/<pid>/fd/<n> path of folder; replaces a stale link
+    // there or our own earlier one.
+    [[nodiscard]] bool Link(const std::string& folder, const std::string& way,
+                            std::string* error = nullptr);
 
     // After a hangup (vhangup() on the slave) the held descriptor is dead and the master
     // polls POLLHUP; a fresh descriptor opened by name brings the line back.
@@ -56,6 +64,7 @@ private:
     std::string m_slavePath;
     std::string m_linkPath;
     std::string m_linkTarget;
+    std::string m_entryPath;
 };
 
 } // namespace vspd

@@ -3,6 +3,7 @@
 #include "core/FdPassing.h"
 #include "core/UniqueFd.h"
 #include "platform/vspd/DaemonLog.h"
+#include "platform/vspd/PidFile.h"
 
 #include <cerrno>
 #include <map>
@@ -15,17 +16,21 @@
 namespace vspd {
 namespace {
 
-bool FromOurUser(int fd)
+// The peer's process, 0 when it is not of our user.
+pid_t PeerOfOurUser(int fd)
 {
     ucred cred{};
     socklen_t len = sizeof cred;
-    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == geteuid();
+    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == geteuid()
+               ? cred.pid
+               : 0;
 }
 
 class Holder
 {
 public:
-    Holder(const BusPaths& paths, int listener) : m_paths(paths), m_listener(listener)
+    Holder(const BusPaths& paths, int link, int listener)
+        : m_paths(paths), m_listener(listener), m_client(link)
     {
         m_watch.Reset(inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
         if (m_watch.Valid()) {
@@ -36,6 +41,7 @@ public:
 
     int Run()
     {
+        (void)SendWithDescriptor(m_client.Get(), "ready", -1);
         while (!m_quit) {
             pollfd fds[3] = {{m_listener.Get(), POLLIN, 0},
                              {m_client.Get(), POLLIN, 0},
@@ -63,9 +69,18 @@ private:
     void Accept()
     {
         UniqueFd fd(accept4(m_listener.Get(), nullptr, nullptr, SOCK_CLOEXEC));
-        if (fd.Valid() && FromOurUser(fd.Get())) {
-            m_client = std::move(fd); // a new daemon: the old one is gone
+        if (!fd.Valid()) {
+            return;
         }
+        // Only the daemon that holds the port directory's lock now: our own has gone
+        // then, as the lock has one holder. Anyone else must not cut it off.
+        const pid_t peer = PeerOfOurUser(fd.Get());
+        if (peer <= 0 || peer != PidFile::Read(m_paths.pidPath)) {
+            LogLine("holder: turned away pid " + std::to_string(peer) + ", not the daemon of " +
+                    m_paths.vcomDir);
+            return;
+        }
+        m_client = std::move(fd);
     }
 
     void Serve()
@@ -116,9 +131,9 @@ private:
 
 } // namespace
 
-int RunPtyHolder(const BusPaths& paths, int listener)
+int RunPtyHolder(const BusPaths& paths, int link, int listener)
 {
-    Holder holder(paths, listener);
+    Holder holder(paths, link, listener);
     return holder.Run();
 }
 

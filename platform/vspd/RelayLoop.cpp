@@ -84,6 +84,16 @@ void RelayLoop::Watch(VirtualPair& pair, pid_t keeper)
     m_pairs.push_back(&pair);
 }
 
+void RelayLoop::SetKeeper(pid_t keeper)
+{
+    Post([this, keeper] {
+        m_keeper = keeper;
+        for (VirtualPair* pair : m_pairs) {
+            pair->EndClosed(-1, keeper);
+        }
+    });
+}
+
 void RelayLoop::Remove(VirtualPair& pair)
 {
     Call([this, &pair] {

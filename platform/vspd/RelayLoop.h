@@ -36,6 +36,10 @@ public:
     // The same for a pair a bridge holds (the direct path): its ends are watched here,
     // so its exclusive mode is released and its line followed, but it is not relayed.
     void AddHeld(VirtualPair& pair, pid_t keeper);
+    // A new keeper (a new holder, the last one gone), from the next wake-up on; every
+    // pair's ends are checked again as if just closed, as the old keeper let go of its
+    // copies without a close anyone sees (they were the same open files as ours).
+    void SetKeeper(pid_t keeper);
     // Stops relaying pair; when it returns, this thread no longer touches it.
     void Remove(VirtualPair& pair);
     // The same for every pair it relays.

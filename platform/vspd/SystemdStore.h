@@ -26,6 +26,7 @@ public:
     void Remove(const std::string& name) override;
     void Clear() override;
     void Ready() override;
+    [[nodiscard]] bool KeepsTaken() const override { return true; }
     // The service manager, our parent.
     [[nodiscard]] pid_t Keeper() const override { return getppid(); }
 

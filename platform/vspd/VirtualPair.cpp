@@ -79,6 +79,11 @@ bool VirtualPair::Adopt(const std::string& vcomDir, std::map<std::string, Unique
     return true;
 }
 
+bool VirtualPair::Link(const std::string& folder, const std::string& way, std::string* error)
+{
+    return m_port.Link(folder, way, error) && m_peer.Link(folder, way, error);
+}
+
 void VirtualPair::ForEachDescriptor(
     const std::function<void(const std::string& name, int fd)>& each) const
 {

@@ -37,13 +37,18 @@ public:
     VirtualPair(const VirtualPair&) = delete;
     VirtualPair& operator=(const VirtualPair&) = delete;
 
-    // Opens both ptys and makes the links vcomDir/<portName> and vcomDir/<peerName>.
+    // Opens both ptys, whose links vcomDir/<portName> and vcomDir/<peerName> Link makes.
     [[nodiscard]] bool Open(const std::string& vcomDir, std::string* error = nullptr);
 
     // Takes over the ptys a previous daemon kept in the store, by their names (see
     // DescriptorNames); false when one is missing or not a pty, nothing then taken.
     [[nodiscard]] bool Adopt(const std::string& vcomDir, std::map<std::string, UniqueFd>& kept,
                              std::string* error = nullptr);
+
+    // Points both links into the pty folder through way (PtyEnd::Link), replacing what
+    // they named before.
+    [[nodiscard]] bool Link(const std::string& folder, const std::string& way,
+                            std::string* error = nullptr);
 
     // The four descriptors that keep the pair's ptys alive, with their store names:
     // "<end>.m" (master) and "<end>.s" (held slave) for each end.

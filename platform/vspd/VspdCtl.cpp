@@ -10,6 +10,7 @@
 #include "platform/vspd/DaemonLauncher.h"
 #include "platform/vspd/PortName.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -176,6 +177,23 @@ int QueryBus(const void* request, uint32_t requestSize, void* reply, uint32_t re
         return Fail(VSPD_E_INVALID, "no reply buffer");
     }
     vspd::WriteBusReply(answer.words, static_cast<unsigned char*>(reply));
+    return Succeed();
+}
+
+int VspdDaemonProcess(int32_t* pid)
+{
+    if (!pid) {
+        return Fail(VSPD_E_INVALID, "no place for the pid");
+    }
+    vspd::ControlReply reply;
+    if (!Call("ping\n", reply)) {
+        return 0;
+    }
+    const long number = reply.words.size() == 1 ? std::atol(reply.words[0].c_str()) : 0;
+    if (number <= 0 || number > INT32_MAX) {
+        return Fail(VSPD_E_PROTOCOL, "vspbusd did not give its pid");
+    }
+    *pid = static_cast<int32_t>(number);
     return Succeed();
 }
 

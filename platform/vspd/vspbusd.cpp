@@ -34,7 +34,7 @@ constexpr const char* Usage =
     "  --detach   leave the caller: fork into a new session (how libvspdctl starts it)\n"
     "  --quit     ask the daemon of this port directory to stop, and wait for it\n"
     "  --hold     (started by the daemon itself) keep the pairs' terminals open while\n"
-    "             the daemon restarts after a crash; descriptor 3 is its socket\n"
+    "             the daemon restarts after a crash; descriptors 3 to 5 are its own\n"
     "  --help     show this text\n"
     "  --version  show the version\n"
     "\n"
@@ -149,8 +149,11 @@ int main(int argc, char** argv)
         return cmdline::Answer(outcome, "vspbusd", Usage, error);
     }
     // Descriptors a careless caller let us inherit would otherwise live as long as we
-    // do; those systemd handed back (the kept ptys) and the holder's socket stay.
-    close_range(3 + (hold ? 1 : vspd::PassedDescriptorCount()), ~0U, 0);
+    // do; those systemd handed back (the kept ptys) and the holder's sockets and folder
+    // stay.
+    close_range(
+        static_cast<unsigned>(hold ? vspd::HolderFolderFd + 1 : 3 + vspd::PassedDescriptorCount()),
+        ~0U, 0);
 
     vspd::BusPaths paths;
     if (!vspd::ResolveBusPaths(paths, &error)) {
@@ -161,7 +164,7 @@ int main(int argc, char** argv)
         return Quit(paths);
     }
     if (hold) {
-        return vspd::RunPtyHolder(paths, 3);
+        return vspd::RunPtyHolder(paths, 3, 4);
     }
     if (detach) {
         Detach();

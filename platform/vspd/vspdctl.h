@@ -116,6 +116,13 @@ VSPDCTL_API int DeletePair(const char* portName);
 VSPDCTL_API int QueryBus(const void* request, uint32_t requestSize, void* reply,
                          uint32_t replySize);
 
+/*
+ * Fills *pid with the process id of the daemon serving the port directory (starting it
+ * when none answers), as its own pid namespace numbers it. A caller that must know when
+ * the daemon ends watches that process (pidfd_open(2)), then calls again.
+ */
+VSPDCTL_API int VspdDaemonProcess(int32_t* pid);
+
 /* The calling thread's last error code (enum vspd_error). */
 VSPDCTL_API uint32_t VspdLastError(void);
 

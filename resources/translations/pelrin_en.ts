@@ -223,6 +223,27 @@
     </message>
 </context>
 <context>
+    <name>DaemonWatch</name>
+    <message>
+        <source>虚拟串口驱动无法启动：%1<byte value="xd"/>
+</source>
+        <translation>The virtual serial port driver cannot be started: %1<byte value="xd"/>
+</translation>
+    </message>
+    <message>
+        <source>虚拟串口驱动意外退出，正在重新启动<byte value="xd"/>
+</source>
+        <translation>The virtual serial port driver stopped unexpectedly; starting it again<byte value="xd"/>
+</translation>
+    </message>
+    <message>
+        <source>虚拟串口驱动已重新启动<byte value="xd"/>
+</source>
+        <translation>The virtual serial port driver is running again<byte value="xd"/>
+</translation>
+    </message>
+</context>
+<context>
     <name>DataDirectoryClaim</name>
     <message>
         <source>（进程号 %1）</source>

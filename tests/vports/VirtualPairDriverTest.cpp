@@ -164,4 +164,16 @@ TEST(VirtualPairDriverNoDaemonTest, TheDriverIsStartedOnDemandAndKeepsItsPairs)
     EXPECT_GT(bus.DaemonPid(), 0);
 }
 
+TEST(VirtualPairDriverNoDaemonTest, TheDaemonsPidIsTheRunningOneStartedWhenNoneRuns)
+{
+    BusSession bus;
+    pid_t pid = 0;
+    std::string error;
+    ASSERT_TRUE(VirtualBusDaemon(pid, &error)) << error;
+    EXPECT_EQ(pid, bus.DaemonPid());
+    ASSERT_TRUE(bus.StopDaemon(SIGKILL));
+    ASSERT_TRUE(VirtualBusDaemon(pid, &error)) << error;
+    EXPECT_EQ(pid, bus.DaemonPid());
+}
+
 } // namespace

@@ -44,12 +44,19 @@ void StatusMonitor::OnTick()
     if (m_failureBoxOpen) {
         return;
     }
+    m_daemon.Ensure();
+    Refresh(false);
+}
+
+void StatusMonitor::Refresh(bool afresh)
+{
     const BridgeCheck check = CheckStartedBridges(g_portTable, ProcessDirectory());
     for (const std::string& port : check.endedPorts) {
         m_links.Ended(port);
     }
-    // An ended bridge of ours brings the port list back; one elsewhere only renews it.
-    if (check.ended > 0 || (ListMode == PortListMode && StatusColumnStale(m_host))) {
+    // An ended bridge of ours brings the port list back; one elsewhere, or a restart of
+    // the daemon, only renews it.
+    if (check.ended > 0 || (ListMode == PortListMode && (afresh || StatusColumnStale(m_host)))) {
         m_host.ShowPortList();
     }
     if (check.unreadable) {

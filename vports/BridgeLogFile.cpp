@@ -5,6 +5,7 @@
 #include "core/UniqueFd.h"
 #include "platform/vspd/vspdport.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -104,8 +105,9 @@ bool BridgeLogFile::Append(std::string_view text, std::time_t when, std::string*
 
 bool BridgeLogFile::ReadNewerHalf(int fd, std::size_t size, std::string& kept, std::string* error)
 {
-    // The newer half, from its first whole line on.
-    const std::size_t from = size / 2;
+    // The newer half, from its first whole line on; of a file that grew far past the
+    // bound elsewhere, as much as the half of a full one.
+    const std::size_t from = std::max(size / 2, size - std::min(size, MaxBytes / 2));
     kept.assign(size - from, '\0');
     std::size_t got = 0;
     while (got < kept.size()) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -73,36 +74,39 @@ TEST(BridgeLogFile, AFullFileLosesItsOlderHalfAtALineBoundary)
     EXPECT_EQ(last.substr(20), std::to_string(written - 1) + " " + filler + "\n");
 }
 
-TEST(BridgeLogFile, AFileJustOverTheBoundKeepsItsNewerHalfInWholeLines)
+TEST(BridgeLogFile, AFileOverTheBoundKeepsItsNewerHalfInWholeLines)
 {
-    TempDir dir;
-    const std::string path = dir.File("COM5.log");
-    // Lines of differing lengths up to 262 119 bytes, as a long-running port leaves them.
-    std::string old;
-    for (int i = 0; old.size() < 262119 - 64; ++i) {
-        old += "2027-01-02 09:00:00 COM5: line " + std::to_string(i) +
-               std::string(static_cast<std::size_t>(i % 37), '.') + "\n";
-    }
-    old += std::string(262119 - 1 - old.size(), 'y') + "\n";
-    ASSERT_EQ(old.size(), 262119u);
-    ASSERT_TRUE(WritePrivateFileAtomically(path, old));
+    // Just over the bound, as a long-running port leaves it, and far over it, as a file
+    // grown by something else would be: the newer half of a full file stays.
+    for (const std::size_t size : {std::size_t{262119}, std::size_t{660000}}) {
+        TempDir dir;
+        const std::string path = dir.File("COM5.log");
+        std::string old;
+        for (int i = 0; old.size() < size - 64; ++i) {
+            old += "2027-01-02 09:00:00 COM5: line " + std::to_string(i) +
+                   std::string(static_cast<std::size_t>(i % 37), '.') + "\n";
+        }
+        old += std::string(size - 1 - old.size(), 'y') + "\n";
+        ASSERT_TRUE(WritePrivateFileAtomically(path, old));
 
-    BridgeLogFile log(path);
-    ASSERT_TRUE(log.Append("COM5：已连接 127.0.0.1:4001", 0));
-    std::string text;
-    ASSERT_TRUE(ReadWholeFile(path, text));
-    std::size_t lineStart = old.size() / 2;
-    if (old[lineStart - 1] != '\n') {
-        lineStart = old.find('\n', lineStart) + 1;
+        BridgeLogFile log(path);
+        ASSERT_TRUE(log.Append("COM5：已连接 127.0.0.1:4001", 0));
+        std::string text;
+        ASSERT_TRUE(ReadWholeFile(path, text));
+        std::size_t lineStart = std::max(size / 2, size - BridgeLogFile::MaxBytes / 2);
+        if (old[lineStart - 1] != '\n') {
+            lineStart = old.find('\n', lineStart) + 1;
+        }
+        const std::string added = text.substr(text.rfind('\n', text.size() - 2) + 1);
+        EXPECT_EQ(added.substr(20), "COM5：已连接 127.0.0.1:4001\n") << size;
+        EXPECT_EQ(text.substr(0, text.size() - added.size()), old.substr(lineStart)) << size;
+        EXPECT_LE(text.size(), BridgeLogFile::MaxBytes / 2 + added.size()) << size;
+        struct stat st
+        {
+        };
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 077, 0u);
     }
-    const std::string added = text.substr(text.rfind('\n', text.size() - 2) + 1);
-    EXPECT_EQ(added.substr(20), "COM5：已连接 127.0.0.1:4001\n");
-    EXPECT_EQ(text.substr(0, text.size() - added.size()), old.substr(lineStart));
-    struct stat st
-    {
-    };
-    ASSERT_EQ(stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 077, 0u);
 }
 
 TEST(BridgeLogFile, ALinkAtThePathIsRefusedAndItsTargetLeftAlone)

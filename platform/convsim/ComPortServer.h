@@ -24,7 +24,7 @@ namespace convsim {
 // only when not zero, as RFC 2217 has it): once after the client's first command (the
 // lines as the session finds them), after a SET-MODEMSTATE-MASK, and after a DTR or RTS
 // change that moves a line, the new state with its delta bits.
-class ComPortServer : public TelnetSubnegotiationHandler
+class ComPortServer final : public TelnetSubnegotiationHandler
 {
 public:
     // line: the device's settings; purgeReceived: drops this connection's pending echo;

@@ -16,14 +16,8 @@ namespace convsim {
 // speed the device cannot take, or a value out of range, leaves the setting as it was,
 // and the answer says so. Modem lines, break and the masks are kept per connection and
 // acknowledged; a purge of what the line received drops what still waits for this
-// client. Every answer fits in TelnetCodec::MaxAnswerSize bytes.
-//
-// The line ends in a loopback plug of three wires: TXD to RXD (the echo), RTS to CTS, and
-// DTR to DSR and DCD; RI is not wired. So the modem state follows the client's DTR and
-// RTS, and NOTIFY-MODEMSTATE tells it (ANDed with the client's mask, 255 at first, and
-// only when not zero, as RFC 2217 has it): once after the client's first command (the
-// lines as the session finds them), after a SET-MODEMSTATE-MASK, and after a DTR or RTS
-// change that moves a line, the new state with its delta bits.
+// client. Every answer is one sub-negotiation of at most TelnetCodec::MaxAnswerSize
+// bytes.
 class ComPortServer final : public TelnetSubnegotiationHandler
 {
 public:
@@ -41,6 +35,14 @@ public:
 private:
     void Command(std::uint8_t command, std::span<const std::uint8_t> value, ByteRing* replies);
     void Control(std::uint8_t value, ByteRing* replies);
+    // The line ends in a loopback plug of three wires: TXD to RXD (the echo), RTS to CTS,
+    // and DTR to DSR and DCD; RI is not wired. So the modem state follows the client's DTR
+    // and RTS, and NOTIFY-MODEMSTATE tells it (ANDed with the client's mask, 255 at first,
+    // and only when not zero, as RFC 2217 has it): once after the client's first command
+    // (the lines as the session finds them), after a SET-MODEMSTATE-MASK, and after a DTR
+    // or RTS change that moves a line, with the delta bits. A notification follows its
+    // command's answer, both within TelnetCodec::MaxAnswerSize bytes.
+    //
     // CTS, DSR and DCD as the plug makes them of RTS and DTR.
     [[nodiscard]] std::uint8_t ModemState() const;
     // NOTIFY-MODEMSTATE with state ANDed with the mask, unless that is zero.

@@ -20,12 +20,12 @@ mode_t CurrentUmask()
 }
 
 bool WriteAtomically(const std::string& path, std::string_view bytes, bool ownerOnly, bool durable,
-                     std::string* error)
+                     bool throughLink, std::string* error)
 {
     // Through a link the file it names is replaced, in its own directory, and the link
     // stays a link.
-    std::string target;
-    if (!FinalTarget(path, &target, error)) {
+    std::string target = path;
+    if (throughLink && !FinalTarget(path, &target, error)) {
         return false;
     }
     std::string temp = target + TemporarySuffix;
@@ -72,17 +72,23 @@ bool WriteAtomically(const std::string& path, std::string_view bytes, bool owner
 
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error)
 {
-    return WriteAtomically(path, bytes, false, true, error);
+    return WriteAtomically(path, bytes, false, true, true, error);
 }
 
 bool WriteRuntimeFileAtomically(const std::string& path, std::string_view bytes, std::string* error)
 {
-    return WriteAtomically(path, bytes, false, false, error);
+    return WriteAtomically(path, bytes, false, false, true, error);
 }
 
 bool WritePrivateFileAtomically(const std::string& path, std::string_view bytes, std::string* error)
 {
-    return WriteAtomically(path, bytes, true, true, error);
+    return WriteAtomically(path, bytes, true, true, true, error);
+}
+
+bool ReplacePrivateFileAtomically(const std::string& path, std::string_view bytes,
+                                  std::string* error)
+{
+    return WriteAtomically(path, bytes, true, true, false, error);
 }
 
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string* error)

@@ -25,6 +25,11 @@ inline constexpr const char* TemporarySuffix = ".XXXXXX";
 [[nodiscard]] bool WritePrivateFileAtomically(const std::string& path, std::string_view bytes,
                                               std::string* error = nullptr);
 
+// The same for a file of our own folder that must never write elsewhere: whatever is at
+// the path, a symbolic link too, is itself replaced; a link's target is left alone.
+[[nodiscard]] bool ReplacePrivateFileAtomically(const std::string& path, std::string_view bytes,
+                                                std::string* error = nullptr);
+
 // The bound of ReadWholeFile.
 inline constexpr std::size_t WholeFileMaxBytes = 64u << 20;
 

@@ -60,6 +60,7 @@ constexpr struct
     {"closed by peer", QT_TRANSLATE_NOOP("SystemReason", "对方已关闭连接")},
     {"no address", QT_TRANSLATE_NOOP("SystemReason", "没有可用的地址")},
     {"not a regular file", QT_TRANSLATE_NOOP("SystemReason", "不是普通文件")},
+    {"is a symbolic link", QT_TRANSLATE_NOOP("SystemReason", "是符号链接")},
     {"not a serial device", QT_TRANSLATE_NOOP("SystemReason", "不是串口设备")},
     {"Name or service not known", QT_TRANSLATE_NOOP("SystemReason", "未知的名称或服务")},
     {"Temporary failure in name resolution", QT_TRANSLATE_NOOP("SystemReason", "域名解析暂时失败")},

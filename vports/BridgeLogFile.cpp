@@ -5,11 +5,13 @@
 #include "core/UniqueFd.h"
 #include "platform/vspd/vspdport.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -67,25 +69,32 @@ bool BridgeLogFile::Append(std::string_view text, std::time_t when, std::string*
     if (!directory.empty() && !MakeDirectories(directory)) {
         return FailErrno(error, directory);
     }
-    UniqueFd fd(open(m_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600));
+    // Only a regular file of this very name is written: a link is not followed, and a
+    // FIFO or device there neither blocks the caller (the window's thread) in open() nor
+    // gets the line.
+    UniqueFd fd(open(m_path.c_str(),
+                     O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
+                     0600));
+    if (!fd.Valid()) {
+        return errno == ELOOP ? Fail(error, m_path + ": is a symbolic link")
+                              : FailErrno(error, m_path);
+    }
     struct stat st
     {
     };
-    if (!fd.Valid() || fstat(fd.Get(), &st) != 0) {
+    if (fstat(fd.Get(), &st) != 0) {
         return FailErrno(error, m_path);
     }
     if (!S_ISREG(st.st_mode)) {
-        return Fail(error, m_path + " is not a regular file");
+        return Fail(error, m_path + ": not a regular file");
     }
     const auto size = static_cast<std::size_t>(st.st_size);
     if (size + line.size() > MaxBytes) {
-        if (!DropOlderHalf(fd.Get(), size, error)) {
+        std::string kept;
+        if (!ReadNewerHalf(fd.Get(), size, kept, error)) {
             return false;
         }
-        fd.Reset(open(m_path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY));
-        if (!fd.Valid()) {
-            return FailErrno(error, m_path);
-        }
+        return ReplacePrivateFileAtomically(m_path, kept + line, error);
     }
     const ssize_t n = write(fd.Get(), line.data(), line.size());
     if (n != static_cast<ssize_t>(line.size())) {
@@ -94,11 +103,12 @@ bool BridgeLogFile::Append(std::string_view text, std::time_t when, std::string*
     return true;
 }
 
-bool BridgeLogFile::DropOlderHalf(int fd, std::size_t size, std::string* error)
+bool BridgeLogFile::ReadNewerHalf(int fd, std::size_t size, std::string& kept, std::string* error)
 {
-    // The newer half, from its first whole line on.
-    const std::size_t from = size / 2;
-    std::string kept(size - from, '\0');
+    // The newer half, from its first whole line on; of a file that grew far past the
+    // bound elsewhere, as much as the half of a full one.
+    const std::size_t from = std::max(size / 2, size - std::min(size, MaxBytes / 2));
+    kept.assign(size - from, '\0');
     std::size_t got = 0;
     while (got < kept.size()) {
         const ssize_t n =
@@ -106,13 +116,24 @@ bool BridgeLogFile::DropOlderHalf(int fd, std::size_t size, std::string* error)
         if (n < 0 && errno == EINTR) {
             continue;
         }
-        if (n <= 0) {
+        if (n < 0) {
+            return FailErrno(error, m_path);
+        }
+        if (n == 0) {
             break;
         }
         got += static_cast<std::size_t>(n);
     }
     kept.resize(got);
-    const std::size_t lineStart = kept.find('\n');
-    kept.erase(0, lineStart == std::string::npos ? kept.size() : lineStart + 1);
-    return WritePrivateFileAtomically(m_path, kept, error);
+    // Cut after a newline: the byte before the half may end a line, so the half's first
+    // byte begins one.
+    char before = '\n';
+    if (from > 0 && pread(fd, &before, 1, static_cast<off_t>(from - 1)) != 1) {
+        return FailErrno(error, m_path);
+    }
+    if (before != '\n') {
+        const std::size_t lineEnd = kept.find('\n');
+        kept.erase(0, lineEnd == std::string::npos ? kept.size() : lineEnd + 1);
+    }
+    return true;
 }

@@ -50,8 +50,8 @@ bool Retryable(int err)
 
 Bridge::Bridge(BridgeOptions options)
     : m_options(std::move(options)), m_toNetwork(RingSize), m_toSerial(RingSize),
-      m_comPort(LinkReport::Tell, LinkReport::Tell), m_received(m_options.telnet ? RingSize : 0),
-      m_backoffMs(FirstBackoffMs)
+      m_comPort([this](PeerLine kind, const std::string& text) { m_report.PeerNote(kind, text); }),
+      m_received(m_options.telnet ? RingSize : 0), m_backoffMs(FirstBackoffMs)
 {
     m_report.SendTo(m_options.reportFd);
     if (m_options.lowLatency) {

@@ -64,9 +64,7 @@ std::string Printable(std::span<const std::uint8_t> text)
 
 } // namespace
 
-ComPortClient::ComPortClient(Logger info, Logger problem)
-    : m_info(std::move(info)), m_problem(std::move(problem))
-{}
+ComPortClient::ComPortClient(Logger log) : m_log(std::move(log)) {}
 
 void ComPortClient::Reset()
 {
@@ -109,7 +107,7 @@ bool ComPortClient::Send(ByteRing& out)
         }
         (void)out.Append(bytes.data(), bytes.size());
         m_sent = m_wanted;
-        m_info("line settings sent: " + m_sent->Describe());
+        m_log(PeerLine::LineSettings, "line settings sent: " + m_sent->Describe());
     }
     if (m_purges != 0) {
         if (out.Free() < MaxCommandSize) {
@@ -147,7 +145,7 @@ void ComPortClient::Subnegotiation(std::uint8_t option, std::span<const std::uin
             }
         } else if (const std::string text = Printable(value); text != m_peerSignature) {
             m_peerSignature = text;
-            m_info("peer signature: " + text);
+            m_log(PeerLine::Signature, "peer signature: " + text);
         }
         break;
     case SetBaudRate:
@@ -159,12 +157,12 @@ void ComPortClient::Subnegotiation(std::uint8_t option, std::span<const std::uin
         break;
     case NotifyLineState:
         if (value.size() == 1) {
-            Notified("line state", value[0], m_lineState, LineStateBits);
+            Notified(PeerLine::LineState, value[0], m_lineState, LineStateBits);
         }
         break;
     case NotifyModemState:
         if (value.size() == 1) {
-            Notified("modem state", value[0], m_modemState, ModemStateBits);
+            Notified(PeerLine::ModemState, value[0], m_modemState, ModemStateBits);
         }
         break;
     case FlowControlSuspend:
@@ -173,7 +171,8 @@ void ComPortClient::Subnegotiation(std::uint8_t option, std::span<const std::uin
         // data keeps flowing; the request is only logged, once per change.
         if (value.empty() && m_suspended != (command == FlowControlSuspend)) {
             m_suspended = command == FlowControlSuspend;
-            m_info(*m_suspended ? "peer asks to suspend sending" : "peer asks to resume sending");
+            m_log(PeerLine::FlowControl,
+                  *m_suspended ? "peer asks to suspend sending" : "peer asks to resume sending");
         }
         break;
     default:
@@ -198,12 +197,13 @@ void ComPortClient::Answered(std::uint8_t command, std::span<const std::uint8_t>
         return;
     }
     m_answers[command] = answer;
-    m_problem(std::string("peer keeps ") + SettingName(command) + " " + std::to_string(answer) +
-              " (asked for " + std::to_string(asked) + ")");
+    m_log(PeerLine::Answer, std::string("peer keeps ") + SettingName(command) + " " +
+                                std::to_string(answer) + " (asked for " + std::to_string(asked) +
+                                ")");
 }
 
-void ComPortClient::Notified(const char* what, std::uint8_t value,
-                             std::optional<std::uint8_t>& last, const char* const (&bitNames)[8])
+void ComPortClient::Notified(PeerLine kind, std::uint8_t value, std::optional<std::uint8_t>& last,
+                             const char* const (&bitNames)[8])
 {
     if (last == value) {
         return;
@@ -215,5 +215,6 @@ void ComPortClient::Notified(const char* what, std::uint8_t value,
             names += (names.empty() ? "" : ", ") + std::string(bitNames[bit]);
         }
     }
-    m_info(std::string(what) + ": " + (names.empty() ? "none" : names));
+    const char* what = kind == PeerLine::LineState ? "line state" : "modem state";
+    m_log(kind, std::string(what) + ": " + (names.empty() ? "none" : names));
 }

@@ -2,6 +2,7 @@
 
 #include "core/LineSettings.h"
 #include "core/TelnetCodec.h"
+#include "platform/com2tcp/PeerLog.h"
 
 #include <cstdint>
 #include <functional>
@@ -29,11 +30,11 @@ public:
         PurgeTransmit = 2,
     };
 
-    using Logger = std::function<void(const std::string&)>;
+    using Logger = std::function<void(PeerLine kind, const std::string& text)>;
 
-    // info gets what a user may want to see (the peer's signature, notifications),
-    // problem what went wrong (a setting the peer did not take).
-    ComPortClient(Logger info, Logger problem);
+    // log gets what a user may want to see (the settings sent, the peer's signature,
+    // notifications, a setting the peer did not take), with its kind.
+    explicit ComPortClient(Logger log);
 
     // A new connection: nothing sent, nothing heard.
     void Reset();
@@ -55,11 +56,10 @@ public:
 
 private:
     void Answered(std::uint8_t command, std::span<const std::uint8_t> value);
-    void Notified(const char* what, std::uint8_t value, std::optional<std::uint8_t>& last,
+    void Notified(PeerLine kind, std::uint8_t value, std::optional<std::uint8_t>& last,
                   const char* const (&bitNames)[8]);
 
-    Logger m_info;
-    Logger m_problem;
+    Logger m_log;
     std::optional<LineSettings> m_wanted;
     std::optional<LineSettings> m_sent;
     std::uint8_t m_purges = 0;

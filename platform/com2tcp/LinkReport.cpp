@@ -17,6 +17,7 @@ constexpr std::int64_t CountersPeriodMs = 1000;
 
 LinkReport::~LinkReport()
 {
+    m_peerLog.FlushAll();
     if (m_fd > STDERR_FILENO) {
         close(m_fd);
     }
@@ -79,7 +80,7 @@ void LinkReport::Accepted(const std::string& peer)
     ++m_connections;
     m_countersChanged = true;
     Send(FormatReportLine("accepted", {{"peer", peer}}));
-    Tell("connection from " + peer);
+    m_peerLog.Tell(PeerLine::Connection, "connection from " + peer);
 }
 
 void LinkReport::Failed(const std::string& peer, const std::string& reason)
@@ -99,8 +100,10 @@ void LinkReport::Lost(const std::string& reason)
     if (m_countersChanged) {
         SendCounters();
     }
+    // What the connection's peer made us leave out is told before the end is reported.
+    m_peerLog.FlushCommands();
     Send(FormatReportLine("lost", {{"peer", m_peer}, {"reason", reason}}));
-    Tell("connection closed: " + reason);
+    m_peerLog.Tell(PeerLine::Connection, "connection closed: " + reason);
 }
 
 void LinkReport::ComPortAgreed()
@@ -120,6 +123,7 @@ void LinkReport::Error(const std::string& reason)
         SendCounters();
     }
     Send(FormatReportLine("error", {{"reason", reason}}));
+    m_peerLog.FlushAll();
     Tell(reason);
 }
 
@@ -128,6 +132,7 @@ void LinkReport::Finished()
     if (m_countersChanged) {
         SendCounters();
     }
+    m_peerLog.FlushAll();
 }
 
 void LinkReport::Tick()

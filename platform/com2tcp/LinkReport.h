@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/LineSettings.h"
+#include "platform/com2tcp/PeerLog.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,10 @@
 // The report descriptor is made non-blocking: a starter that stops reading costs it the
 // lines that do not fit, never the bridge's progress. Once its reader has gone
 // (EPIPE) no more lines are written there; the bridge goes on.
+//
+// What a peer can make the bridge tell a person (a server's clients coming and going,
+// what its RFC 2217 commands change) is rate-limited per kind (PeerLog); the report lines
+// are not, as their reader keeps its own pace.
 class LinkReport
 {
 public:
@@ -43,6 +48,8 @@ public:
     void Error(const std::string& reason);
     // The bridge ends because it was asked to: the last figures go out.
     void Finished();
+    // What the peer's RFC 2217 commands changed, for a person.
+    void PeerNote(PeerLine kind, const std::string& text) { m_peerLog.Tell(kind, text); }
 
     void FromDevice(std::size_t count)
     {
@@ -68,6 +75,7 @@ private:
     void Send(const std::string& line);
 
     int m_fd = -1;
+    PeerLog m_peerLog{&LinkReport::Tell};
     std::uint64_t m_fromDevice = 0;
     std::uint64_t m_toDevice = 0;
     unsigned m_connections = 0;

@@ -11,6 +11,10 @@ namespace {
 
 using namespace comport;
 
+// NOTIFY-MODEMSTATE's bits.
+constexpr std::uint8_t DeltaCts = 0x01, DeltaDsr = 0x02, DeltaDcd = 0x08, Cts = 0x10, Dsr = 0x20,
+                       Dcd = 0x80;
+
 constexpr std::uint32_t Speeds[] = {300,   600,   1200,   2400,   4800,   9600,  19200,
                                     38400, 57600, 115200, 230400, 460800, 921600};
 
@@ -50,8 +54,15 @@ void ComPortServer::Subnegotiation(std::uint8_t option, std::span<const std::uin
     if (option != TelnetCodec::OptionComPort || parameters.empty()) {
         return;
     }
-    const std::uint8_t command = parameters[0];
-    const std::span<const std::uint8_t> value = parameters.subspan(1);
+    Command(parameters[0], parameters.subspan(1), replies);
+    if (!m_modemTold) {
+        NotifyModem(ModemState(), replies);
+    }
+}
+
+void ComPortServer::Command(std::uint8_t command, std::span<const std::uint8_t> value,
+                            ByteRing* replies)
+{
     const LineSettings before = m_line;
     if (command == SetBaudRate) {
         if (value.size() != 4) {
@@ -89,8 +100,12 @@ void ComPortServer::Subnegotiation(std::uint8_t option, std::span<const std::uin
         AnswerByte(replies, command, m_line.stopBits);
     } else if (command == SetControl) {
         Control(value[0], replies);
-    } else if (command == SetLineStateMask || command == SetModemStateMask) {
+    } else if (command == SetLineStateMask) {
         AnswerByte(replies, command, value[0]);
+    } else if (command == SetModemStateMask) {
+        m_modemMask = value[0];
+        AnswerByte(replies, command, value[0]);
+        NotifyModem(ModemState(), replies);
     } else if (command == PurgeData) {
         if (value[0] < 1 || value[0] > 3) {
             return;
@@ -132,16 +147,14 @@ void ComPortServer::Control(std::uint8_t value, ByteRing* replies)
         return;
     case 8:
     case 9:
-        m_dtr = value == 8;
-        AnswerByte(replies, SetControl, value);
+        SetOutputLine(m_dtr, value == 8, value, replies);
         return;
     case 10:
         AnswerByte(replies, SetControl, m_rts ? 11 : 12);
         return;
     case 11:
     case 12:
-        m_rts = value == 11;
-        AnswerByte(replies, SetControl, value);
+        SetOutputLine(m_rts, value == 11, value, replies);
         return;
     case 13:
         AnswerByte(replies, SetControl, m_inboundFlow);
@@ -156,6 +169,34 @@ void ComPortServer::Control(std::uint8_t value, ByteRing* replies)
         return; // DCD, DTR and DSR flow control, and codes we do not know: not taken
     }
     AnswerByte(replies, SetControl, FlowCode(m_line.flow));
+}
+
+std::uint8_t ComPortServer::ModemState() const
+{
+    return static_cast<std::uint8_t>((m_rts ? Cts : 0) | (m_dtr ? Dsr | Dcd : 0));
+}
+
+void ComPortServer::NotifyModem(std::uint8_t state, ByteRing* replies)
+{
+    m_modemTold = true;
+    if ((state & m_modemMask) != 0) {
+        AnswerByte(replies, NotifyModemState, state & m_modemMask);
+    }
+}
+
+void ComPortServer::SetOutputLine(bool& line, bool on, std::uint8_t answer, ByteRing* replies)
+{
+    const std::uint8_t before = ModemState();
+    line = on;
+    AnswerByte(replies, SetControl, answer);
+    const std::uint8_t now = ModemState();
+    const std::uint8_t moved = before ^ now;
+    if (moved != 0) {
+        NotifyModem(static_cast<std::uint8_t>(now | (moved & Cts ? DeltaCts : 0) |
+                                              (moved & Dsr ? DeltaDsr : 0) |
+                                              (moved & Dcd ? DeltaDcd : 0)),
+                    replies);
+    }
 }
 
 } // namespace convsim

@@ -33,7 +33,22 @@ public:
     [[nodiscard]] static bool SupportedBaud(std::uint32_t baud);
 
 private:
+    void Command(std::uint8_t command, std::span<const std::uint8_t> value, ByteRing* replies);
     void Control(std::uint8_t value, ByteRing* replies);
+    // The line ends in a loopback plug of three wires: TXD to RXD (the echo), RTS to CTS,
+    // and DTR to DSR and DCD; RI is not wired. So the modem state follows the client's DTR
+    // and RTS, and NOTIFY-MODEMSTATE tells it (ANDed with the client's mask, 255 at first,
+    // and only when not zero, as RFC 2217 has it): once after the client's first command
+    // (the lines as the session finds them), after a SET-MODEMSTATE-MASK, and after a DTR
+    // or RTS change that moves a line, with the delta bits. A notification follows its
+    // command's answer, both within TelnetCodec::MaxAnswerSize bytes.
+    //
+    // CTS, DSR and DCD as the plug makes them of RTS and DTR.
+    [[nodiscard]] std::uint8_t ModemState() const;
+    // NOTIFY-MODEMSTATE with state ANDed with the mask, unless that is zero.
+    void NotifyModem(std::uint8_t state, ByteRing* replies);
+    // DTR or RTS set: the changed lines told with their delta bits.
+    void SetOutputLine(bool& line, bool on, std::uint8_t answer, ByteRing* replies);
 
     LineSettings& m_line;
     std::string m_signature;
@@ -43,6 +58,8 @@ private:
     bool m_dtr = true;
     bool m_rts = true;
     std::uint8_t m_inboundFlow = 14; // none
+    std::uint8_t m_modemMask = 0xFF;
+    bool m_modemTold = false; // this session has heard the lines
 };
 
 } // namespace convsim

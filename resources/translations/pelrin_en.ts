@@ -758,6 +758,10 @@ Work in that window, or close it first.</translation>
         <translation>%1: service stopped</translation>
     </message>
     <message>
+        <source>%1：日志文件无法写入，此后的消息只记在这里：%2</source>
+        <translation>%1: the log file cannot be written; later messages are kept here only: %2</translation>
+    </message>
+    <message>
         <source>连接状态：%1</source>
         <translation>Status: %1</translation>
     </message>
@@ -1334,6 +1338,10 @@ About</translation>
     <message>
         <source>不是普通文件</source>
         <translation>not a regular file</translation>
+    </message>
+    <message>
+        <source>是符号链接</source>
+        <translation>is a symbolic link</translation>
     </message>
     <message>
         <source>未知的名称或服务</source>

@@ -131,8 +131,10 @@ void BridgeLinks::Tell(Link& link, const QString& text)
         return;
     }
     if (!link.file.Append(text.toStdString(), std::time(nullptr), &error)) {
-        // Once per link, for whoever runs the program from a terminal.
+        // Told once per link; the port log goes on without the file.
         link.fileFailed = true;
-        qWarning("%s", error.c_str());
+        m_host.PortLog().Append(
+            QStringLiteral("[%1] %2\r\n")
+                .arg(time, LinkTexts::FileRefused(link.port, QString::fromLocal8Bit(error))));
     }
 }

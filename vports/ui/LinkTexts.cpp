@@ -87,6 +87,11 @@ QString LinkTexts::Stopped(const QString& port)
     return tr("%1：服务已关闭").arg(port);
 }
 
+QString LinkTexts::FileRefused(const QString& port, const QString& reason)
+{
+    return tr("%1：日志文件无法写入，此后的消息只记在这里：%2").arg(port, SystemReason(reason));
+}
+
 QString LinkTexts::ToolTip(const BridgeLink& link)
 {
     QStringList lines{tr("连接状态：%1").arg(State(link))};

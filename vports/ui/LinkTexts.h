@@ -23,6 +23,9 @@ public:
     [[nodiscard]] static QString Exited(const QString& port);
     // The user stopped the bridge.
     [[nodiscard]] static QString Stopped(const QString& port);
+    // The port's log file cannot be written (a link, a FIFO, no room), and why; the port
+    // log goes on without it.
+    [[nodiscard]] static QString FileRefused(const QString& port, const QString& reason);
     // The tooltip of a port's row: state, peer, since, bytes each way, reconnects, last
     // error.
     [[nodiscard]] static QString ToolTip(const BridgeLink& link);

@@ -2,11 +2,14 @@
 // program on COM5 does to its line reaches the server as RFC 2217 commands.
 #include "tests/platform/com2tcp/BridgedPair.h"
 #include "tests/platform/com2tcp/ByteExchange.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -120,6 +123,78 @@ TEST_P(Com2tcpComPort, ASpeedSetJustBeforeWritingReachesThePeerBeforeTheBytes)
         ++mark;
     }
     close(com);
+}
+
+TEST_P(Com2tcpComPort, AFloodOfPeerCommandsLeavesStandardErrorSmallAndDataFlowing)
+{
+    TempDir dir;
+    const int log = ::open(dir.File("stderr").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(log, 0);
+    BridgedPair pair;
+    pair.Bridge().RedirectStderr(log);
+    std::string error;
+    ASSERT_TRUE(pair.Start({"--telnet"}, GetParam(), &error)) << error;
+    const int peer = pair.Peer();
+    EXPECT_EQ(ReadFor(peer, 3, IoTimeoutMs), (Bytes{IAC, WILL, COM_PORT}));
+    ASSERT_TRUE(WriteAll(peer, {IAC, DO, COM_PORT}, IoTimeoutMs));
+    ASSERT_TRUE(ReadUntil(peer, ComPort({5, 1}), IoTimeoutMs));
+
+    // 200 000 commands, each changing what the last of its kind said: modem and line
+    // states, suspend and resume, signatures, a speed the server keeps instead.
+    Bytes flood;
+    const auto add = [&flood](const Bytes& command) {
+        flood.insert(flood.end(), command.begin(), command.end());
+    };
+    for (int i = 0; i < 200000; ++i) {
+        const auto odd = static_cast<std::uint8_t>(i / 5 % 2);
+        switch (i % 5) {
+        case 0:
+            add(ComPort({107, static_cast<std::uint8_t>(0x20 | odd << 4)}));
+            break;
+        case 1:
+            add(ComPort({106, static_cast<std::uint8_t>(odd << 4)}));
+            break;
+        case 2:
+            add(ComPort({static_cast<std::uint8_t>(108 + odd)}));
+            break;
+        case 3:
+            add(ComPort({100, 's', static_cast<std::uint8_t>('0' + i % 10)}));
+            break;
+        default:
+            add(ComPort({101, 0, 0, static_cast<std::uint8_t>(1 + odd), 0x2c}));
+            break;
+        }
+    }
+    ASSERT_TRUE(WriteAll(peer, flood, IoTimeoutMs));
+
+    // The bridge still relays both ways, after every command was taken.
+    ASSERT_TRUE(WriteAll(peer, {'u', 'p'}, IoTimeoutMs));
+    const int com =
+        ::open(pair.Bus().PortPath("COM5").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(com, 0);
+    EXPECT_EQ(ReadFor(com, 2, IoTimeoutMs), (Bytes{'u', 'p'}));
+    ASSERT_TRUE(WriteAll(com, {'o', 'k'}, IoTimeoutMs));
+    EXPECT_TRUE(ReadUntil(peer, {'o', 'k'}, IoTimeoutMs));
+    close(com);
+
+    // A line per command would be megabytes; what is told stays within a few lines a
+    // second per kind, and says what it left out.
+    pair.ClosePeer();
+    EXPECT_TRUE(pair.Bridge().WaitForLine("lost", IoTimeoutMs));
+    struct stat st
+    {
+    };
+    ASSERT_EQ(fstat(log, &st), 0);
+    EXPECT_LT(st.st_size, 1 << 20);
+    std::string text(static_cast<std::size_t>(st.st_size), '\0');
+    ASSERT_EQ(pread(log, text.data(), text.size(), 0), st.st_size);
+    close(log);
+    for (const char* kind :
+         {"modem state", "line state", "flow control", "peer signature", "peer answer"}) {
+        EXPECT_NE(text.find(std::string(" more ") + kind + " lines left out"), std::string::npos)
+            << kind << "\n"
+            << text.substr(0, 2000);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(DirectAndRelayed, Com2tcpComPort, testing::Bool(),

@@ -35,8 +35,9 @@ class ComPortTest : public testing::Test
 {
 protected:
     ComPortTest()
-        : m_client([this](const std::string& line) { m_info.push_back(line); },
-                   [this](const std::string& line) { m_problems.push_back(line); })
+        : m_client([this](PeerLine kind, const std::string& line) {
+              (kind == PeerLine::Answer ? m_problems : m_info).push_back(line);
+          })
     {
         m_codec.AcceptLocal(COM_PORT, &m_client);
     }

@@ -48,8 +48,9 @@ Outcome Decode(const std::uint8_t* in, std::size_t size, std::size_t piece, std:
                std::size_t leave)
 {
     Outcome out;
-    ComPortClient client([&](const std::string& line) { out.log.push_back(line); },
-                         [&](const std::string& line) { out.log.push_back("! " + line); });
+    ComPortClient client([&](PeerLine kind, const std::string& line) {
+        out.log.push_back((kind == PeerLine::Answer ? "! " : "") + line);
+    });
     TelnetCodec codec;
     codec.AcceptLocal(TelnetCodec::OptionComPort, &client);
     ByteRing dataRing(dataSize);

@@ -394,8 +394,10 @@ TEST_F(ConvsimComPort, AnOfferingClientSetsTheLineAndGetsTelnetFraming)
               (std::string{IAC, DO, COM_PORT}));
     const std::string set = ComPort(std::string("\x01\x00\x00\xe1\x00", 5)) + ComPort("\x04\x02") +
                             ComPort("\x05\x03") + ComPort(std::string("\x02\x00", 2));
+    // After the first answer the session hears the lines once: CTS, DSR and DCD.
     const std::string answers = ComPort(std::string("\x65\x00\x00\xe1\x00", 5)) +
-                                ComPort("\x68\x02") + ComPort("\x69\x03") + ComPort("\x66\x08");
+                                ComPort("\x6b\xb0") + ComPort("\x68\x02") + ComPort("\x69\x03") +
+                                ComPort("\x66\x08");
     EXPECT_EQ(m_connection.Exchange(set, answers.size()), answers);
     EXPECT_NE(Page().find("57600 8N2 RTS/CTS"), std::string::npos) << Page();
 
@@ -414,6 +416,53 @@ TEST_F(ConvsimComPort, AnOfferingClientSetsTheLineAndGetsTelnetFraming)
     const std::string back = data + ComPort("\x68\x02");
     EXPECT_EQ(m_connection.Exchange(junk + data, back.size()), back);
     EXPECT_NE(Page().find("57600 8N2 RTS/CTS"), std::string::npos) << Page();
+}
+
+TEST_F(ConvsimComPort, ModemLinesFollowTheLoopbackPlugThroughTheMask)
+{
+    EXPECT_EQ(m_connection.Exchange(std::string{IAC, WILL, COM_PORT}, 3),
+              (std::string{IAC, DO, COM_PORT}));
+    // Each command with its answer and the NOTIFY-MODEMSTATE that follows, if any.
+    const struct
+    {
+        std::string command;
+        std::string answers;
+    } steps[] = {
+        // The mask first: the lines in force, ANDed with it (CTS and DSR of CTS, DSR, DCD).
+        {ComPort("\x0b\x30"), ComPort("\x6f\x30") + ComPort("\x6b\x30")},
+        // RTS off drops CTS; its delta bit is masked out.
+        {ComPort("\x05\x0c"), ComPort("\x69\x0c") + ComPort("\x6b\x20")},
+        // A line set as it is moves nothing.
+        {ComPort("\x05\x0c"), ComPort("\x69\x0c")},
+        // DTR off drops DSR and DCD: nothing of the mask is left, so nothing is told.
+        {ComPort("\x05\x09"), ComPort("\x69\x09")},
+        {ComPort(std::string("\x0b\xff\xff", 3)), ComPort(std::string("\x6f\xff\xff", 3))},
+        // DTR on: DSR and DCD with their deltas.
+        {ComPort("\x05\x08"), ComPort("\x69\x08") + ComPort("\x6b\xaa")},
+        // RTS on: CTS and its delta beside the others; RI is never wired.
+        {ComPort("\x05\x0b"), ComPort("\x69\x0b") + ComPort("\x6b\xb1")},
+    };
+    // A line-state mask after each step: its answer comes behind the step's, so a missing
+    // or extra notification shows.
+    const std::string fence = ComPort(std::string("\x0a\x00", 2));
+    const std::string fenced = ComPort(std::string("\x6e\x00", 2));
+    for (const auto& step : steps) {
+        EXPECT_EQ(m_connection.Exchange(step.command + fence, step.answers.size() + fenced.size()),
+                  step.answers + fenced);
+    }
+}
+
+// pyserial's rfc2217:// client reads every modem line, and they follow its DTR and RTS.
+TEST_F(ConvsimComPort, PyserialReadsEveryModemLine)
+{
+    const std::string script = std::string(std::getenv("PELRIN_SOURCE_DIR")) +
+                               "/tests/platform/convsim/rfc2217_modem_lines.py";
+    const ConverterSettings settings = Read(m_sim.Entry(0));
+    ChildProcess client;
+    ASSERT_TRUE(client.Start(
+        {"/usr/bin/python3", script, m_sim.IpText(0), std::to_string(settings.localPort)}));
+    EXPECT_TRUE(client.WaitForLine("done", 60000));
+    EXPECT_EQ(ExitCode(client, 60000), 0);
 }
 
 TEST_F(ConvsimComPort, ARawClientGetsEveryByteBackEvenIfItLooksLikeACommand)

@@ -3,6 +3,7 @@
 #include "platform/vspd/vspdctl.h"
 #include "tests/platform/vspd/BusSession.h"
 #include "tests/support/HeldPort.h"
+#include "tests/support/ProgramCopies.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,8 @@ namespace {
 constexpr uid_t OrdinaryUser = 65534; // root may open an exclusive tty anyway
 
 // Runs body as an ordinary user (in a child that gives up root when we are root) and
-// returns its verdict: empty for success, else what went wrong.
+// returns its verdict: empty for success, else what went wrong. The daemon it starts is
+// a copy in the bus's folder, which that user can reach wherever the checkout lies.
 std::string AsOrdinaryUser(const BusSession& bus, const std::function<std::string()>& body)
 {
     if (geteuid() != 0) {
@@ -34,12 +36,17 @@ std::string AsOrdinaryUser(const BusSession& bus, const std::function<std::strin
     if (chown(bus.Root().c_str(), OrdinaryUser, OrdinaryUser) != 0) {
         return std::string("chown: ") + std::strerror(errno);
     }
+    const std::string programs = bus.Root() + "/programs";
+    if (std::string error; !CopyBuiltPrograms({"vspbusd", "com2tcp"}, programs, &error)) {
+        return error;
+    }
     return InChild([&]() -> std::string {
         if (setgroups(0, nullptr) != 0 ||
             setresgid(OrdinaryUser, OrdinaryUser, OrdinaryUser) != 0 ||
             setresuid(OrdinaryUser, OrdinaryUser, OrdinaryUser) != 0) {
             return "cannot become an ordinary user";
         }
+        setenv("PELRIN_BIN_DIR", programs.c_str(), 1);
         // Giving up root left this process undumpable: its /proc/<pid>/fd would be closed
         // to the daemon's look for the port's openers, as no program that user starts is.
         if (prctl(PR_SET_DUMPABLE, 1) != 0) {

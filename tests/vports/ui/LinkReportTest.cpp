@@ -19,9 +19,15 @@
 #include <QScreen>
 #include <QTest>
 #include <QToolTip>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -48,6 +54,7 @@ private slots:
     void clientLinkIsToldDownUpLostAndBack();
     void serverLinkTellsItsPortTheClientAndItsClose();
     void bridgeThatCannotOpenItsDeviceLeavesItsReason();
+    void fifoAtThePortsLogFileIsRefusedOnceAndTheWindowGoesOn();
 
 private:
     void Start(const char* name);
@@ -229,6 +236,77 @@ void LinkReportTest::bridgeThatCannotOpenItsDeviceLeavesItsReason()
     QTRY_COMPARE_WITH_TIMEOUT(LogLines(why), 1, TimeoutMs);
     QCOMPARE(LogLines(QStringLiteral("COM9：")), 1);
     QVERIFY(ToolTip("COM9").contains(QStringLiteral("最近错误：无法打开")));
+}
+
+namespace {
+
+// Opens the FIFO for reading if the test is still running at the deadline, and removes
+// it: a window blocked in opening it for writing is let go, and later lines find no FIFO,
+// so the test fails instead of hanging.
+class FifoRescue
+{
+public:
+    explicit FifoRescue(std::string path)
+        : m_thread([this, path = std::move(path)] {
+              std::unique_lock lock(m_mutex);
+              if (!m_done.wait_for(lock, std::chrono::milliseconds(TimeoutMs),
+                                   [this] { return m_finished; })) {
+                  m_reader = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+                  unlink(path.c_str());
+              }
+          })
+    {}
+    ~FifoRescue()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_finished = true;
+        }
+        m_done.notify_one();
+        m_thread.join();
+        if (m_reader >= 0) {
+            close(m_reader);
+        }
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    int m_reader = -1;
+    std::thread m_thread;
+};
+
+} // namespace
+
+void LinkReportTest::fifoAtThePortsLogFileIsRefusedOnceAndTheWindowGoesOn()
+{
+    const std::string fifo = m_window.Dir().File("state/pelrin/COM6.log");
+    QVERIFY(mkdir(m_window.Dir().File("state").c_str(), 0700) == 0 || errno == EEXIST);
+    QVERIFY(mkdir(m_window.Dir().File("state/pelrin").c_str(), 0700) == 0 || errno == EEXIST);
+    QCOMPARE(mkfifo(fifo.c_str(), 0600), 0);
+    const FifoRescue rescue(fifo);
+
+    // Nobody listens: the failure line is the port's first, and the file is refused.
+    const HeldTcpPort held;
+    QVERIFY(m_window.AddPort("COM6", "127.0.0.1", std::to_string(held.Port())));
+    Start("COM6");
+    const QString refused =
+        QStringLiteral("COM6：日志文件无法写入，此后的消息只记在这里：%1：不是普通文件")
+            .arg(QString::fromStdString(fifo));
+    QTRY_COMPARE_WITH_TIMEOUT(LogLines(refused), 1, TimeoutMs);
+    QCOMPARE(LogLines(QStringLiteral("COM6：连接失败")), 1);
+
+    // The window goes on, and says it once.
+    m_window.SelectRow(RowOf("COM6"));
+    m_window.Frame()->View()->OnCmdMsg(res::ID_STOP_BRIDGE);
+    QCOMPARE(LogLines(QStringLiteral("COM6：服务已关闭")), 1);
+    QCOMPARE(LogLines(QStringLiteral("COM6：日志文件无法写入")), 1);
+    struct stat st
+    {
+    };
+    QCOMPARE(lstat(fifo.c_str(), &st), 0);
+    QVERIFY(S_ISFIFO(st.st_mode));
 }
 
 QTEST_MAIN(LinkReportTest)

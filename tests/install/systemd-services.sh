@@ -20,6 +20,8 @@ version=$3
 # shellcheck source=checks.sh
 . "$source/tests/install/checks.sh"
 
+# A line of progress, with the seconds since the start (the log shows where time goes).
+say() { echo "[${SECONDS}s] $*"; }
 skip() {
     echo "SKIPPED: $*"
     exit 77
@@ -39,7 +41,7 @@ make_root() {
     exec 9>"$build/systemd-root.lock"
     flock 9
     [ "$(cat "$cache/.pelrin-include" 2>/dev/null)" = "$include" ] && return 0
-    echo "making the container's root with debootstrap (once, a few minutes)"
+    say "making the container's root with debootstrap (once, a few minutes)"
     rm -rf "$cache" "$cache.new"
     if ! debootstrap --variant=minbase --include="$include" bookworm "$cache.new" "$mirror" \
         >"$build/systemd-root.log" 2>&1; then
@@ -61,8 +63,13 @@ client=
 leader=
 stop_container() {
     [ -n "$nspawn" ] || return 0
-    # SIGTERM asks a booted container to power off; one that does not is killed.
-    kill -TERM "$nspawn" 2>/dev/null || true
+    # SIGRTMIN+4 asks the container's systemd to power off; nspawn then ends. A container
+    # that does not is killed.
+    if [ -n "$leader" ]; then
+        kill -s RTMIN+4 "$leader" 2>/dev/null || true
+    else
+        kill -TERM "$nspawn" 2>/dev/null || true
+    fi
     for _ in $(seq 1200); do
         kill -0 "$nspawn" 2>/dev/null || break
         sleep 0.05
@@ -72,11 +79,25 @@ stop_container() {
     nspawn=
     leader=
 }
+# The client ends at the end of its input; one that does not is killed with its nsenter.
 stop_client() {
     [ -n "$client" ] || return 0
-    kill "$client" 2>/dev/null || true
+    exec {client_in}>&- {client_out}<&-
+    for _ in $(seq 600); do
+        kill -0 "$client" 2>/dev/null || break
+        sleep 0.05
+    done
+    kill_tree "$client"
     wait "$client" 2>/dev/null || true
     client=
+}
+# Kills a process of ours and its descendants, by their PIDs.
+kill_tree() {
+    local child
+    for child in $(cat "/proc/$1/task/"*/children 2>/dev/null); do
+        kill_tree "$child"
+    done
+    kill -KILL "$1" 2>/dev/null || true
 }
 cleanup() {
     stop_client
@@ -101,9 +122,9 @@ for package in libpelrin-setting1 libpelrin-vspdctl1 pelrin-headless pelrin-conv
     fi
     headless+=("$deb")
 done
-echo "ok: the headless packages depend on no Qt and no X11 library"
+say "ok: the headless packages depend on no Qt and no X11 library"
 
-echo "copying the root"
+say "copying the root"
 cp -a "$cache" "$root"
 user=pelrin
 # The echoing device: one emulated device server on 127.0.1.1, a system service.
@@ -171,7 +192,9 @@ unit_property() { as_user systemctl --user show -p "$2" --value "$1"; }
 start_client() {
     coproc CLIENT { as_user /usr/local/bin/port-client "/run/user/$uid/vcom/COM5" 2>&1; }
     client=$CLIENT_PID
+    # Our own copies of its pipes, the coproc's closed: closing ours is the client's EOF.
     exec {client_in}>&"${CLIENT[1]}" {client_out}<&"${CLIENT[0]}"
+    eval "exec ${CLIENT[1]}>&- ${CLIENT[0]}<&-"
     expect_line open
 }
 expect_line() {
@@ -189,7 +212,7 @@ echo_through() {
 }
 
 boot
-echo "ok: the container boots systemd"
+say "ok: the container boots systemd"
 in_container sh -c 'dpkg -i /root/packages/*.deb' >"$work/dpkg.log" 2>&1 ||
     fail "dpkg -i: $(cat "$work/dpkg.log")"
 for program in vspbusd com2tcp pelrinctl vsbsetup convsim; do
@@ -198,7 +221,7 @@ for program in vspbusd com2tcp pelrinctl vsbsetup convsim; do
         fail "$program loads a desktop library: $libraries"
     fi
 done
-echo "ok: dpkg installs them with nothing of Qt in the root; no program loads Qt or X11"
+say "ok: dpkg installs them with nothing of Qt in the root; no program loads Qt or X11"
 in_container systemctl enable --quiet --now pelrin-test-device.service
 
 in_container useradd --create-home --shell /bin/bash "$user"
@@ -206,7 +229,7 @@ uid=$(in_container id -u "$user")
 in_container loginctl enable-linger "$user"
 wait_until "user@$uid.service does not run" 'in_container systemctl is-active "user@$uid.service"'
 wait_until "the user's bus does not answer" 'as_user systemctl --user is-system-running'
-echo "ok: linger gives $user a running user manager"
+say "ok: linger gives $user a running user manager"
 
 out=$(as_user vsbsetup --no-gui --lang en 2>&1) || fail "vsbsetup --no-gui: $out"
 grep -q '^The virtual serial port driver is installed$' <<<"$out" ||
@@ -215,7 +238,7 @@ grep -q '^The virtual serial port driver is installed$' <<<"$out" ||
     fail "vspbusd.service is not enabled after vsbsetup: $out"
 [ "$(as_user systemctl --user is-active vspbusd.service)" = active ] ||
     fail "vspbusd.service is not active after vsbsetup: $out"
-echo "ok: vsbsetup --no-gui enables and starts vspbusd.service"
+say "ok: vsbsetup --no-gui enables and starts vspbusd.service"
 
 wait_until "the emulated device does not run" \
     'in_container systemctl is-active pelrin-test-device.service'
@@ -227,7 +250,7 @@ grep -q 'enabled and started' <<<"$out" || fail "service enable says: $out"
     fail "pelrin-bridge@COM5.service is not active: $out"
 start_client
 echo_through first-bytes
-echo "ok: pelrinctl service enable COM5 bridges COM5 to the device: bytes echo"
+say "ok: pelrinctl service enable COM5 bridges COM5 to the device: bytes echo"
 
 # The daemon killed: systemd starts it again at once, and it takes the pairs' descriptors
 # back from its store; the client's COM5 stays the same open file.
@@ -243,7 +266,7 @@ again=$(unit_property vspbusd.service MainPID)
 [ "$again" != "$daemon" ] && [ "$again" != 0 ] ||
     fail "vspbusd.service did not come back: MainPID $daemon, then $again"
 echo_through and-again
-echo "ok: vspbusd killed (PID $daemon), back as $again; the open COM5 echoes ${restart_ms} ms" \
+say "ok: vspbusd killed (PID $daemon), back as $again; the open COM5 echoes ${restart_ms} ms" \
     "after the kill, never reopened"
 
 # The bridge killed: its supervisor starts it again. The supervisor killed: systemd does.
@@ -274,7 +297,7 @@ wait_until "$bridge_unit did not restart its supervisor" \
     'main=$(unit_property "$bridge_unit" MainPID) && [ "$main" != "$supervisor" ] &&
      [ "$main" != 0 ] && [ -n "$(bridge_child)" ]' bridge_log
 echo_through after-the-supervisor-died
-echo "ok: the bridge service outlives its bridge (restarted by the supervisor) and its" \
+say "ok: the bridge service outlives its bridge (restarted by the supervisor) and its" \
     "supervisor (restarted by systemd)"
 
 out=$(as_user pelrinctl service status COM5 2>&1) || fail "service status COM5: $out"
@@ -289,14 +312,14 @@ out=$(as_user pelrinctl service status COM5 2>&1) || status=$?
     grep -qE 'pelrin-bridge@.service; disabled' <<<"$out" ||
     fail "service status of a disabled bridge (exit $status): $out"
 [ -z "$(bridge_child)" ] || fail "a com2tcp runs after service disable"
-echo "ok: service status shows the bridge enabled and running, then disabled and inactive" \
+say "ok: service status shows the bridge enabled and running, then disabled and inactive" \
     "(exit 1) after service disable"
 out=$(as_user pelrinctl service enable COM5 2>&1) || fail "service enable COM5 again: $out"
 
 # A reboot with nobody logged in: linger starts the user manager, which starts the daemon
 # (COM5 from its record) and the bridge.
 stop_container
-echo "ok: the container powered off"
+say "ok: the container powered off"
 boot
 wait_until "COM5 does not exist after the reboot" 'in_container test -e "/run/user/$uid/vcom/COM5"'
 start_client
@@ -304,7 +327,7 @@ echo_through after-the-reboot
 boot_ms=$(($(now_ms) - booted_at))
 sessions=$(in_container loginctl list-sessions --no-legend)
 [ -z "$sessions" ] || fail "someone is logged in: $sessions"
-echo "ok: after a reboot, with nobody logged in, COM5 echoes through its bridge ${boot_ms} ms" \
+say "ok: after a reboot, with nobody logged in, COM5 echoes through its bridge ${boot_ms} ms" \
     "after the container started"
 stop_client
 stop_container

@@ -17,13 +17,15 @@ file(RELATIVE_PATH PELRIN_LIBDIR_FROM_BINDIR "/prefix/${CMAKE_INSTALL_BINDIR}"
     "/prefix/${CMAKE_INSTALL_LIBDIR}")
 file(RELATIVE_PATH PELRIN_BINDIR_FROM_LIBDIR "/prefix/${CMAKE_INSTALL_LIBDIR}"
     "/prefix/${CMAKE_INSTALL_BINDIR}")
+file(RELATIVE_PATH PELRIN_LIBEXECDIR_FROM_BINDIR "/prefix/${CMAKE_INSTALL_BINDIR}"
+    "/prefix/${CMAKE_INSTALL_LIBEXECDIR}")
 file(RELATIVE_PATH PELRIN_USERUNITDIR_FROM_BINDIR "/prefix/${CMAKE_INSTALL_BINDIR}"
     "/prefix/${PELRIN_INSTALL_USERUNITDIR}")
 
 # The ABI versions of the two C libraries: they change only with an incompatible interface.
 set(PELRIN_SETTING_SOVERSION 1)
 file(STRINGS ${CMAKE_SOURCE_DIR}/platform/vspd/vspdctl.h vspdctl_soname
-    REGEX "^#define VSPDCTL_SONAME \"libvspdctl\\.so\\.[0-9]+\"$")
+    REGEX "^#define VSPDCTL_SONAME \"libpelrin-vspdctl\\.so\\.[0-9]+\"$")
 string(REGEX REPLACE ".*\\.so\\.([0-9]+)\"$" "\\1" PELRIN_VSPDCTL_SOVERSION "${vspdctl_soname}")
 if(NOT PELRIN_VSPDCTL_SOVERSION MATCHES "^[0-9]+$")
     message(FATAL_ERROR "platform/vspd/vspdctl.h must define VSPDCTL_SONAME")

@@ -1,16 +1,23 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the demonstration need, if any
-# are missing. Uses sudo when not run as root.
+# Installs the Debian packages that are missing: those the programs' build and the window
+# need (./run), and with --tests also those of the tests, benchmarks and fuzzers (./test).
+# Uses sudo when not run as root.
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+    build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins libx11-dev fonts-arphic-uming fonts-noto-cjk
-    libgtest-dev libgmock-dev libbenchmark-dev
     qt6-translations-l10n qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
-    socat ser2net python3 python3-serial xvfb xauth prometheus
-    librsvg2-bin man-db gzip dpkg-dev desktop-file-utils appstream lintian
+    librsvg2-bin gzip
 )
+if [ "${1:-}" = --tests ]; then
+    packages+=(
+        clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
+        socat ser2net python3 python3-serial xvfb xauth
+        man-db dpkg-dev desktop-file-utils appstream lintian
+        debootstrap systemd-container prometheus
+    )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -8,7 +8,7 @@
 #include <sys/types.h>
 #include <vector>
 
-// The system's wrappers of the pair driver's control library, libvspdctl.so. Each call
+// The system's wrappers of the pair driver's control library, libpelrin-vspdctl.so. Each call
 // loads the library by name, looks its function up, calls it and unloads it again; a
 // missing library or function answers false. Names are NUL-terminated GBK texts.
 

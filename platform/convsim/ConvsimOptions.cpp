@@ -164,8 +164,8 @@ std::string UsageText()
 {
     return "Usage: convsim --count N [options]\n"
            "Emulates N serial device servers (RQN-2000) on loopback addresses. They answer\n"
-           "the device protocol of libsetting and run the working mode of their settings\n"
-           "(TCP server, TCP client or UDP) with a serial line that echoes.\n"
+           "the device protocol of libpelrin-setting and run the working mode of their\n"
+           "settings (TCP server, TCP client or UDP) with a serial line that echoes.\n"
            "\n"
            "  --count N            number of devices, 1 to 10000 (required)\n"
            "  --first-ip A         address of the first device, in 127.0.0.0/8; the\n"

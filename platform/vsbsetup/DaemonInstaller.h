@@ -15,7 +15,7 @@ struct InstallReport
 
 // Prepares the port and state directories and gets vspbusd running for this user: as
 // a systemd user service when the user's systemd answers, otherwise started directly
-// (libvspdctl.so restarts it on demand later). Writes only inside the user's own
+// (libpelrin-vspdctl.so restarts it on demand later). Writes only inside the user's own
 // directories. vspbusd is looked up beside this program, in ../bin, then on PATH.
 [[nodiscard]] InstallReport InstallDaemon();
 

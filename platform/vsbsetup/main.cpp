@@ -1,31 +1,51 @@
 // vsbsetup: installs and starts the virtual serial pair daemon for this user and tells
-// the user how it went, in a message box when there is a display, else on stdout.
+// the user how it went, in a message box when there is a display and the window's package
+// brings the box (vsbsetup-dialog), else on stdout. Qt-free, so headless hosts have it.
+#include "core/CommandLine.h"
+#include "core/InstallLayout.h"
 #include "core/InterfaceLanguage.h"
+#include "core/ProgramLocator.h"
 #include "core/Version.h"
 #include "platform/vsbsetup/DaemonInstaller.h"
+#include "platform/vsbsetup/Headline.h"
 
-#include <QApplication>
-#include <QCommandLineParser>
-#include <QLibraryInfo>
-#include <QMessageBox>
-#include <QString>
-#include <QTranslator>
-
+#include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
-constexpr const char* Description =
+constexpr const char* Usage =
+    "Usage: vsbsetup [options]\n"
     "Installs the virtual serial pair daemon vspbusd for the current user: prepares the\n"
     "port directory ($VCOM_DIR) and the state directory ($VSPD_STATE_DIR), installs and\n"
     "starts a systemd user service where the user's systemd runs, and otherwise starts\n"
     "vspbusd directly. It writes only inside the user's own directories.\n"
     "\n"
-    "The result is shown in a message box when a display is available, and printed on\n"
-    "standard output otherwise or with --no-gui. Exit status 0 on success, 1 on failure.\n"
-    "The headline is in the language of --lang, else of $PELRIN_LANG, else of the locale\n"
-    "(as the window's); the steps are the system's own words.";
+    "The result is shown in a message box when a display is available (and the desktop\n"
+    "program is installed), and printed on standard output otherwise or with --no-gui.\n"
+    "Exit status 0 on success, 1 on failure. The headline is in the language of --lang,\n"
+    "else of $PELRIN_LANG, else of the locale (as the window's); the steps are the\n"
+    "system's own words.\n"
+    "\n"
+    "Options:\n"
+    "  --no-gui         Print the result instead of showing it.\n"
+    "  --lang LANGUAGE  The headline's language, en or zh.\n"
+    "  -h, --help       Show this text.\n"
+    "  --version        Show the version.\n";
+
+enum Key
+{
+    NoGui = 1,
+    Lang,
+};
 
 bool HaveDisplay()
 {
@@ -38,90 +58,79 @@ bool HaveDisplay()
     return false;
 }
 
-// The headline in that language, from the window's translation built into this program.
-QString Headline(bool ok, pelrin::Language language)
+// The message box of the window's package, where the layout puts it beside our programs.
+std::string DialogProgram()
 {
-    const char* source = ok ? QT_TRANSLATE_NOOP("vsbsetup", "虚拟串口驱动安装成功")
-                            : QT_TRANSLATE_NOOP("vsbsetup", "虚拟串口驱动安装失败");
-    QTranslator translator;
-    if (language == pelrin::Language::English &&
-        translator.load(QStringLiteral(":/i18n/pelrin_en.qm"))) {
-        const QString english = translator.translate("vsbsetup", source);
-        if (!english.isEmpty()) {
-            return english;
-        }
-    }
-    return QString::fromUtf8(source);
+    const std::string path = locate::OwnDirectory() + "/" + pelrin::layout::LibexecDirFromBin +
+                             "/pelrin/vsbsetup-dialog";
+    return access(path.c_str(), X_OK) == 0 ? path : std::string();
 }
 
-// Qt's own texts (the box's button) in Chinese under Chinese; Qt's English stays otherwise.
-void InstallQtChinese(QApplication& app)
+// True when the box was shown and closed; false when there is none to show it in.
+bool ShowInDialog(const std::string& program, bool ok, pelrin::Language language,
+                  const std::string& details)
 {
-    auto* translator = new QTranslator(&app);
-    if (translator->load(QStringLiteral("qtbase_zh_CN"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        QCoreApplication::installTranslator(translator);
+    const std::string outcome = ok ? "ok" : "failed";
+    const std::string lang = pelrin::LanguageName(language);
+    const std::string headline = vsbsetup::Headline(ok, language);
+    std::array<char*, 6> argv = {
+        const_cast<char*>(program.c_str()), const_cast<char*>(outcome.c_str()),
+        const_cast<char*>(lang.c_str()),    const_cast<char*>(headline.c_str()),
+        const_cast<char*>(details.c_str()), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+        return false;
     }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(Description);
-    const QCommandLineOption noGui("no-gui", "Print the result instead of showing it.");
-    const QCommandLineOption help({"h", "help"}, "Show this text.");
-    const QCommandLineOption version("version", "Show the version.");
-    const QCommandLineOption lang("lang", "The headline's language, en or zh.", "language");
-    parser.addOptions({noGui, lang, help, version});
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i) {
-        arguments << QString::fromLocal8Bit(argv[i]);
+    static const option options[] = {
+        {"no-gui", no_argument, nullptr, NoGui},
+        {"lang", required_argument, nullptr, Lang},
+    };
+    bool gui = true;
+    std::optional<pelrin::Language> language;
+    std::vector<std::string> operands;
+    std::string error;
+    cmdline::Outcome outcome = cmdline::Parse(
+        argc, argv, options,
+        [&](int key, const char* value, std::string* why) {
+            if (key == NoGui) {
+                gui = false;
+                return true;
+            }
+            language = pelrin::ParseLanguage(value);
+            if (!language) {
+                *why = std::string("--lang takes en or zh, not ") + value;
+                return false;
+            }
+            return true;
+        },
+        operands, &error);
+    if (outcome == cmdline::Outcome::Run && !operands.empty()) {
+        outcome = cmdline::Outcome::Error;
+        error = "unexpected " + operands.front();
     }
-    // Read before any QApplication: the display is needed only for the message box.
-    if (!parser.parse(arguments) || !parser.positionalArguments().isEmpty()) {
-        const QString why = parser.errorText().isEmpty()
-                                ? "unexpected " + parser.positionalArguments().constFirst()
-                                : parser.errorText();
-        std::fprintf(stderr, "vsbsetup: %s\nTry 'vsbsetup --help'.\n", qPrintable(why));
-        return 2;
+    if (outcome != cmdline::Outcome::Run) {
+        return cmdline::Answer(outcome, "vsbsetup", Usage, error);
     }
-    if (parser.isSet(help)) {
-        const QString text = parser.helpText();
-        std::printf("Usage: vsbsetup [options]\n%s", qPrintable(text.section('\n', 1)));
-        return 0;
-    }
-    if (parser.isSet(version)) {
-        std::printf("vsbsetup %s\n", pelrin::Version);
-        return 0;
-    }
-    const bool gui = !parser.isSet(noGui);
-    const auto chosen = parser.isSet(lang) ? pelrin::ParseLanguage(parser.value(lang).toStdString())
-                                           : std::optional(pelrin::LanguageFromEnvironment());
-    if (!chosen) {
-        std::fprintf(stderr, "vsbsetup: --lang takes en or zh, not %s\nTry 'vsbsetup --help'.\n",
-                     qPrintable(parser.value(lang)));
-        return 2;
-    }
+    const pelrin::Language chosen = language.value_or(pelrin::LanguageFromEnvironment());
 
     const vsbsetup::InstallReport report = vsbsetup::InstallDaemon();
     std::string details = report.summary + "\n";
     for (const auto& step : report.steps) {
         details += "  " + step + "\n";
     }
-
-    if (gui && HaveDisplay()) {
-        QApplication app(argc, argv);
-        if (*chosen == pelrin::Language::Chinese) {
-            InstallQtChinese(app);
-        }
-        QMessageBox box(report.ok ? QMessageBox::Information : QMessageBox::Critical,
-                        QStringLiteral("vsbsetup"), Headline(report.ok, *chosen), QMessageBox::Ok);
-        box.setInformativeText(QString::fromStdString(details));
-        box.exec();
-    } else {
-        std::printf("%s\n%s", qPrintable(Headline(report.ok, *chosen)), details.c_str());
+    const std::string dialog = gui && HaveDisplay() ? DialogProgram() : std::string();
+    if (dialog.empty() || !ShowInDialog(dialog, report.ok, chosen, details)) {
+        std::printf("%s\n%s", vsbsetup::Headline(report.ok, chosen), details.c_str());
     }
     return report.ok ? 0 : 1;
 }

@@ -1,4 +1,4 @@
-// The exported functions of libvspdctl.so. Each validates its arguments, sends one
+// The exported functions of libpelrin-vspdctl.so. Each validates its arguments, sends one
 // request to vspbusd (starting it when nobody answers) and keeps the outcome in the
 // calling thread's last error.
 #include "platform/vspd/vspdctl.h"

@@ -28,7 +28,7 @@
  *   most about 15 seconds (20 when it must be started) before VSPD_E_TIMEOUT.
  *
  * Loading
- *   Link with -lvspdctl (pkg-config pelrin-vspdctl), or dlopen(VSPDCTL_SONAME): the
+ *   Link with -lpelrin-vspdctl (pkg-config pelrin-vspdctl), or dlopen(VSPDCTL_SONAME): the
  *   library's SONAME, which changes only when this interface changes incompatibly.
  *
  * Starting the daemon
@@ -50,7 +50,7 @@
 
 #include <stdint.h>
 
-#define VSPDCTL_SONAME "libvspdctl.so.1"
+#define VSPDCTL_SONAME "libpelrin-vspdctl.so.1"
 
 #ifdef __cplusplus
 extern "C" {

@@ -1400,15 +1400,4 @@ About</translation>
         <translation>%1: %2</translation>
     </message>
 </context>
-<context>
-    <name>vsbsetup</name>
-    <message>
-        <source>虚拟串口驱动安装成功</source>
-        <translation>The virtual serial port driver is installed</translation>
-    </message>
-    <message>
-        <source>虚拟串口驱动安装失败</source>
-        <translation>The virtual serial port driver could not be installed</translation>
-    </message>
-</context>
 </TS>

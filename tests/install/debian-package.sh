@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the .deb with cpack, checks it with lintian, installs it with apt-get, runs the
-# installed pelrin (--version, and the window through the desktop entry's launcher) and
-# vspbusd, validates the installed desktop entry and metainfo, and removes it again,
-# leaving nothing behind. It changes the system, so it runs only where it may install
+# Builds the .debs with cpack (one a component: the window, the headless programs, a
+# library package per SONAME, the development files, the emulator), checks them with
+# lintian, installs them with apt-get, runs the installed pelrin (--version, and the window
+# through the desktop entry's launcher) and vspbusd, validates the installed desktop entry
+# and metainfo, and removes them again, leaving nothing behind. It changes the system, so it runs only where it may install
 # packages: as root, in CI (CI set, as .ci/run has it) or when asked with
 # PELRIN_PACKAGE_TEST=1, and where no pelrin package is installed. Outside CI the machine
 # may be shared: a test run of someone else's would meet the installed programs on PATH.
@@ -24,9 +25,12 @@ skip() {
 for tool in apt-get dpkg-deb lintian desktop-file-validate appstreamcli; do
     command -v "$tool" >/dev/null || skip "$tool is missing (scripts/ensure-deps.sh installs it)"
 done
-if [ "$(dpkg-query -W -f='${db:Status-Status}' pelrin 2>/dev/null)" = installed ]; then
-    skip "a pelrin package is installed already; it is not replaced by a test"
-fi
+packages=(pelrin pelrin-headless libpelrin-setting1 libpelrin-vspdctl1 libpelrin-dev pelrin-convsim)
+for package in "${packages[@]}"; do
+    if [ "$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null)" = installed ]; then
+        skip "a $package package is installed already; it is not replaced by a test"
+    fi
+done
 
 # Another apt run on the machine holds the dpkg lock for a while at most: wait for it.
 apt_get() { DEBIAN_FRONTEND=noninteractive apt-get -y -qq -o DPkg::Lock::Timeout=300 "$@"; }
@@ -41,7 +45,7 @@ cleanup() {
     fi
     if [ -n "$installed" ]; then
         [ -n "${VCOM_DIR:-}" ] && /usr/bin/vspbusd --quit >/dev/null 2>&1
-        apt_get remove pelrin >/dev/null 2>&1 || true
+        apt_get remove "${packages[@]}" >/dev/null 2>&1 || true
     fi
     rm -rf "$work"
 }
@@ -49,34 +53,73 @@ trap cleanup EXIT
 
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/package" >"$work/cpack.log" 2>&1 ||
     fail "cpack: $(cat "$work/cpack.log")"
-deb=$work/package/pelrin_${version}_$(dpkg --print-architecture).deb
-[ -f "$deb" ] || fail "cpack made no $deb: $(ls "$work/package")"
-echo "ok: cpack -G DEB made $(basename "$deb")"
-
-# Depends come from the libraries the programs link; the ldconfig trigger replaces
-# maintainer scripts.
-depends=$(dpkg-deb -f "$deb" Depends)
-names=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//')
-for package in libc6 libstdc++6 libqt6widgets6 libqt6svg6; do
-    grep -qxF "$package" <<<"$names" || fail "Depends lacks $package: $depends"
+arch=$(dpkg --print-architecture)
+debs=()
+for package in "${packages[@]}"; do
+    deb=$work/package/${package}_${version}_$arch.deb
+    [ -f "$deb" ] || fail "cpack made no $deb: $(ls "$work/package")"
+    debs+=("$deb")
 done
-control=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t)
-for script in preinst postinst prerm postrm; do
-    grep -qx "./$script" <<<"$control" && fail "the package has a $script script"
-done
-grep -qx './triggers' <<<"$control" || fail "the package activates no ldconfig trigger"
-echo "ok: Depends: $depends; no maintainer scripts, the ldconfig trigger"
+[ "$(ls "$work/package"/*.deb | wc -l)" = ${#packages[@]} ] ||
+    fail "cpack made other packages too: $(ls "$work/package")"
+echo "ok: cpack -G DEB made ${packages[*]}"
 
-lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 ||
+names_of() { tr ',' '\n' <<<"$1" | sed 's/^ *//; s/ .*//'; }
+deb_of() { echo "$work/package/${1}_${version}_$arch.deb"; }
+# Depends come from the libraries the programs link and the components they need: the
+# window's on the headless package, the headless one's on no Qt and no X11 library.
+depends=$(dpkg-deb -f "$(deb_of pelrin)" Depends)
+for package in libc6 libstdc++6 libqt6widgets6 libqt6svg6 pelrin-headless libpelrin-setting1; do
+    names_of "$depends" | grep -qxF "$package" || fail "pelrin's Depends lacks $package: $depends"
+done
+grep -qF "pelrin-headless (= $version)" <<<"$depends" ||
+    fail "pelrin depends on another version of pelrin-headless: $depends"
+for package in pelrin-headless pelrin-convsim libpelrin-setting1 libpelrin-vspdctl1; do
+    depends=$(dpkg-deb -f "$(deb_of "$package")" Depends)
+    if names_of "$depends" | grep -qiE '^lib(qt|x11|xcb|gl)'; then
+        fail "$package depends on a desktop library: $depends"
+    fi
+done
+depends=$(dpkg-deb -f "$(deb_of pelrin-headless)" Depends)
+for package in libpelrin-setting1 libpelrin-vspdctl1; do
+    grep -qF "$package (= $version)" <<<"$depends" || fail "pelrin-headless lacks $package: $depends"
+done
+echo "ok: pelrin depends on pelrin-headless; the headless packages on nothing of Qt or X11"
+# Each library package is named after the SONAME it holds, with a shlibs file for it.
+for package in libpelrin-setting1 libpelrin-vspdctl1; do
+    tree=$work/tree-$package
+    dpkg-deb -x "$(deb_of "$package")" "$tree"
+    library=$(find "$tree" -name 'lib*.so.*.*')
+    soname=$(objdump -p "$library" | sed -n 's/^ *SONAME *//p')
+    [ "$(sed 's/\.so\./ /; s/-\([0-9]\)/\1/' <<<"$soname" | tr -d ' ')" = "$package" ] ||
+        fail "$package holds $soname"
+    dpkg-deb -I "$(deb_of "$package")" shlibs | grep -qx "${soname%.so.*} ${soname##*.so.} $package (= $version)" ||
+        fail "$package has no shlibs line for $soname"
+done
+echo "ok: a library package per SONAME, with its shlibs"
+for deb in "${debs[@]}"; do
+    control=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t)
+    for script in preinst postinst prerm postrm; do
+        grep -qx "./$script" <<<"$control" && fail "$(basename "$deb") has a $script script"
+    done
+done
+for package in libpelrin-setting1 libpelrin-vspdctl1; do
+    dpkg-deb --ctrl-tarfile "$(deb_of "$package")" | tar -t | grep -qx './triggers' ||
+        fail "$package activates no ldconfig trigger"
+done
+echo "ok: no maintainer scripts; the library packages activate the ldconfig trigger"
+
+# Every warning lintian has is either mended or overridden with the reason.
+lintian --fail-on error,warning "${debs[@]}" >"$work/lintian.log" 2>&1 ||
     fail "lintian: $(cat "$work/lintian.log")"
-echo "ok: lintian reports no errors ($(grep -c '^W:' "$work/lintian.log" || true) warnings)"
+echo "ok: lintian reports no errors and no warnings"
 sed 's/^/    /' "$work/lintian.log"
 
-apt_get install "$deb" >"$work/apt.log" 2>&1 ||
+apt_get install "${debs[@]}" >"$work/apt.log" 2>&1 ||
     fail "apt-get install: $(cat "$work/apt.log")"
 installed=yes
-files=$(dpkg -L pelrin)
-echo "ok: apt-get install ./$(basename "$deb") ($(wc -l <<<"$files") paths)"
+files=$(dpkg -L "${packages[@]}")
+echo "ok: apt-get install of the ${#debs[@]} packages ($(wc -l <<<"$files") paths)"
 
 out=$(QT_QPA_PLATFORM=offscreen timeout 30 /usr/bin/pelrin --version 2>&1) ||
     fail "pelrin --version: $out"
@@ -84,8 +127,8 @@ out=$(QT_QPA_PLATFORM=offscreen timeout 30 /usr/bin/pelrin --version 2>&1) ||
 echo "ok: the installed pelrin --version: $out"
 # Output is read whole before grep -q, whose early exit would fail the pipe under pipefail.
 cache=$(ldconfig -p)
-grep -qE 'libsetting.so.1 .*=> (/usr)?/lib/' <<<"$cache" ||
-    fail "ldconfig does not know libsetting.so.1"
+grep -qE 'libpelrin-setting.so.1 .*=> (/usr)?/lib/' <<<"$cache" ||
+    fail "ldconfig does not know libpelrin-setting.so.1"
 echo "ok: the ld.so cache holds the installed libraries"
 for page in pelrin pelrinctl com2tcp vspbusd convsim vsbsetup; do
     found=$(man -w "$page")
@@ -133,14 +176,16 @@ echo "ok: the desktop entry starts /usr/bin/pelrin in \$XDG_DATA_HOME/pelrin" \
 build_client "$source" "$work/client"
 check_pair "$work/client" /usr/bin/vspbusd "$work"
 
-apt_get remove pelrin >"$work/apt.log" 2>&1 ||
+apt_get remove "${packages[@]}" >"$work/apt.log" 2>&1 ||
     fail "apt-get remove: $(cat "$work/apt.log")"
 installed=
-status=$(dpkg-query -W -f='${db:Status-Status}' pelrin 2>/dev/null || echo forgotten)
-case $status in
-    not-installed | forgotten) ;;
-    *) fail "after apt-get remove pelrin is $status" ;;
-esac
+for package in "${packages[@]}"; do
+    status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || echo forgotten)
+    case $status in
+        not-installed | forgotten) ;;
+        *) fail "after apt-get remove $package is $status" ;;
+    esac
+done
 left=
 while IFS= read -r path; do
     # Every file goes, and every folder that held only the package's files and belongs to
@@ -152,6 +197,6 @@ while IFS= read -r path; do
 done <<<"$files"
 [ -z "$left" ] || fail "apt-get remove left behind:$left"
 cache=$(ldconfig -p)
-grep -q 'libsetting.so.1 ' <<<"$cache" && fail "the ld.so cache still holds libsetting.so.1"
-echo "ok: apt-get remove pelrin left nothing behind"
+grep -q 'libpelrin-setting.so.1 ' <<<"$cache" && fail "the ld.so cache still holds libpelrin-setting.so.1"
+echo "ok: apt-get remove of the packages left nothing behind"
 echo "All package checks passed."

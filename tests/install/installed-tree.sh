@@ -117,7 +117,7 @@ echo "ok: no installed file names the build tree"
 PKG_CONFIG_LIBDIR=$pcdir PKG_CONFIG_SYSROOT_DIR=$root CLIENT_LDFLAGS="-Wl,-rpath,$libdir" \
     build_client "$source" "$work/client"
 loaded=$(ldd "$work/client")
-grep -q "$libdir/libsetting.so.1" <<<"$loaded" ||
+grep -q "$libdir/libpelrin-setting.so.1" <<<"$loaded" ||
     fail "client loads no installed libsetting: $loaded"
 echo "ok: a client builds against pelrin-setting and pelrin-vspdctl"
 

@@ -1,4 +1,4 @@
-// The system's driver wrappers against the real libvspdctl.so and vspbusd.
+// The system's driver wrappers against the real libpelrin-vspdctl.so and vspbusd.
 #include "vports/VirtualPairDriver.h"
 
 #include "tests/platform/vspd/BusSession.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 // A private vspbusd for one test or benchmark: its own VCOM_DIR and VSPD_STATE_DIR
-// (also set in this process, where libvspdctl.so reads them), the daemon our child,
+// (also set in this process, where libpelrin-vspdctl.so reads them), the daemon our child,
 // stopped with SIGTERM at the end.
 class TestPairBus
 {

@@ -1,4 +1,5 @@
 // The installer run as pelrin runs it: no terminal, no display, its report on stdout.
+#include "core/InstallLayout.h"
 #include "tests/platform/vspd/BusSession.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
@@ -30,15 +31,10 @@ protected:
             const std::string& program = BuiltProgram("vsbsetup"),
             std::string_view headline = "虚拟串口驱动安装")
     {
-        std::vector<std::string> env = m_bus.Environment();
-        env.push_back("DISPLAY=");
-        env.push_back("WAYLAND_DISPLAY=");
-        env.push_back("PATH=" + m_tools.Path());
-        env.push_back("HOME=" + m_home.Path());
-        env.push_back("XDG_CONFIG_HOME=" + m_home.File("config"));
-        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         ChildProcess setup;
-        EXPECT_TRUE(setup.Start({program, "--no-gui"}, env));
+        std::vector<std::string> argv = {program};
+        argv.insert(argv.end(), m_options.begin(), m_options.end());
+        EXPECT_TRUE(setup.Start(argv, Environment(extraEnv)));
         // The headline, then the one-line outcome.
         std::string line;
         EXPECT_TRUE(setup.WaitForLine(headline, 30000)) << headline;
@@ -50,6 +46,20 @@ protected:
         return setup.Stop(SIGKILL, 30000);
     }
 
+    // The bus's variables, no display, a PATH and a home of our own, then extraEnv.
+    std::vector<std::string> Environment(const std::vector<std::string>& extraEnv)
+    {
+        std::vector<std::string> env = m_bus.Environment();
+        env.push_back("DISPLAY=");
+        env.push_back("WAYLAND_DISPLAY=");
+        env.push_back("PATH=" + m_tools.Path());
+        env.push_back("HOME=" + m_home.Path());
+        env.push_back("XDG_CONFIG_HOME=" + m_home.File("config"));
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        return env;
+    }
+
+    std::vector<std::string> m_options = {"--no-gui"};
     BusSession m_bus;
     TempDir m_tools;
     TempDir m_home;
@@ -74,6 +84,45 @@ TEST_F(VsbsetupTest, HeadlineSpeaksTheChosenLanguage)
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.headline;
         EXPECT_EQ(summary.rfind("vspbusd is running", 0), 0u) << summary;
     }
+}
+
+// On a desktop the report goes to the message box of the window's package, found where the
+// installed layout puts it beside vsbsetup; a box that cannot be shown leaves it on stdout.
+TEST_F(VsbsetupTest, OnADisplayTheReportGoesToTheMessageBox)
+{
+    TempDir tree;
+    const std::string bin = tree.File("bin");
+    const std::string boxes = bin + "/" + pelrin::layout::LibexecDirFromBin + "/pelrin";
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_directories(boxes);
+    for (const char* program : {"vsbsetup", "vspbusd"}) {
+        std::filesystem::copy_file(BuiltProgram(program), bin + "/" + program);
+    }
+    const std::string box = boxes + "/vsbsetup-dialog";
+    {
+        std::ofstream out(box);
+        out << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\nexit \"$BOX_STATUS\"\n";
+    }
+    ASSERT_EQ(chmod(box.c_str(), 0755), 0);
+
+    m_options = {"--lang", "en"};
+    ChildProcess shown;
+    ASSERT_TRUE(shown.Start({bin + "/vsbsetup", "--lang", "en"},
+                            Environment({"DISPLAY=:7", "BOX_STATUS=0"})));
+    EXPECT_FALSE(shown.WaitForLine("", 30000)) << "printed although the box showed it";
+    const int status = shown.Stop(SIGKILL, 30000);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::string args = ReadText(box + ".args");
+    EXPECT_EQ(
+        args.rfind("ok\nen\nThe virtual serial port driver is installed\nvspbusd is running", 0),
+        0u)
+        << args;
+
+    std::string summary;
+    const int printed = Run({"DISPLAY=:7", "BOX_STATUS=1"}, &summary, bin + "/vsbsetup",
+                            "The virtual serial port driver is installed");
+    EXPECT_TRUE(WIFEXITED(printed) && WEXITSTATUS(printed) == 0) << printed;
+    EXPECT_EQ(summary.rfind("vspbusd is running", 0), 0u) << summary;
 }
 
 TEST_F(VsbsetupTest, WithoutSystemdStartsTheDaemonDirectly)

@@ -56,6 +56,11 @@ make_root() {
 }
 make_root
 
+# One container of this test at a time on the machine, whichever checkout runs it: two
+# that boot side by side in the same cgroup of the host fail each other's unit kills (EIO).
+exec 8>"$(if [ -d /run/lock ]; then echo /run/lock; else echo /tmp; fi)/pelrin-systemd-services.lock"
+flock 8
+
 work=$(mktemp -d "$build/systemd-test.XXXXXX")
 root=$work/root
 nspawn=

@@ -1,9 +1,10 @@
 #include "platform/vspd/BusDaemon.h"
 
-#include "platform/vspd/ControlProtocol.h"
 #include "platform/vspd/DaemonLog.h"
 #include "platform/vspd/PortName.h"
 #include "platform/vspd/vspdctl.h"
+#include "protocols/pair/ControlProtocol.h"
+#include "protocols/pair/HoldProtocol.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -186,10 +187,11 @@ std::string BusDaemon::Handle(const std::vector<std::string_view>& words)
 
 bool BusDaemon::TakeOver(const std::vector<std::string_view>& words, UniqueFd& connection)
 {
-    if (words.size() != 2 || words[0] != "take" || !IsValidPortName(words[1])) {
+    std::string_view peerEnd;
+    if (!ParseTake(words, peerEnd) || !IsValidPortName(peerEnd)) {
         return false; // answered by Handle, an invalid name included
     }
-    m_holds.Take(std::move(connection), std::string(words[1]));
+    m_holds.Take(std::move(connection), std::string(peerEnd));
     return true;
 }
 

@@ -9,7 +9,7 @@
 // connection, one reply line back. Requests are "<verb> [name...]\n" with the verbs
 // ping, create, delete, exists, list and quit; replies are "ok [word...]\n" or
 // "err <code> <message>\n" with a code of enum vspd_error. A bridge's "take <peer end>"
-// keeps its connection open (BridgeHolds.h).
+// keeps its connection open (HoldProtocol.h).
 namespace vspd {
 
 inline constexpr std::size_t MaxRequestLine = 256;

@@ -1,4 +1,4 @@
-#include "platform/vspd/ControlProtocol.h"
+#include "protocols/pair/ControlProtocol.h"
 
 #include <charconv>
 

@@ -17,12 +17,12 @@ bool ReadCount(std::string_view text, std::size_t& count)
 
 std::string TakeRequest(std::string_view peerEnd)
 {
-    return "take " + std::string(peerEnd) + "\n";
+    return FormatRequest(TakeRequestForm, {peerEnd});
 }
 
 bool ParseTake(const std::vector<std::string_view>& words, std::string_view& peerEnd)
 {
-    if (words.size() != 2 || words[0] != "take") {
+    if (!IsRequest(TakeRequestForm, words)) {
         return false;
     }
     peerEnd = words[1];

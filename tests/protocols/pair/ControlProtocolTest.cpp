@@ -22,4 +22,26 @@ TEST(ControlProtocolTest, ParsesRepliesAndRejectsGarbage)
     }
 }
 
+TEST(ControlProtocolTest, RequestsAreFormattedAndRecognisedByTheirForm)
+{
+    EXPECT_EQ(vspd::FormatRequest(vspd::PingRequest), "ping\n");
+    EXPECT_EQ(vspd::FormatRequest(vspd::CreateRequest, {"COM5", "CON5"}), "create COM5 CON5\n");
+    EXPECT_EQ(vspd::FormatRequest(vspd::DeleteRequest, {"COM5", "extra"}), "delete COM5\n");
+    const vspd::RequestForm forms[] = {vspd::PingRequest,   vspd::ListRequest,
+                                       vspd::ExistsRequest, vspd::CreateRequest,
+                                       vspd::DeleteRequest, vspd::QuitRequest};
+    // Each request is its own form's and no other's.
+    for (const auto& form : forms) {
+        const std::string line = vspd::FormatRequest(form, {"COM5", "CON5"});
+        for (const auto& other : forms) {
+            EXPECT_EQ(vspd::IsRequest(other, vspd::SplitWords(line)), &other == &form) << line;
+        }
+    }
+    for (const char* bad : {"", "\n", "ping COM5\n", "exists\n", "create COM5\n", "Ping\n"}) {
+        for (const auto& form : forms) {
+            EXPECT_FALSE(vspd::IsRequest(form, vspd::SplitWords(bad))) << bad;
+        }
+    }
+}
+
 } // namespace

@@ -12,7 +12,7 @@ packages=(
 )
 if [ "${1:-}" = --tests ]; then
     packages+=(
-        clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
+        clang libclang-rt-14-dev clang-tidy libgtest-dev libgmock-dev libbenchmark-dev
         socat ser2net python3 python3-serial xvfb xauth
         man-db dpkg-dev desktop-file-utils appstream lintian
         debootstrap systemd-container prometheus

@@ -2,9 +2,9 @@
 
 #include "core/FdPassing.h"
 #include "core/LineNotice.h"
+#include "protocols/pair/HoldProtocol.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -17,12 +17,6 @@ namespace {
 // A request takes the daemon milliseconds; a stuck daemon must not keep the bridge from
 // starting on the relayed path.
 constexpr timeval AnswerLimit{5, 0};
-
-bool ReadCount(std::string_view text, std::size_t& count)
-{
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), count);
-    return ec == std::errc() && end == text.data() + text.size();
-}
 
 // Appends what a non-blocking descriptor holds now.
 void ReadWaiting(int fd, std::string& into)
@@ -89,7 +83,7 @@ bool DirectPath::Ask(const std::string& devicePath, std::string* why)
         *why = "the pair daemon runs as another user";
         return false;
     }
-    const std::string request = "take " + PairEndName(devicePath) + "\n";
+    const std::string request = vspd::TakeRequest(PairEndName(devicePath));
     if (send(m_hold.Get(), request.data(), request.size(), MSG_NOSIGNAL) !=
         static_cast<ssize_t>(request.size())) {
         *why = std::string("cannot ask the pair daemon: ") + std::strerror(errno);
@@ -113,23 +107,19 @@ bool DirectPath::Ask(const std::string& devicePath, std::string* why)
     }
     const auto newline = received.find('\n');
     const std::string_view line = std::string_view(received).substr(0, newline);
-    if (line.starts_with("err ")) {
-        const auto message = line.find(' ', 4);
-        *why = message == std::string_view::npos ? std::string(line)
-                                                 : std::string(line.substr(message + 1));
-        return false;
-    }
-    const auto space = line.find(' ', 3);
-    std::size_t towardBridge = 0;
-    std::size_t towardApplication = 0;
-    if (!line.starts_with("ok ") || space == std::string_view::npos ||
-        !ReadCount(line.substr(3, space - 3), towardBridge) ||
-        !ReadCount(line.substr(space + 1), towardApplication) || !m_master.Valid()) {
+    vspd::HandOverAnswer answer;
+    if (newline == std::string::npos ||
+        !vspd::ParseHandOver(std::string_view(received).substr(0, newline + 1), answer) ||
+        (answer.code == 0 && !m_master.Valid())) {
         *why = "the pair daemon's answer is not one: " + std::string(line);
         return false;
     }
+    if (answer.code != 0) {
+        *why = answer.message.empty() ? "the pair daemon refused" : answer.message;
+        return false;
+    }
     std::string bytes = received.substr(newline + 1);
-    const std::size_t total = towardBridge + towardApplication;
+    const std::size_t total = answer.towardBridge + answer.towardApplication;
     while (bytes.size() < total) {
         char buffer[16384];
         const ssize_t n =
@@ -147,8 +137,8 @@ bool DirectPath::Ask(const std::string& devicePath, std::string* why)
         *why = "the pair daemon handed over more than it said";
         return false;
     }
-    m_towardBridge = bytes.substr(0, towardBridge);
-    m_towardApplication = bytes.substr(towardBridge);
+    m_towardBridge = bytes.substr(0, answer.towardBridge);
+    m_towardApplication = bytes.substr(answer.towardBridge);
     return true;
 }
 
@@ -159,10 +149,7 @@ void DirectPath::GiveBack(std::string_view towardApplication, std::string_view t
     }
     // Blocking within the answer limit: the daemon reads its holds at every round.
     fcntl(m_hold.Get(), F_SETFL, fcntl(m_hold.Get(), F_GETFL) & ~O_NONBLOCK);
-    std::string message = "back " + std::to_string(towardApplication.size()) + " " +
-                          std::to_string(towardBridge.size()) + "\n";
-    message += towardApplication;
-    message += towardBridge;
+    const std::string message = vspd::BackMessage(towardApplication, towardBridge);
     for (std::size_t sent = 0; sent < message.size();) {
         const ssize_t n =
             send(m_hold.Get(), message.data() + sent, message.size() - sent, MSG_NOSIGNAL);

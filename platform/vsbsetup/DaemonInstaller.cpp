@@ -8,6 +8,7 @@
 #include "platform/vspd/BusPaths.h"
 #include "platform/vspd/ControlClient.h"
 #include "platform/vspd/DaemonLauncher.h"
+#include "protocols/pair/ControlProtocol.h"
 
 #include <unistd.h>
 #include <vector>
@@ -22,7 +23,8 @@ bool DaemonAnswers(const vspd::BusPaths& paths)
 {
     vspd::ControlReply reply;
     vspd::CallFailure failure;
-    return vspd::SendRequest(paths, "ping\n", reply, failure, 2000) && reply.code == 0;
+    return vspd::SendRequest(paths, vspd::FormatRequest(vspd::PingRequest), reply, failure, 2000) &&
+           reply.code == 0;
 }
 
 bool Systemctl(const std::string& systemctl, std::vector<std::string> arguments)

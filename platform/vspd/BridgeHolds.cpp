@@ -1,54 +1,18 @@
 #include "platform/vspd/BridgeHolds.h"
 
 #include "core/FdPassing.h"
-#include "platform/vspd/ControlProtocol.h"
 #include "platform/vspd/DaemonLog.h"
 #include "platform/vspd/PairBus.h"
 #include "platform/vspd/vspdctl.h"
+#include "protocols/pair/ControlProtocol.h"
+#include "protocols/pair/HoldProtocol.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <string_view>
 #include <sys/socket.h>
 
 namespace vspd {
-namespace {
-
-// A bridge gives back at most its two rings and what it was handed.
-constexpr std::size_t MaxGivenBack = 512 * 1024;
-constexpr std::size_t MaxBackMessage = MaxGivenBack + 64;
-
-bool ReadCount(std::string_view text, std::size_t& count)
-{
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), count);
-    return !text.empty() && ec == std::errc() && end == text.data() + text.size();
-}
-
-// "back <a> <b>\n", then a bytes toward the application and b toward the bridge's end;
-// false for anything else (nothing is given back).
-bool ParseBack(std::string_view input, std::string_view& towardApplication,
-               std::string_view& towardBridge)
-{
-    const auto newline = input.find('\n');
-    if (newline == std::string_view::npos || !input.starts_with("back ")) {
-        return false;
-    }
-    const std::string_view counts = input.substr(5, newline - 5);
-    const auto space = counts.find(' ');
-    std::size_t first = 0;
-    std::size_t second = 0;
-    if (space == std::string_view::npos || !ReadCount(counts.substr(0, space), first) ||
-        !ReadCount(counts.substr(space + 1), second) || first > MaxGivenBack ||
-        second > MaxGivenBack || input.size() - newline - 1 != first + second) {
-        return false;
-    }
-    towardApplication = input.substr(newline + 1, first);
-    towardBridge = input.substr(newline + 1 + first);
-    return true;
-}
-
-} // namespace
 
 void BridgeHolds::Take(UniqueFd connection, const std::string& peerName)
 {
@@ -59,8 +23,8 @@ void BridgeHolds::Take(UniqueFd connection, const std::string& peerName)
     VirtualPair::Handover handover;
     std::string message;
     const std::uint32_t code = m_bus.HandOver(peerName, handover, &message);
-    const std::string head = "ok " + std::to_string(handover.towardBridge.size()) + " " +
-                             std::to_string(handover.towardApplication.size()) + "\n";
+    const std::string head =
+        HandOverLine(handover.towardBridge.size(), handover.towardApplication.size());
     if (code != VSPD_OK) {
         hold.output = ErrorReply(code, message);
     } else if (!SendWithDescriptor(hold.connection.Get(), head, handover.master)) {
@@ -172,11 +136,10 @@ void BridgeHolds::Finish(Hold& hold)
     const std::size_t bridgeSent = std::min(hold.sent, hold.towardBridge);
     std::string towardApplication(output.substr(std::max(hold.sent, hold.towardBridge)));
     std::string towardBridge(output.substr(bridgeSent, hold.towardBridge - bridgeSent));
-    std::string_view backToApplication;
-    std::string_view backToBridge;
-    if (ParseBack(hold.input, backToApplication, backToBridge)) {
-        towardApplication.append(backToApplication);
-        towardBridge.insert(0, backToBridge); // a bridge gives back only what it received
+    GivenBack given;
+    if (ParseBack(hold.input, given)) {
+        towardApplication.append(given.towardApplication);
+        towardBridge.insert(0, given.towardBridge); // a bridge gives back only what it received
     } else if (!hold.input.empty()) {
         LogLine("the bridge on " + hold.peer + " gave back a message that is not one; dropped");
     }

@@ -12,13 +12,10 @@ namespace vspd {
 
 class PairBus;
 
-// The direct path's side in the daemon. A bridge on a pair's peer end asks, on the control
-// socket, "take CON5"; it gets "ok <n> <m>" with the application end's pty master
-// attached (SCM_RIGHTS), then n bytes that were on their way to the bridge and m that were
-// on their way to the application. It keeps the connection open for as long as it relays
-// the master itself: the connection's end, however the bridge ends (SIGKILL included),
-// gives the pair back to the daemon's relay. A bridge that ends cleanly first sends
-// "back <k>" and the k bytes it could not yet write to the application.
+// The direct path's side in the daemon: serves a bridge's "take" on the control socket
+// and keeps its connection as the hold (the messages: protocols/pair/HoldProtocol.h). The
+// connection's end, however the bridge ends (SIGKILL included), gives the pair back to the
+// daemon's relay, with what a bridge that ends cleanly sent back first.
 class BridgeHolds
 {
 public:

@@ -1,9 +1,10 @@
 #include "platform/vspd/BusDaemon.h"
 
-#include "platform/vspd/ControlProtocol.h"
 #include "platform/vspd/DaemonLog.h"
 #include "platform/vspd/PortName.h"
 #include "platform/vspd/vspdctl.h"
+#include "protocols/pair/ControlProtocol.h"
+#include "protocols/pair/HoldProtocol.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -115,7 +116,7 @@ int BusDaemon::Run()
 
 void BusDaemon::Serve(const std::vector<std::string_view>& words, ControlServer::Answer answer)
 {
-    if (words.size() == 3 && words[0] == "create" && IsValidPortName(words[1])) {
+    if (IsRequest(CreateRequest, words) && IsValidPortName(words[1])) {
         std::string message;
         const std::uint32_t code =
             m_bus.Create(std::string(words[1]), std::string(words[2]), &message);
@@ -130,7 +131,7 @@ void BusDaemon::Serve(const std::vector<std::string_view>& words, ControlServer:
         }
         return;
     }
-    if (!words.empty() && (words[0] == "delete" || words[0] == "quit")) {
+    if (!words.empty() && (words[0] == DeleteRequest.verb || words[0] == QuitRequest.verb)) {
         AnswerCreates(); // each acts on a recorded bus
     }
     answer(Handle(words));
@@ -152,22 +153,21 @@ void BusDaemon::AnswerCreates()
 
 std::string BusDaemon::Handle(const std::vector<std::string_view>& words)
 {
-    const std::string_view verb = words.empty() ? std::string_view() : words[0];
     const auto arg = [&](std::size_t i) { return std::string(words[i]); };
     std::string message;
-    if (verb == "ping" && words.size() == 1) {
+    if (IsRequest(PingRequest, words)) {
         return OkReply({std::to_string(getpid())});
     }
-    if (verb == "list" && words.size() == 1) {
+    if (IsRequest(ListRequest, words)) {
         return OkReply(m_bus.Names());
     }
     if (words.size() >= 2 && !IsValidPortName(words[1])) {
         return ErrorReply(VSPD_E_INVALID, "port names are 3 to 9 letters and digits");
     }
-    if (verb == "exists" && words.size() == 2) {
+    if (IsRequest(ExistsRequest, words)) {
         return m_bus.Exists(arg(1)) ? OkReply() : ErrorReply(VSPD_E_NOT_FOUND, "no port " + arg(1));
     }
-    if (verb == "delete" && words.size() == 2) {
+    if (IsRequest(DeleteRequest, words)) {
         const std::string peer = m_bus.PeerOf(arg(1));
         const std::uint32_t code = m_bus.Delete(arg(1), &message);
         if (code != VSPD_OK) {
@@ -176,7 +176,7 @@ std::string BusDaemon::Handle(const std::vector<std::string_view>& words)
         m_holds.End(peer);
         return OkReply();
     }
-    if (verb == "quit" && words.size() == 1) {
+    if (IsRequest(QuitRequest, words)) {
         LogLine("stopping on request");
         m_loop.Stop();
         return OkReply();
@@ -186,10 +186,11 @@ std::string BusDaemon::Handle(const std::vector<std::string_view>& words)
 
 bool BusDaemon::TakeOver(const std::vector<std::string_view>& words, UniqueFd& connection)
 {
-    if (words.size() != 2 || words[0] != "take" || !IsValidPortName(words[1])) {
+    std::string_view peerEnd;
+    if (!ParseTake(words, peerEnd) || !IsValidPortName(peerEnd)) {
         return false; // answered by Handle, an invalid name included
     }
-    m_holds.Take(std::move(connection), std::string(words[1]));
+    m_holds.Take(std::move(connection), std::string(peerEnd));
     return true;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/vspd/BusPaths.h"
-#include "platform/vspd/ControlProtocol.h"
+#include "protocols/pair/ControlProtocol.h"
 
 #include <cstdint>
 #include <string>

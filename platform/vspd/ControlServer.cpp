@@ -3,9 +3,9 @@
 #include "core/AcceptPending.h"
 #include "core/MonotonicClock.h"
 
-#include "platform/vspd/ControlProtocol.h"
 #include "platform/vspd/DaemonLog.h"
 #include "platform/vspd/vspdctl.h"
+#include "protocols/pair/ControlProtocol.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -2,8 +2,8 @@
 
 #include "core/AtomicFile.h"
 #include "core/RegularFile.h"
-#include "platform/vspd/ControlProtocol.h"
 #include "platform/vspd/PortName.h"
+#include "protocols/pair/ControlProtocol.h"
 
 #include <cerrno>
 #include <sys/stat.h>

@@ -125,7 +125,7 @@ int CreatePair(const char* portName, const char* peerName)
         return 0;
     }
     vspd::ControlReply reply;
-    if (!Call(std::string("create ") + portName + " " + peerName + "\n", reply)) {
+    if (!Call(vspd::FormatRequest(vspd::CreateRequest, {portName, peerName}), reply)) {
         return 0;
     }
     return Succeed();
@@ -137,7 +137,7 @@ int DeletePair(const char* portName)
         return 0;
     }
     vspd::ControlReply reply;
-    if (!Call(std::string("delete ") + portName + "\n", reply)) {
+    if (!Call(vspd::FormatRequest(vspd::DeleteRequest, {portName}), reply)) {
         return 0;
     }
     return Succeed();
@@ -152,14 +152,14 @@ int QueryBus(const void* request, uint32_t requestSize, void* reply, uint32_t re
     }
     vspd::ControlReply answer;
     if (parsed.code == VSPD_QUERY_LIST) {
-        if (!Call("list\n", answer)) {
+        if (!Call(vspd::FormatRequest(vspd::ListRequest), answer)) {
             return 0;
         }
     } else {
         if (!vspd::IsValidPortName(parsed.name)) {
             return Fail(VSPD_E_INVALID, "the port name must be 3 to 9 letters and digits");
         }
-        if (!Call("exists " + parsed.name + "\n", answer)) {
+        if (!Call(vspd::FormatRequest(vspd::ExistsRequest, {parsed.name}), answer)) {
             return 0;
         }
         answer.words = {parsed.name};
@@ -186,7 +186,7 @@ int VspdDaemonProcess(int32_t* pid)
         return Fail(VSPD_E_INVALID, "no place for the pid");
     }
     vspd::ControlReply reply;
-    if (!Call("ping\n", reply)) {
+    if (!Call(vspd::FormatRequest(vspd::PingRequest), reply)) {
         return 0;
     }
     const long number = reply.words.size() == 1 ? std::atol(reply.words[0].c_str()) : 0;

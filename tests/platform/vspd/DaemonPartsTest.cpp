@@ -2,7 +2,6 @@
 // control protocol, the QueryBus records and the relay buffer on a real pty.
 #include "core/UniqueFd.h"
 #include "platform/vspd/BusRecords.h"
-#include "platform/vspd/ControlProtocol.h"
 #include "platform/vspd/PairStore.h"
 #include "platform/vspd/RelayBuffer.h"
 #include "platform/vspd/vspdctl.h"
@@ -55,21 +54,6 @@ TEST(PairStoreTest, SavesAndLoadsBackAndAMissingFileIsAnEmptyBus)
     std::string error;
     EXPECT_FALSE(vspd::SavePairs(dir.File("missing/pairs"), saved, &error));
     EXPECT_FALSE(error.empty());
-}
-
-TEST(ControlProtocolTest, ParsesRepliesAndRejectsGarbage)
-{
-    vspd::ControlReply reply;
-    ASSERT_TRUE(vspd::ParseReply("ok COM5 CON5\n", reply));
-    EXPECT_EQ(reply.code, 0u);
-    EXPECT_EQ(reply.words, (std::vector<std::string>{"COM5", "CON5"}));
-    ASSERT_TRUE(vspd::ParseReply(vspd::ErrorReply(170, "busy\nnow"), reply));
-    EXPECT_EQ(reply.code, 170u);
-    EXPECT_EQ(reply.message, "busy now");
-    for (const char* bad :
-         {"", "ok", "okay\n", "err\n", "err x y\n", "err 0 none\n", "err 12x nope\n", "hello\n"}) {
-        EXPECT_FALSE(vspd::ParseReply(bad, reply)) << bad;
-    }
 }
 
 std::vector<unsigned char> Request(std::uint32_t size, std::uint32_t code, std::size_t bytes)

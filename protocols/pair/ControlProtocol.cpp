@@ -1,4 +1,4 @@
-#include "platform/vspd/ControlProtocol.h"
+#include "protocols/pair/ControlProtocol.h"
 
 #include <charconv>
 
@@ -22,6 +22,26 @@ std::vector<std::string_view> SplitWords(std::string_view line)
         line.remove_prefix(space + 1);
     }
     return words;
+}
+
+std::string FormatRequest(const RequestForm& form, std::initializer_list<std::string_view> names)
+{
+    std::string line(form.verb);
+    std::size_t count = 0;
+    for (const auto name : names) {
+        if (count++ == form.names) {
+            break;
+        }
+        line += ' ';
+        line += name;
+    }
+    line += '\n';
+    return line;
+}
+
+bool IsRequest(const RequestForm& form, const std::vector<std::string_view>& words)
+{
+    return words.size() == form.names + 1 && words[0] == form.verb;
 }
 
 std::string OkReply(const std::vector<std::string>& words)

@@ -89,7 +89,7 @@ bool FindDevice(std::string_view device, std::int32_t timeoutMs, DeviceEntry* fo
     }
     return Fail(error, "no device " + std::string(device) + " answered a search of " +
                            std::to_string(timeoutMs) + " ms (" + std::to_string(devices.size()) +
-                           " devices answered)");
+                           (devices.size() == 1 ? " device" : " devices") + " answered)");
 }
 
 } // namespace lookup

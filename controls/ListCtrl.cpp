@@ -49,7 +49,8 @@ void ListCtrl::DeleteColumn(int column)
 
 void ListCtrl::SetColumnWidth(int column, int width)
 {
-    setColumnWidth(column, width);
+    // Never narrower than its heading in the shown language and font.
+    setColumnWidth(column, std::max(width, horizontalHeader()->sectionSizeHint(column)));
 }
 
 int ListCtrl::InsertItem(int row, const QString& text)

@@ -39,7 +39,7 @@ void DeviceCommands::Search()
     g_deviceTable.count = std::clamp(found, 0, DeviceTableCapacity);
 
     if (g_deviceTable.count != 0) {
-        log.Append(tr("找到%1个设备\r\n").arg(g_deviceTable.count));
+        log.Append(tr("找到%n个设备\r\n", nullptr, g_deviceTable.count));
     } else {
         log.Append(tr("没有找到设备\r\n"));
     }

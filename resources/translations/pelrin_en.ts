@@ -285,12 +285,6 @@ Work in that window, or close it first.</translation>
 </translation>
     </message>
     <message>
-        <source>找到%1个设备<byte value="xd"/>
-</source>
-        <translation>Found %1 device server(s)<byte value="xd"/>
-</translation>
-    </message>
-    <message>
         <source>没有找到设备<byte value="xd"/>
 </source>
         <translation>No device server found<byte value="xd"/>
@@ -309,6 +303,16 @@ Work in that window, or close it first.</translation>
     <message>
         <source>设置设备信息出错，请检查设备连接！</source>
         <translation>Failed to write the device settings. Check the connection to the device.</translation>
+    </message>
+    <message numerus="yes">
+        <source>找到%n个设备<byte value="xd"/>
+</source>
+        <translation>
+            <numerusform>Found %n device server<byte value="xd"/>
+</numerusform>
+            <numerusform>Found %n device servers<byte value="xd"/>
+</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -443,7 +447,7 @@ Work in that window, or close it first.</translation>
     </message>
     <message>
         <source>设置</source>
-        <translation>Apply</translation>
+        <translation>Save &amp;&amp; Close</translation>
     </message>
     <message>
         <source>取消</source>
@@ -532,10 +536,6 @@ Work in that window, or close it first.</translation>
         <translation>Connecting</translation>
     </message>
     <message>
-        <source>连接失败，正在重试（已重试 %1 次）</source>
-        <translation>Connection failed, retrying (%1 retries so far)</translation>
-    </message>
-    <message>
         <source>已连接</source>
         <translation>Connected</translation>
     </message>
@@ -611,13 +611,27 @@ Work in that window, or close it first.</translation>
         <source>来自设备：%1 字节</source>
         <translation>From the device: %1 bytes</translation>
     </message>
-    <message>
-        <source>重连次数：%1</source>
-        <translation>Reconnections: %1</translation>
+    <message numerus="yes">
+        <source>连接失败，正在重试（自上次连通后已失败 %n 次）</source>
+        <translation>
+            <numerusform>Connection failed, retrying (%n failed attempt since the link was last up)</numerusform>
+            <numerusform>Connection failed, retrying (%n failed attempts since the link was last up)</numerusform>
+        </translation>
     </message>
     <message>
-        <source>最近错误：%1</source>
-        <translation>Last error: %1</translation>
+        <source>客户端 %1 正在等待：同一时间只服务一个客户端</source>
+        <translation>Client %1 is waiting: one client is served at a time</translation>
+    </message>
+    <message numerus="yes">
+        <source>首次连接后又连通 %n 次</source>
+        <translation>
+            <numerusform>Connected again after the first connection: %n time</numerusform>
+            <numerusform>Connected again after the first connection: %n times</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>最近错误（%1）：%2</source>
+        <translation>Last error (%1): %2</translation>
     </message>
 </context>
 <context>
@@ -787,7 +801,7 @@ Work in that window, or close it first.</translation>
     </message>
     <message>
         <source> 查看 </source>
-        <translation> View </translation>
+        <translation> Details </translation>
     </message>
     <message>
         <source> 托盘 </source>
@@ -1147,19 +1161,19 @@ About</translation>
     </message>
     <message>
         <source>连接中断</source>
-        <translation>connection lost</translation>
+        <translation>Connection lost</translation>
     </message>
     <message>
         <source>对方已关闭连接</source>
-        <translation>closed by peer</translation>
+        <translation>Closed by peer</translation>
     </message>
     <message>
         <source>没有可用的地址</source>
-        <translation>no address</translation>
+        <translation>No address</translation>
     </message>
     <message>
         <source>不是普通文件</source>
-        <translation>not a regular file</translation>
+        <translation>Not a regular file</translation>
     </message>
     <message>
         <source>未知的名称或服务</source>
@@ -1171,47 +1185,47 @@ About</translation>
     </message>
     <message>
         <source>不是串口设备</source>
-        <translation>not a serial device</translation>
+        <translation>Not a serial device</translation>
     </message>
     <message>
         <source>无法打开 %1</source>
-        <translation>cannot open %1</translation>
+        <translation>Cannot open %1</translation>
     </message>
     <message>
         <source>无法监听端口 %1</source>
-        <translation>cannot listen on port %1</translation>
+        <translation>Cannot listen on port %1</translation>
     </message>
     <message>
         <source>无法执行</source>
-        <translation>cannot execute</translation>
+        <translation>Cannot execute</translation>
     </message>
     <message>
         <source>无法建立状态管道</source>
-        <translation>cannot set up the status pipe</translation>
+        <translation>Cannot set up the status pipe</translation>
     </message>
     <message>
         <source>无法建立新会话</source>
-        <translation>cannot start a new session</translation>
+        <translation>Cannot start a new session</translation>
     </message>
     <message>
         <source>无法设置父进程结束信号</source>
-        <translation>cannot set the parent-death signal</translation>
+        <translation>Cannot set the parent-death signal</translation>
     </message>
     <message>
         <source>启动中父进程已结束</source>
-        <translation>the parent ended during start-up</translation>
+        <translation>The parent ended during start-up</translation>
     </message>
     <message>
         <source>无法屏蔽信号</source>
-        <translation>cannot block signals</translation>
+        <translation>Cannot block signals</translation>
     </message>
     <message>
         <source>无法监视信号</source>
-        <translation>cannot watch signals</translation>
+        <translation>Cannot watch signals</translation>
     </message>
     <message>
         <source>无法询问虚拟串口守护程序</source>
-        <translation>cannot ask the pair daemon</translation>
+        <translation>Cannot ask the pair daemon</translation>
     </message>
     <message>
         <source>%1：%2</source>

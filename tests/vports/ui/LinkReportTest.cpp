@@ -115,9 +115,13 @@ void LinkReportTest::clientLinkIsToldDownUpLostAndBack()
     // (its back-off reaches 2 s, so nine retries take longer than that).
     const QString failed = QStringLiteral("COM5：连接失败 %1：连接被拒绝").arg(peer);
     QTRY_COMPARE_WITH_TIMEOUT(LogLines(failed), 1, TimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(ToolTip("COM5").contains(QStringLiteral("已重试 9 次")), TimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(ToolTip("COM5").contains(QStringLiteral("已失败 9 次")), TimeoutMs);
     QCOMPARE(LogLines(QStringLiteral("连接失败")), 1);
-    QVERIFY(ToolTip("COM5").contains(QStringLiteral("最近错误：连接被拒绝")));
+    // The failures of a series are not reconnections; the error says when it came.
+    QVERIFY(ToolTip("COM5").contains(QStringLiteral("首次连接后又连通 0 次")));
+    const QRegularExpression lastError(
+        QStringLiteral("最近错误（\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d）：连接被拒绝"));
+    QVERIFY2(ToolTip("COM5").contains(lastError), qPrintable(ToolTip("COM5")));
 
     auto echo = std::make_unique<ChildProcess>();
     QVERIFY(StartPeer(*echo, port));
@@ -139,7 +143,7 @@ void LinkReportTest::clientLinkIsToldDownUpLostAndBack()
     QTRY_VERIFY_WITH_TIMEOUT(ToolTip("COM5").contains(QStringLiteral("来自设备：30000 字节")),
                              TimeoutMs);
     QVERIFY(ToolTip("COM5").contains(QStringLiteral("发往设备：30000 字节")));
-    QVERIFY(ToolTip("COM5").contains(QStringLiteral("重连次数：0")));
+    QVERIFY(ToolTip("COM5").contains(QStringLiteral("首次连接后又连通 0 次")));
 
     echo.reset(); // the peer goes away
     QTRY_COMPARE_WITH_TIMEOUT(LogLines(QStringLiteral("COM5：断开 %1：").arg(peer)), 1, TimeoutMs);
@@ -148,7 +152,8 @@ void LinkReportTest::clientLinkIsToldDownUpLostAndBack()
     QVERIFY(StartPeer(*echo, port));
     QTRY_COMPARE_WITH_TIMEOUT(LogLines(QStringLiteral("COM5：已连接 %1（重试 ").arg(peer)), 2,
                               TimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(ToolTip("COM5").contains(QStringLiteral("重连次数：1")), TimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(ToolTip("COM5").contains(QStringLiteral("首次连接后又连通 1 次")),
+                             TimeoutMs);
     QCOMPARE(WriteAndRead(com5, "again", com5, 5), std::string("again"));
     close(com5);
 
@@ -204,9 +209,20 @@ void LinkReportTest::serverLinkTellsItsPortTheClientAndItsClose()
     QTRY_COMPARE_WITH_TIMEOUT(LogLines(QStringLiteral("（客户端）")), 1, TimeoutMs);
     QVERIFY(
         Log().contains(QRegularExpression(QStringLiteral("COM12：已连接 127\\.0\\.0\\.1:\\d+"))));
+
+    // A second client is told of while it waits, and served once the first leaves.
+    const int second = ConnectLoopback(port);
+    QVERIFY(second >= 0);
+    QTRY_COMPARE_WITH_TIMEOUT(LogLines(QStringLiteral("正在等待：同一时间只服务一个客户端")), 1,
+                              TimeoutMs);
+    QCOMPARE(LogLines(QStringLiteral("（客户端）")), 1);
     close(client);
     QTRY_COMPARE_WITH_TIMEOUT(LogLines(QStringLiteral("COM12：断开 127.0.0.1:")), 1, TimeoutMs);
     QVERIFY(Log().contains(QStringLiteral("对方已关闭连接")));
+    QTRY_COMPARE_WITH_TIMEOUT(LogLines(QStringLiteral("（客户端）")), 2, TimeoutMs);
+    QTRY_VERIFY(ToolTip("COM12").contains(QStringLiteral("连接状态：已连接")));
+    close(second);
+    QTRY_COMPARE_WITH_TIMEOUT(LogLines(QStringLiteral("COM12：断开 127.0.0.1:")), 2, TimeoutMs);
     QTRY_VERIFY(ToolTip("COM12").contains(QStringLiteral("等待客户端连接")));
 }
 
@@ -228,7 +244,7 @@ void LinkReportTest::bridgeThatCannotOpenItsDeviceLeavesItsReason()
                             .arg(QString::fromStdString(m_bus->PortPath("CON9")));
     QTRY_COMPARE_WITH_TIMEOUT(LogLines(why), 1, TimeoutMs);
     QCOMPARE(LogLines(QStringLiteral("COM9：")), 1);
-    QVERIFY(ToolTip("COM9").contains(QStringLiteral("最近错误：无法打开")));
+    QVERIFY(ToolTip("COM9").contains(QStringLiteral("）：无法打开")));
 }
 
 QTEST_MAIN(LinkReportTest)

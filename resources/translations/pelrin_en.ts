@@ -165,6 +165,14 @@
         <source>连接状态</source>
         <translation>Status</translation>
     </message>
+    <message>
+        <source>设备信息</source>
+        <translation>Devices</translation>
+    </message>
+    <message>
+        <source>虚拟串口映射</source>
+        <translation>Virtual Serial Ports</translation>
+    </message>
 </context>
 <context>
     <name>CPasswordDlg</name>
@@ -853,6 +861,10 @@ Work in that window, or close it first.</translation>
 </source>
         <translation>Virtual serial port deleted<byte value="xd"/>
 </translation>
+    </message>
+    <message>
+        <source>%1 的连接</source>
+        <translation>Link of %1</translation>
     </message>
 </context>
 <context>

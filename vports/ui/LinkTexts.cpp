@@ -96,9 +96,14 @@ QString LinkTexts::Stopped(const QString& port)
     return tr("%1：服务已关闭").arg(port);
 }
 
+QString LinkTexts::StateLine(const QString& state)
+{
+    return tr("连接状态：%1").arg(state);
+}
+
 QString LinkTexts::ToolTip(const BridgeLink& link)
 {
-    QStringList lines{tr("连接状态：%1").arg(State(link))};
+    QStringList lines{StateLine(State(link))};
     if (!link.Peer().empty()) {
         lines << tr("对端：%1").arg(Utf8(link.Peer()));
     }

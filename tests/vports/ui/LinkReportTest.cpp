@@ -15,6 +15,7 @@
 #include "tests/vports/ui/PortWindowFixture.h"
 #include "vports/PortTable.h"
 
+#include <QAccessible>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
@@ -221,6 +222,24 @@ void LinkReportTest::serverLinkTellsItsPortTheClientAndItsClose()
     QVERIFY(Log().contains(QStringLiteral("对方已关闭连接")));
     QTRY_COMPARE_WITH_TIMEOUT(LogLines(QStringLiteral("（客户端）")), 2, TimeoutMs);
     QTRY_VERIFY(ToolTip("COM12").contains(QStringLiteral("连接状态：已连接")));
+
+    // Without a mouse: the row's cells describe the link as the tooltip does, and
+    // Alt+Return on the list shows it.
+    ListCtrl* list = m_window.List();
+    const int row = RowOf("COM12");
+    const QModelIndex cell = list->model()->index(row, 1);
+    QAccessibleTableInterface* table =
+        QAccessible::queryAccessibleInterface(list)->tableInterface();
+    QVERIFY(table);
+    QCOMPARE(table->cellAt(row, 1)->text(QAccessible::Description), ToolTip("COM12"));
+    QCOMPARE(cell.data(Qt::AccessibleDescriptionRole).toString(), ToolTip("COM12"));
+    m_window.boxes.clear();
+    m_window.SelectRow(row);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Return, Qt::AltModifier);
+    QCOMPARE(m_window.boxes.size(), 1);
+    QCOMPARE(m_window.boxes[0].caption, QStringLiteral("COM12 的连接"));
+    QCOMPARE(m_window.boxes[0].text, ToolTip("COM12"));
     close(second);
     QTRY_COMPARE_WITH_TIMEOUT(LogLines(QStringLiteral("COM12：断开 127.0.0.1:")), 2, TimeoutMs);
     QTRY_VERIFY(ToolTip("COM12").contains(QStringLiteral("等待客户端连接")));

@@ -229,6 +229,8 @@ void CMainFrame::CreatePanes()
         auto* pane = new QPlainTextEdit;
         pane->setObjectName(QStringLiteral("ctl%1").arg(l.paneId));
         pane->setAccessibleName(tr(l.tabText));
+        // Tab moves on instead of typing into the log: no keyboard user is caught there.
+        pane->setTabChangesFocus(true);
         pane->setFont(logFont);
         pane->setLineWrapMode(QPlainTextEdit::WidgetWidth);
         pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

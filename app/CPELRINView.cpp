@@ -66,6 +66,8 @@ CPELRINView::CPELRINView(CPELRINDoc* document, PortHost& host, QWidget* parent)
 {
     setObjectName(QStringLiteral("view"));
     setWidgetResizable(false);
+    // The list inside takes the focus; the area around it is no stop of its own for Tab.
+    setFocusPolicy(Qt::NoFocus);
     auto* form = new QWidget;
     const auto controls = BuildDialog(*res::FindDialogTemplate(res::IDD_FORMVIEW), form);
     m_list = static_cast<ListCtrl*>(controls.value(res::IDC_MAIN_LIST));

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 
 ListCtrl::ListCtrl(QWidget* parent) : QTableWidget(parent)
 {
@@ -95,4 +96,16 @@ void ListCtrl::currentChanged(const QModelIndex& current, const QModelIndex& pre
     } else if (!(QGuiApplication::keyboardModifiers() & Qt::ShiftModifier)) {
         m_selectionMark = current.row();
     }
+}
+
+void ListCtrl::keyPressEvent(QKeyEvent* event)
+{
+    const bool menuKey = event->key() == Qt::Key_Menu ||
+                         (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+    if (!menuKey) {
+        QTableWidget::keyPressEvent(event);
+        return;
+    }
+    const QRect row = visualRect(currentIndex());
+    emit customContextMenuRequested(row.isValid() ? row.center() : QPoint());
 }

@@ -180,10 +180,20 @@ void AccessibilityTest::keysSwitchTheTabFromTheControlAndFromItsPage()
     QTest::keyClick(log, Qt::Key_PageDown, Qt::ControlModifier);
     QCOMPARE(Tabs()->ActivePage(), 1);
 
-    // Tab leaves the control again: no trap.
+    // Tab leaves the control and the log again: no trap.
     Tabs()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(Tabs(), Qt::Key_Tab);
     QTRY_VERIFY(!Tabs()->hasFocus());
+    for (int index = 0; index < 2; ++index) {
+        Tabs()->ActivatePage(index);
+        QWidget* page = Tabs()->PageAt(index)->window;
+        page->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(page->hasFocus());
+        const QString text = static_cast<QPlainTextEdit*>(page)->toPlainText();
+        QTest::keyClick(page, Qt::Key_Tab);
+        QTRY_VERIFY(!page->hasFocus());
+        QCOMPARE(static_cast<QPlainTextEdit*>(page)->toPlainText(), text);
+    }
 }
 
 QTEST_MAIN(AccessibilityTest)

@@ -10,7 +10,7 @@ packages=(
     qt6-translations-l10n qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
     socat ser2net python3 python3-serial xvfb xauth prometheus
     librsvg2-bin man-db gzip dpkg-dev desktop-file-utils appstream lintian
-    at-spi2-core python3-pyatspi gir1.2-atspi-2.0 dbus xdotool
+    at-spi2-core python3-pyatspi gir1.2-atspi-2.0 dbus dbus-bin xdotool
 )
 
 missing=()

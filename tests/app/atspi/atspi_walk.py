@@ -64,9 +64,9 @@ class Session:
                      "WAYLAND_DISPLAY", "DISPLAY"):
             self.env.pop(name, None)
 
-    def start(self, argv, cwd=None, stdout=subprocess.DEVNULL):
+    def start(self, argv, cwd=None, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL):
         process = subprocess.Popen(argv, env=self.env, cwd=cwd or self.root, stdout=stdout,
-                                   stderr=subprocess.DEVNULL, start_new_session=True)
+                                   stderr=stderr, start_new_session=True)
         self.groups.append(process)
         return process
 
@@ -117,6 +117,17 @@ def start_buses(session):
     session.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + bus
     session.start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
 
+    # The window asks the session bus for the accessibility bus once, as it starts: the
+    # launcher must answer before it is started (it is slow under load).
+    def answers():
+        asked = subprocess.run(
+            ["/usr/bin/dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
+             "/org/a11y/bus", "org.a11y.Bus.GetAddress"], env=session.env,
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=DEADLINE_S)
+        return asked.returncode == 0 and b"unix:" in asked.stdout
+
+    wait_for("the accessibility bus", answers)
+
 
 def start_pair_daemon(session, bin_dir):
     daemon = session.start([os.path.join(bin_dir, "vspbusd")], stdout=subprocess.PIPE)
@@ -159,8 +170,16 @@ def main():
                         "127.0.0.1", "--port", str(port), "--data-dir", data],
                        env=session.env, check=True, timeout=DEADLINE_S,
                        stdout=subprocess.DEVNULL)
-        session.start([os.path.join(bin_dir, "pelrin")], cwd=data)
-        walk(session)
+        log_path = os.path.join(root, "pelrin.log")
+        with open(log_path, "wb") as log:
+            window = session.start([os.path.join(bin_dir, "pelrin")], cwd=data, stderr=log)
+        try:
+            walk(session)
+        except Failure as failure:
+            with open(log_path, errors="replace") as log:
+                said = log.read()[-4000:]
+            state = "running" if window.poll() is None else "ended with %s" % window.returncode
+            raise Failure("%s\n(the window: %s; it said:\n%s)" % (failure, state, said))
     finally:
         session.end()
         if holder:

@@ -99,6 +99,9 @@ bool CMainFrame::Create()
     CreateToolBar();
     CreateStatusBar();
     CreatePanes();
+    ShowBarChecks();
+    // The toolbar can also be hidden from the frame's own context menu.
+    connect(m_toolBar, &QToolBar::visibilityChanged, this, &CMainFrame::ShowBarChecks);
     const QString notice = DataFileNotice(QString::fromUtf8(DeviceNameFileName),
                                           g_deviceNameTable.LoadDeviceNames(DeviceNameFileName));
     if (!notice.isEmpty()) {
@@ -124,11 +127,14 @@ void CMainFrame::CreateMenus()
                          res::ID_TOGGLE_DEVICE_VIEW}) {
         FindCommandAction(m_viewMenu, id)->setCheckable(true);
     }
-    // The toolbar's and the status bar's checks follow their visibility.
-    connect(m_viewMenu, &QMenu::aboutToShow, this, [this] {
-        ViewMenuItem(res::ID_VIEW_TOOLBAR)->setChecked(m_toolBar->isVisible());
-        ViewMenuItem(res::ID_VIEW_STATUS_BAR)->setChecked(statusBar()->isVisible());
-    });
+}
+
+void CMainFrame::ShowBarChecks()
+{
+    // Whether each bar is meant to be shown, also while the frame is not (at the start, in
+    // the tray): a screen reader reads the checks without opening the menu.
+    ViewMenuItem(res::ID_VIEW_TOOLBAR)->setChecked(!m_toolBar->isHidden());
+    ViewMenuItem(res::ID_VIEW_STATUS_BAR)->setChecked(!statusBar()->isHidden());
 }
 
 void CMainFrame::CreateToolBar()
@@ -192,11 +198,13 @@ void CMainFrame::CreatePanes()
 
     m_logTabs = new CCoolTabCtrl(TabStyleBottom);
     m_logTabs->setObjectName(QStringLiteral("ctl%1").arg(res::IDC_LOG_TABS));
+    m_logTabs->setAccessibleName(CCoolBar::SystemInfoTitle());
     m_systemInfoPane->SetChild(m_logTabs);
 
     m_navigationTree = new QTreeWidget;
     m_navigationTree->setObjectName(QStringLiteral("ctl%1").arg(res::IDC_NAVIGATION_TREE));
     m_navigationTree->setHeaderHidden(true);
+    m_navigationTree->setAccessibleName(CCoolBar::DeviceViewTitle());
     auto* root = new QTreeWidgetItem(m_navigationTree, {QStringLiteral("PELRIN")});
     root->setIcon(0, res::LoadIcon(res::IDI_TREE_ROOT));
     auto* devices = new QTreeWidgetItem(root, {tr("设备信息")});
@@ -223,6 +231,9 @@ void CMainFrame::CreatePanes()
     for (const auto& l : logs) {
         auto* pane = new QPlainTextEdit;
         pane->setObjectName(QStringLiteral("ctl%1").arg(l.paneId));
+        pane->setAccessibleName(tr(l.tabText));
+        // Tab moves on instead of typing into the log: no keyboard user is caught there.
+        pane->setTabChangesFocus(true);
         pane->setFont(logFont);
         pane->setLineWrapMode(QPlainTextEdit::WidgetWidth);
         pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -335,10 +346,12 @@ void CMainFrame::OnAppExit()
 
 void CMainFrame::OnViewToolBar()
 {
-    m_toolBar->setVisible(!m_toolBar->isVisible());
+    m_toolBar->setVisible(m_toolBar->isHidden());
+    ShowBarChecks();
 }
 
 void CMainFrame::OnViewStatusBar()
 {
-    statusBar()->setVisible(!statusBar()->isVisible());
+    statusBar()->setVisible(statusBar()->isHidden());
+    ShowBarChecks();
 }

@@ -83,6 +83,8 @@ public:
     void OnTrayExit();
     void OnAppExit();
     void OnViewToolBar();
+    // The View menu's checks of the toolbar and the status bar.
+    void ShowBarChecks();
     void OnViewStatusBar();
 
     // The tray icon's callback: its id and mouse event go to the icon's handler.

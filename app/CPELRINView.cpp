@@ -16,6 +16,7 @@
 #include "vports/ui/LinkTexts.h"
 #include "vports/ui/PortHost.h"
 
+#include <QShortcut>
 #include <QTimer>
 
 namespace {
@@ -65,12 +66,21 @@ CPELRINView::CPELRINView(CPELRINDoc* document, PortHost& host, QWidget* parent)
 {
     setObjectName(QStringLiteral("view"));
     setWidgetResizable(false);
+    // The list inside takes the focus; the area around it is no stop of its own for Tab.
+    setFocusPolicy(Qt::NoFocus);
     auto* form = new QWidget;
     const auto controls = BuildDialog(*res::FindDialogTemplate(res::IDD_FORMVIEW), form);
     m_list = static_cast<ListCtrl*>(controls.value(res::IDC_MAIN_LIST));
     setWidget(form);
     connect(m_list, &QWidget::customContextMenuRequested, this, &CPELRINView::OnListContextMenu);
     connect(&m_links, &BridgeLinks::LinkChanged, this, &CPELRINView::OnLinkChanged);
+    // The selected port's link health for whoever cannot hover its row (a key of our own
+    // beside the menus').
+    auto* details = new QShortcut(m_list);
+    details->setKeys(
+        {QKeySequence(Qt::ALT | Qt::Key_Return), QKeySequence(Qt::ALT | Qt::Key_Enter)});
+    details->setContext(Qt::WidgetShortcut);
+    connect(details, &QShortcut::activated, this, [this] { m_portListCommands.ShowLinkDetails(); });
     m_statusTimer = new QTimer(this);
     m_statusTimer->setObjectName(QStringLiteral("statusTimer%1").arg(StatusTimerId));
     m_statusTimer->setInterval(StatusTimerPeriodMs);
@@ -110,6 +120,7 @@ void CPELRINView::ShowDeviceList()
 {
     ListMode = DeviceListMode;
     ClearList();
+    m_list->setAccessibleName(tr("设备信息"));
     const auto columns = DeviceListColumns(m_list->width());
     for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
         m_list->InsertColumn(i, tr(columns[static_cast<std::size_t>(i)].heading));
@@ -143,6 +154,7 @@ void CPELRINView::ShowPortList()
 {
     ListMode = PortListMode;
     ClearList();
+    m_list->setAccessibleName(tr("虚拟串口映射"));
     const auto columns = PortListColumns(m_list->width());
     for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
         m_list->InsertColumn(i, tr(columns[static_cast<std::size_t>(i)].heading));
@@ -174,6 +186,8 @@ void CPELRINView::ShowLinkToolTip(int row, const QString& port)
     for (int column = 0; column < m_list->columnCount(); ++column) {
         if (QTableWidgetItem* item = m_list->item(row, column)) {
             item->setToolTip(tip);
+            // The same for whoever reads the list without a mouse.
+            item->setData(Qt::AccessibleDescriptionRole, tip);
         }
     }
 }

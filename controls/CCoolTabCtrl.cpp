@@ -1,12 +1,15 @@
 #include "controls/CCoolTabCtrl.h"
 
+#include "controls/CoolTabAccessible.h"
 #include "controls/Paint3d.h"
 #include "core/GbkText.h"
 #include "resources/ui/Fonts.h"
 #include "resources/ui/Icons.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
@@ -49,6 +52,9 @@ CCoolTabCtrl::CCoolTabCtrl(int style, QWidget* parent)
     m_tabFont.setWeight(QFont::Normal);
     // The control paints its whole surface; during a slide it leaves the old pixels alone.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // The tabs are reached by Tab as well as by the mouse.
+    setFocusPolicy(Qt::StrongFocus);
+    InstallCoolTabAccessible();
 }
 
 TabPage& CCoolTabCtrl::AppendPage(QWidget* page, const QString& text, int iconId)
@@ -90,6 +96,16 @@ void CCoolTabCtrl::ActivatePage(int index)
         return;
     }
     m_activePage = index;
+    update();
+    // The tab is child index of the page-tab list (CoolTabAccessible).
+    QAccessibleEvent selected(this, QAccessible::Selection);
+    selected.setChild(index);
+    QAccessible::updateAccessibility(&selected);
+    if (hasFocus()) {
+        QAccessibleEvent focused(this, QAccessible::Focus);
+        focused.setChild(index);
+        QAccessible::updateAccessibility(&focused);
+    }
     if (m_tabStyle & TabStyleSlide) {
         // Every activation starts its slide from the first step, so a page activated
         // while another slides in is still shown.
@@ -216,6 +232,13 @@ void CCoolTabCtrl::DrawTab(QPainter& painter, const TabPage& page, bool active) 
     }
 
     const tablayout::TabContent content = tablayout::ContentOf(q, !page.icon.isNull());
+    if (active && hasFocus()) {
+        // Where the keyboard is, as every focusable control shows it.
+        painter.save();
+        painter.setPen(QPen(palette().color(QPalette::ButtonText), 1, Qt::DotLine));
+        painter.drawRect(ToQRect(q).adjusted(2, 1, -3, -2));
+        painter.restore();
+    }
     if (content.showsIcon) {
         page.icon.paint(&painter, QRect(content.iconX, content.iconY, IconSize, IconSize));
     }
@@ -251,6 +274,66 @@ void CCoolTabCtrl::mousePressEvent(QMouseEvent* event)
         ActivatePage(index);
         update();
     }
+}
+
+void CCoolTabCtrl::keyPressEvent(QKeyEvent* event)
+{
+    // Ctrl+Tab comes here also from a page that does not take it (the read-only logs).
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        if (hasFocus() && !ctrl) {
+            Step(event->key() == Qt::Key_Right ? 1 : -1);
+            return;
+        }
+        break;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        if (hasFocus() && !ctrl) {
+            ActivatePage(event->key() == Qt::Key_Home ? 0 : PageCount() - 1);
+            return;
+        }
+        break;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_PageDown:
+    case Qt::Key_PageUp:
+        if (ctrl) {
+            const bool back = event->key() == Qt::Key_Backtab || event->key() == Qt::Key_PageUp ||
+                              (event->modifiers() & Qt::ShiftModifier);
+            Step(back ? -1 : 1);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void CCoolTabCtrl::Step(int step)
+{
+    if (PageCount() > 0) {
+        ActivatePage((std::max(m_activePage, 0) + step + PageCount()) % PageCount());
+    }
+}
+
+void CCoolTabCtrl::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    update();
+    if (m_activePage >= 0) {
+        QAccessibleEvent focused(this, QAccessible::Focus);
+        focused.setChild(m_activePage);
+        QAccessible::updateAccessibility(&focused);
+    }
+}
+
+void CCoolTabCtrl::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void CCoolTabCtrl::resizeEvent(QResizeEvent*)

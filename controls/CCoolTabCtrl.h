@@ -22,7 +22,10 @@ struct TabPage
 
 // The icon tab control: shows one of several page widgets at a time above (or below) a
 // strip of tabs it paints itself, each with a text and an optional 16×16 icon. A text that
-// does not fit is shortened with "...". Clicking a tab shows its page.
+// does not fit is shortened with "...". Clicking a tab shows its page; so do Left and Right
+// (Home, End) while the control has the focus, and Ctrl+Tab / Ctrl+Shift+Tab (Ctrl+PgDown /
+// Ctrl+PgUp) from the control or a page. Screen readers see a page-tab list
+// (CoolTabAccessible.h).
 //
 // Use:
 //     auto* tabs = new CCoolTabCtrl(TabStyleBottom, parent);
@@ -78,6 +81,9 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
 
@@ -87,6 +93,8 @@ private:
     void DrawPageFrame(QPainter& painter) const;
     void DrawTab(QPainter& painter, const TabPage& page, bool active) const;
     void SlideTick();
+    // The page step pages away from the active one, wrapping round.
+    void Step(int step);
 
     bool m_eraseBackground = true;
     QFont m_tabFont;

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 
 ListCtrl::ListCtrl(QWidget* parent) : QTableWidget(parent)
 {
@@ -49,7 +50,8 @@ void ListCtrl::DeleteColumn(int column)
 
 void ListCtrl::SetColumnWidth(int column, int width)
 {
-    setColumnWidth(column, width);
+    // Never narrower than its heading in the shown language and font.
+    setColumnWidth(column, std::max(width, horizontalHeader()->sectionSizeHint(column)));
 }
 
 int ListCtrl::InsertItem(int row, const QString& text)
@@ -94,4 +96,16 @@ void ListCtrl::currentChanged(const QModelIndex& current, const QModelIndex& pre
     } else if (!(QGuiApplication::keyboardModifiers() & Qt::ShiftModifier)) {
         m_selectionMark = current.row();
     }
+}
+
+void ListCtrl::keyPressEvent(QKeyEvent* event)
+{
+    const bool menuKey = event->key() == Qt::Key_Menu ||
+                         (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+    if (!menuKey) {
+        QTableWidget::keyPressEvent(event);
+        return;
+    }
+    const QRect row = visualRect(currentIndex());
+    emit customContextMenuRequested(row.isValid() ? row.center() : QPoint());
 }

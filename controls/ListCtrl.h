@@ -5,7 +5,8 @@
 // A report-style list: columns with headers, rows of texts, grid lines, whole-row
 // selection, several rows selectable. It keeps the selection mark: the row where the
 // user's latest selection began. A click or a keyboard move sets it, extending with
-// Shift leaves it, removing all rows resets it to -1.
+// Shift leaves it, removing all rows resets it to -1. The context menu is asked for by the
+// mouse or the keyboard (customContextMenuRequested).
 class ListCtrl : public QTableWidget
 {
     Q_OBJECT
@@ -25,6 +26,8 @@ public:
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    // The Menu key and Shift+F10 open the row's menu as a right click does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     int m_selectionMark = -1;

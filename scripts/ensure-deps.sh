@@ -16,6 +16,7 @@ if [ "${1:-}" = --tests ]; then
         socat ser2net python3 python3-serial xvfb xauth
         man-db dpkg-dev desktop-file-utils appstream lintian
         debootstrap systemd-container prometheus
+        at-spi2-core python3-pyatspi gir1.2-atspi-2.0 dbus dbus-bin xdotool
     )
 fi
 

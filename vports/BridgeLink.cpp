@@ -62,9 +62,12 @@ std::optional<LinkNotice> BridgeLink::Apply(const ReportLine& line, std::time_t 
             {event == "connected" ? Kind::Connected : Kind::Accepted, m_peer, {}, retries, again},
             nowMs);
     }
+    if (event == "waiting") {
+        return Limit({Kind::Waiting, std::string(line.Field("peer")), {}}, nowMs);
+    }
     if (event == "failed") {
         const std::string reason(line.Field("reason"));
-        m_lastError = reason;
+        Fail(reason, now);
         m_retries = Small(line.Field("retries"));
         if (!m_server) {
             m_peer = line.Field("peer");
@@ -78,7 +81,7 @@ std::optional<LinkNotice> BridgeLink::Apply(const ReportLine& line, std::time_t 
     }
     if (event == "lost") {
         const std::string reason(line.Field("reason"));
-        m_lastError = reason;
+        Fail(reason, now);
         m_seriesReason.clear();
         const std::string peer(line.Field("peer"));
         // A server waits for the next client; a client starts its next series.
@@ -86,7 +89,7 @@ std::optional<LinkNotice> BridgeLink::Apply(const ReportLine& line, std::time_t 
         return Limit({Kind::Lost, peer, reason}, nowMs);
     }
     if (event == "error") {
-        m_lastError = line.Field("reason");
+        Fail(line.Field("reason"), now);
         m_exitExplained = true;
         // Always told: it is the last thing this bridge says.
         LinkNotice notice{Kind::Exited, {}, m_lastError};
@@ -99,9 +102,15 @@ std::optional<LinkNotice> BridgeLink::Apply(const ReportLine& line, std::time_t 
 void BridgeLink::MarkEnded(std::time_t now, const std::string& why)
 {
     if (!why.empty()) {
-        m_lastError = why;
+        Fail(why, now);
     }
     Enter(LinkState::Ended, now);
+}
+
+void BridgeLink::Fail(std::string_view reason, std::time_t now)
+{
+    m_lastError = reason;
+    m_lastErrorAt = now;
 }
 
 void BridgeLink::Enter(LinkState state, std::time_t now)

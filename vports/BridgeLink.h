@@ -4,6 +4,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <string_view>
 
 struct ReportLine;
 
@@ -26,6 +27,7 @@ struct LinkNotice
         Listening, // port
         Connected, // peer, retries (client)
         Accepted,  // peer (server)
+        Waiting,   // peer (server): a client waits while another is served
         Failed,    // peer, reason: the first failure of a series, or its reason changed
         Lost,      // peer, reason
         Exited,    // reason: the bridge ends on its own
@@ -61,11 +63,13 @@ public:
     unsigned Reconnects() const { return m_reconnects; }
     unsigned Retries() const { return m_retries; } // failed attempts in this series
     const std::string& LastError() const { return m_lastError; }
+    std::time_t LastErrorAt() const { return m_lastErrorAt; } // wall time of LastError()
     // The bridge told why it ended.
     bool ExitExplained() const { return m_exitExplained; }
 
 private:
     void Enter(LinkState state, std::time_t now);
+    void Fail(std::string_view reason, std::time_t now);
     std::optional<LinkNotice> Limit(LinkNotice notice, std::int64_t nowMs);
 
     LinkState m_state = LinkState::Starting;
@@ -77,6 +81,7 @@ private:
     unsigned m_reconnects = 0;
     unsigned m_retries = 0;
     std::string m_lastError;
+    std::time_t m_lastErrorAt = 0;
     std::string m_seriesReason; // the failure last told in this series
     bool m_exitExplained = false;
     bool m_wasConnected = false;

@@ -43,7 +43,7 @@ void DeviceCommands::Search()
         log.Append(tr("搜索已取消\r\n"));
     }
     if (g_deviceTable.count != 0) {
-        log.Append(tr("找到%1个设备\r\n").arg(g_deviceTable.count));
+        log.Append(tr("找到%n个设备\r\n", nullptr, g_deviceTable.count));
     } else {
         log.Append(tr("没有找到设备\r\n"));
     }

@@ -265,6 +265,7 @@ bool Bridge::Step(std::string* error)
     m_watch.Watch(WatchSet::Network, NetworkFd(), NetworkEvents());
     m_watch.Watch(WatchSet::LineWatch, m_lineWatch.Fd(), POLLIN);
     m_watch.Watch(WatchSet::Hold, m_direct.HoldFd(), POLLIN);
+    m_watch.Watch(WatchSet::Waiting, WaitingFd(), POLLIN);
     if (!m_watch.Wait(WaitTimeoutMs())) {
         if (error) {
             *error = std::string("epoll: ") + std::strerror(errno);
@@ -300,6 +301,9 @@ bool Bridge::Step(std::string* error)
         if (!ReadSerial(error)) {
             return false;
         }
+    }
+    if (m_watch.Events(WatchSet::Waiting, WaitingFd()) & POLLIN) {
+        HoldWaiting();
     }
     const std::size_t queued = m_toSerial.Size();
     // A connection dropped just now took its events with it.
@@ -516,6 +520,24 @@ void Bridge::HandleNetwork(short revents)
     }
 }
 
+int Bridge::WaitingFd() const
+{
+    const bool serving = m_options.ServerMode() && m_network == Network::Connected;
+    return serving && !m_listener.HoldFull() ? m_listener.HeldFd() : -1;
+}
+
+void Bridge::HoldWaiting()
+{
+    std::string peer;
+    std::string failure;
+    while (m_listener.HoldNext(peer, &failure)) {
+        m_report.Waiting(peer);
+    }
+    if (!failure.empty()) {
+        m_report.Failed("", "accept: " + failure);
+    }
+}
+
 void Bridge::ReadNetwork()
 {
     ssize_t n;
@@ -711,6 +733,14 @@ void Bridge::Drop(const std::string& reason)
     m_report.Lost(reason);
     if (!m_options.ServerMode()) {
         m_deadlineMs = MonotonicMs() + m_backoffMs;
+        return;
+    }
+    // The client that has waited longest is served next.
+    UniqueFd next;
+    std::string peer;
+    if (m_listener.TakeHeld(next, peer)) {
+        m_report.Accepted(peer);
+        Connected(std::move(next));
     }
 }
 

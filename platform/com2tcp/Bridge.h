@@ -92,6 +92,9 @@ private:
     void DecodePending();
 
     void HandleNetwork(short revents);
+    // Server mode, one client served: the listener while more may be held, else -1.
+    int WaitingFd() const;
+    void HoldWaiting();
     // RFC 2217: settings and purges to the peer once it agreed, and when the line changes.
     void PumpComPort();
     // The notice folder woke the bridge.

@@ -83,6 +83,12 @@ void LinkReport::Accepted(const std::string& peer)
     m_peerLog.Tell(PeerLine::Connection, "connection from " + peer);
 }
 
+void LinkReport::Waiting(const std::string& peer)
+{
+    Send(FormatReportLine("waiting", {{"peer", peer}}));
+    Tell("connection from " + peer + " waits: one client is served at a time");
+}
+
 void LinkReport::Failed(const std::string& peer, const std::string& reason)
 {
     ++m_retries;

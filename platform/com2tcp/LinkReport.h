@@ -37,6 +37,8 @@ public:
     void Connecting(const std::string& peer);
     void Connected(const std::string& peer);
     void Accepted(const std::string& peer);
+    // Server mode: a client arrived while another is served; it is accepted in its turn.
+    void Waiting(const std::string& peer);
     // A failed attempt; the series' count grows, the person hears of it once per reason.
     void Failed(const std::string& peer, const std::string& reason);
     void Lost(const std::string& reason);

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -81,6 +82,7 @@ bool TcpListener::Listen(std::uint16_t port, std::string* error)
         }
         return false;
     }
+    m_heldFd.Reset(fcntl(m_fd.Get(), F_DUPFD_CLOEXEC, 0));
     sockaddr_storage bound{};
     socklen_t length = sizeof bound;
     getsockname(m_fd.Get(), reinterpret_cast<sockaddr*>(&bound), &length);
@@ -107,5 +109,26 @@ bool TcpListener::Accept(UniqueFd& connection, std::string& peer, std::string* e
     }
     connection.Reset(fd);
     peer = AddressText(address);
+    return true;
+}
+
+bool TcpListener::HoldNext(std::string& peer, std::string* error)
+{
+    UniqueFd connection;
+    if (HoldFull() || !Accept(connection, peer, error)) {
+        return false;
+    }
+    m_held.emplace_back(std::move(connection), peer);
+    return true;
+}
+
+bool TcpListener::TakeHeld(UniqueFd& connection, std::string& peer)
+{
+    if (m_held.empty()) {
+        return false;
+    }
+    connection = std::move(m_held.front().first);
+    peer = std::move(m_held.front().second);
+    m_held.pop_front();
     return true;
 }

@@ -26,6 +26,7 @@ public:
         Network,
         LineWatch,
         Hold,
+        Waiting, // server mode: clients arriving while one is served
         SlotCount
     };
 

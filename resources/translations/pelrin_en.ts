@@ -165,6 +165,14 @@
         <source>连接状态</source>
         <translation>Status</translation>
     </message>
+    <message>
+        <source>设备信息</source>
+        <translation>Devices</translation>
+    </message>
+    <message>
+        <source>虚拟串口映射</source>
+        <translation>Virtual Serial Ports</translation>
+    </message>
 </context>
 <context>
     <name>CPasswordDlg</name>
@@ -348,12 +356,6 @@ Work in that window, or close it first.</translation>
 </translation>
     </message>
     <message>
-        <source>找到%1个设备<byte value="xd"/>
-</source>
-        <translation>Found %1 device server(s)<byte value="xd"/>
-</translation>
-    </message>
-    <message>
         <source>没有找到设备<byte value="xd"/>
 </source>
         <translation>No device server found<byte value="xd"/>
@@ -368,10 +370,6 @@ Work in that window, or close it first.</translation>
 </source>
         <translation>Device settings written.<byte value="xd"/>
 </translation>
-    </message>
-    <message>
-        <source>设置设备信息出错，请检查设备连接！</source>
-        <translation>Failed to write the device settings. Check the connection to the device.</translation>
     </message>
     <message>
         <source>正在搜索...已找到%1个设备</source>
@@ -396,6 +394,20 @@ Work in that window, or close it first.</translation>
     <message>
         <source>正在写入设备参数...</source>
         <translation>Writing the device settings...</translation>
+    </message>
+    <message>
+        <source>设置设备信息出错，请检查设备连接！</source>
+        <translation>Failed to write the device settings. Check the connection to the device.</translation>
+    </message>
+    <message numerus="yes">
+        <source>找到%n个设备<byte value="xd"/>
+</source>
+        <translation>
+            <numerusform>Found %n device server<byte value="xd"/>
+</numerusform>
+            <numerusform>Found %n device servers<byte value="xd"/>
+</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -608,10 +620,6 @@ Work in that window, or close it first.</translation>
         <translation>bytes</translation>
     </message>
     <message>
-        <source>设置</source>
-        <translation>Apply</translation>
-    </message>
-    <message>
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
@@ -667,6 +675,10 @@ Work in that window, or close it first.</translation>
         <source>Cancel</source>
         <translation>Cancel</translation>
     </message>
+    <message>
+        <source>设置</source>
+        <translation>Save &amp;&amp; Close</translation>
+    </message>
 </context>
 <context>
     <name>IpAddressEdit</name>
@@ -696,10 +708,6 @@ Work in that window, or close it first.</translation>
     <message>
         <source>正在连接</source>
         <translation>Connecting</translation>
-    </message>
-    <message>
-        <source>连接失败，正在重试（已重试 %1 次）</source>
-        <translation>Connection failed, retrying (%1 retries so far)</translation>
     </message>
     <message>
         <source>已连接</source>
@@ -781,13 +789,27 @@ Work in that window, or close it first.</translation>
         <source>来自设备：%1 字节</source>
         <translation>From the device: %1 bytes</translation>
     </message>
-    <message>
-        <source>重连次数：%1</source>
-        <translation>Reconnections: %1</translation>
+    <message numerus="yes">
+        <source>连接失败，正在重试（自上次连通后已失败 %n 次）</source>
+        <translation>
+            <numerusform>Connection failed, retrying (%n failed attempt since the link was last up)</numerusform>
+            <numerusform>Connection failed, retrying (%n failed attempts since the link was last up)</numerusform>
+        </translation>
     </message>
     <message>
-        <source>最近错误：%1</source>
-        <translation>Last error: %1</translation>
+        <source>客户端 %1 正在等待：同一时间只服务一个客户端</source>
+        <translation>Client %1 is waiting: one client is served at a time</translation>
+    </message>
+    <message numerus="yes">
+        <source>首次连接后又连通 %n 次</source>
+        <translation>
+            <numerusform>Connected again after the first connection: %n time</numerusform>
+            <numerusform>Connected again after the first connection: %n times</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>最近错误（%1）：%2</source>
+        <translation>Last error (%1): %2</translation>
     </message>
 </context>
 <context>
@@ -964,16 +986,16 @@ Work in that window, or close it first.</translation>
         <translation> Delete </translation>
     </message>
     <message>
-        <source> 查看 </source>
-        <translation> View </translation>
-    </message>
-    <message>
         <source> 托盘 </source>
         <translation> Tray </translation>
     </message>
     <message>
         <source> 退出 </source>
         <translation> Exit </translation>
+    </message>
+    <message>
+        <source> 查看 </source>
+        <translation> Details </translation>
     </message>
 </context>
 <context>
@@ -1017,6 +1039,10 @@ Work in that window, or close it first.</translation>
 </source>
         <translation>Virtual serial port deleted<byte value="xd"/>
 </translation>
+    </message>
+    <message>
+        <source>%1 的连接</source>
+        <translation>Link of %1</translation>
     </message>
 </context>
 <context>
@@ -1324,22 +1350,6 @@ About</translation>
         <translation>Exec format error</translation>
     </message>
     <message>
-        <source>连接中断</source>
-        <translation>connection lost</translation>
-    </message>
-    <message>
-        <source>对方已关闭连接</source>
-        <translation>closed by peer</translation>
-    </message>
-    <message>
-        <source>没有可用的地址</source>
-        <translation>no address</translation>
-    </message>
-    <message>
-        <source>不是普通文件</source>
-        <translation>not a regular file</translation>
-    </message>
-    <message>
         <source>是符号链接</source>
         <translation>is a symbolic link</translation>
     </message>
@@ -1352,52 +1362,68 @@ About</translation>
         <translation>Temporary failure in name resolution</translation>
     </message>
     <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>连接中断</source>
+        <translation>Connection lost</translation>
+    </message>
+    <message>
+        <source>对方已关闭连接</source>
+        <translation>Closed by peer</translation>
+    </message>
+    <message>
+        <source>没有可用的地址</source>
+        <translation>No address</translation>
+    </message>
+    <message>
+        <source>不是普通文件</source>
+        <translation>Not a regular file</translation>
+    </message>
+    <message>
         <source>不是串口设备</source>
-        <translation>not a serial device</translation>
+        <translation>Not a serial device</translation>
     </message>
     <message>
         <source>无法打开 %1</source>
-        <translation>cannot open %1</translation>
+        <translation>Cannot open %1</translation>
     </message>
     <message>
         <source>无法监听端口 %1</source>
-        <translation>cannot listen on port %1</translation>
+        <translation>Cannot listen on port %1</translation>
     </message>
     <message>
         <source>无法执行</source>
-        <translation>cannot execute</translation>
+        <translation>Cannot execute</translation>
     </message>
     <message>
         <source>无法建立状态管道</source>
-        <translation>cannot set up the status pipe</translation>
+        <translation>Cannot set up the status pipe</translation>
     </message>
     <message>
         <source>无法建立新会话</source>
-        <translation>cannot start a new session</translation>
+        <translation>Cannot start a new session</translation>
     </message>
     <message>
         <source>无法设置父进程结束信号</source>
-        <translation>cannot set the parent-death signal</translation>
+        <translation>Cannot set the parent-death signal</translation>
     </message>
     <message>
         <source>启动中父进程已结束</source>
-        <translation>the parent ended during start-up</translation>
+        <translation>The parent ended during start-up</translation>
     </message>
     <message>
         <source>无法屏蔽信号</source>
-        <translation>cannot block signals</translation>
+        <translation>Cannot block signals</translation>
     </message>
     <message>
         <source>无法监视信号</source>
-        <translation>cannot watch signals</translation>
+        <translation>Cannot watch signals</translation>
     </message>
     <message>
         <source>无法询问虚拟串口守护程序</source>
-        <translation>cannot ask the pair daemon</translation>
-    </message>
-    <message>
-        <source>%1：%2</source>
-        <translation>%1: %2</translation>
+        <translation>Cannot ask the pair daemon</translation>
     </message>
 </context>
 </TS>

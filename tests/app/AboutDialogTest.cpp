@@ -1,5 +1,5 @@
-// The About box keeps its template's caption and texts and adds one line with the
-// version being run, under them and clear of the OK button.
+// The About box keeps its template's caption and texts and names the version being run
+// once.
 #include "app/CAboutDlg.h"
 #include "core/Version.h"
 
@@ -12,11 +12,11 @@ class AboutDialogTest : public QObject
     Q_OBJECT
 
 private slots:
-    void showsTheTemplateAndTheVersionUnderIt();
+    void showsTheTemplateAndTheVersionOnce();
     void okCloses();
 };
 
-void AboutDialogTest::showsTheTemplateAndTheVersionUnderIt()
+void AboutDialogTest::showsTheTemplateAndTheVersionOnce()
 {
     CAboutDlg dialog;
     QCOMPARE(dialog.windowTitle(), QStringLiteral("关于 PELRIN"));
@@ -31,9 +31,17 @@ void AboutDialogTest::showsTheTemplateAndTheVersionUnderIt()
     QVERIFY2(texts.contains(QStringLiteral("PELRIN 2.1 版")), qPrintable(texts.join('|')));
     QVERIFY(lastTemplateLine);
 
+    // The version being run is shown once: by the template's line when it names it, else
+    // by a line of its own under the template's texts, clear of the OK button.
+    const QString running = QLatin1String(pelrin::Version);
+    QCOMPARE(texts.filter(running).size(), 1);
     const auto* version = dialog.findChild<QLabel*>(QStringLiteral("versionLine"));
+    if (texts.contains(QStringLiteral("PELRIN %1 版").arg(running))) {
+        QVERIFY(!version);
+        return;
+    }
     QVERIFY(version);
-    QCOMPARE(version->text(), QStringLiteral("版本 %1").arg(QLatin1String(pelrin::Version)));
+    QCOMPARE(version->text(), QStringLiteral("版本 %1").arg(running));
     QCOMPARE(version->x(), lastTemplateLine->x());
     QVERIFY(version->y() >= lastTemplateLine->geometry().bottom());
     QVERIFY(dialog.rect().contains(version->geometry()));

@@ -46,6 +46,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QXmlStreamReader>
 #include <cstring>
@@ -184,8 +185,8 @@ private:
     CMainFrame* Frame() const { return m_app->MainFrame(); }
     // Fails naming every text that is not of the walked language.
     void Check(const QStringList& texts, const char* where);
-    // Fails unless every label and radio button of the dialog shows its text whole and every
-    // control lies inside it; under Chinese the dialog also keeps its template's size.
+    // Fails unless every label, button and radio button of the dialog shows its text whole and
+    // every control lies inside it; under Chinese the dialog also keeps its template's size.
     void CheckLayout(const QWidget* dialog, int templateId, const char* where);
 
     TempDir* m_dir = nullptr;
@@ -241,6 +242,14 @@ void LanguageWalkTest::CheckLayout(const QWidget* dialog, int templateId, const 
             cut << label->text();
         }
     }
+    for (const QPushButton* button : dialog->findChildren<QPushButton*>()) {
+        QString shown = button->text();
+        shown.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&'));
+        shown.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+        if (button->width() < button->fontMetrics().horizontalAdvance(shown)) {
+            cut << button->text();
+        }
+    }
     for (const QRadioButton* radio : dialog->findChildren<QRadioButton*>()) {
         if (radio->width() < radio->sizeHint().width()) {
             cut << radio->text();
@@ -278,14 +287,36 @@ void LanguageWalkTest::mainWindowAndItsMenus()
                                ? QStringLiteral("Untitled - PELRIN Serial Device Server Manager")
                                : QStringLiteral("无标题 - PELRIN串口服务器管理系统")));
     Check(texts, "main window");
+
+    // A toolbar button is not named as a menu of the menu bar is.
+    QStringList menus;
+    for (const QAction* menu : Frame()->menuBar()->actions()) {
+        menus << menu->text().remove(QLatin1Char('&')).remove(QRegularExpression("\\(.\\)"));
+    }
+    for (const QAction* button : Frame()->ToolBar()->actions()) {
+        QVERIFY2(!menus.contains(button->text().trimmed()), qPrintable(button->text()));
+    }
 }
 
 void LanguageWalkTest::bothLists()
 {
+    // Every heading shows whole in the walked language.
+    const auto uncut = [this](const char* where) {
+        const ListCtrl* list = Frame()->View()->List();
+        QStringList cut;
+        for (int i = 0; i < list->columnCount(); ++i) {
+            if (list->columnWidth(i) < list->horizontalHeader()->sectionSizeHint(i)) {
+                cut << list->horizontalHeaderItem(i)->text();
+            }
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(where, cut.join(" | "))));
+    };
     Frame()->View()->ShowPortList();
     Check(Texts(Frame()->View()), "port list");
+    uncut("port list headings");
     Frame()->View()->ShowDeviceList();
     Check(Texts(Frame()->View()), "device list");
+    uncut("device list headings");
 }
 
 void LanguageWalkTest::commandsWithoutADevice()

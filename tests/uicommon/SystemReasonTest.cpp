@@ -81,8 +81,12 @@ void SystemReasonTest::reasonsInEnglish_data()
     };
     row("errno", "Connection refused", "Connection refused");
     row("bridge's own", "timed out", "Connection timed out");
+    // Our own reasons start with a capital, as the system's do.
     row("bridge's attempt", "cannot open /tmp/vcom/CON9: No such file or directory",
-        "cannot open /tmp/vcom/CON9: No such file or directory");
+        "Cannot open /tmp/vcom/CON9: No such file or directory");
+    row("listening", "cannot listen on port 4001: Address already in use",
+        "Cannot listen on port 4001: Address already in use");
+    row("bridge's word", "closed by peer", "Closed by peer");
     row("unknown", "无法", "无法");
 }
 

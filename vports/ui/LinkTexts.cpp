@@ -12,6 +12,11 @@ QString Utf8(const std::string& text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+QString WallTime(std::time_t at)
+{
+    return QDateTime::fromSecsSinceEpoch(at).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
 } // namespace
 
 QString LinkTexts::RunState(bool started)
@@ -29,7 +34,9 @@ QString LinkTexts::State(const BridgeLink& link)
     case LinkState::Connecting:
         return tr("正在连接");
     case LinkState::Retrying:
-        return tr("连接失败，正在重试（已重试 %1 次）").arg(link.Retries());
+        // Failed attempts of this series, not the reconnections counted below it.
+        return tr("连接失败，正在重试（自上次连通后已失败 %n 次）", nullptr,
+                  static_cast<int>(link.Retries()));
     case LinkState::Connected:
         return tr("已连接");
     case LinkState::Ended:
@@ -52,6 +59,8 @@ QString LinkTexts::NoticeBody(const LinkNotice& notice)
                    : tr("已连接 %1（重试 %2 次）").arg(peer).arg(notice.number);
     case LinkNotice::Kind::Accepted:
         return tr("已连接 %1（客户端）").arg(peer);
+    case LinkNotice::Kind::Waiting:
+        return tr("客户端 %1 正在等待：同一时间只服务一个客户端").arg(peer);
     case LinkNotice::Kind::Failed:
         return peer.isEmpty() ? tr("连接失败：%1").arg(reason)
                               : tr("连接失败 %1：%2").arg(peer, reason);
@@ -92,22 +101,27 @@ QString LinkTexts::FileRefused(const QString& port, const QString& reason)
     return tr("%1：日志文件无法写入，此后的消息只记在这里：%2").arg(port, SystemReason(reason));
 }
 
+QString LinkTexts::StateLine(const QString& state)
+{
+    return tr("连接状态：%1").arg(state);
+}
+
 QString LinkTexts::ToolTip(const BridgeLink& link)
 {
-    QStringList lines{tr("连接状态：%1").arg(State(link))};
+    QStringList lines{StateLine(State(link))};
     if (!link.Peer().empty()) {
         lines << tr("对端：%1").arg(Utf8(link.Peer()));
     }
     if (link.Since() != 0) {
-        const QString since = QDateTime::fromSecsSinceEpoch(link.Since())
-                                  .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        lines << tr("状态开始于：%1").arg(since);
+        lines << tr("状态开始于：%1").arg(WallTime(link.Since()));
     }
     lines << tr("发往设备：%1 字节").arg(link.ToDevice())
           << tr("来自设备：%1 字节").arg(link.FromDevice())
-          << tr("重连次数：%1").arg(link.Reconnects());
+          << tr("首次连接后又连通 %n 次", nullptr, static_cast<int>(link.Reconnects()));
     if (!link.LastError().empty()) {
-        lines << tr("最近错误：%1").arg(SystemReason(Utf8(link.LastError())));
+        // Kept after the link is back, so it says when it happened.
+        lines << tr("最近错误（%1）：%2")
+                     .arg(WallTime(link.LastErrorAt()), SystemReason(Utf8(link.LastError())));
     }
     return lines.join(QLatin1Char('\n'));
 }

@@ -29,6 +29,9 @@ public:
     // The tooltip of a port's row: state, peer, since, bytes each way, reconnects, last
     // error.
     [[nodiscard]] static QString ToolTip(const BridgeLink& link);
+    // The tooltip's first line; alone, for a port whose bridge this window has no link
+    // of (not started in this session, or run by the bridge service).
+    [[nodiscard]] static QString StateLine(const QString& state);
 
 private:
     static QString State(const BridgeLink& link);

@@ -74,3 +74,17 @@ void PortListCommands::DeleteSelectedPort()
     m_host.ShowPortList();
     m_host.PortLog().AppendWithoutScroll(tr("虚拟删除成功\r\n"));
 }
+
+void PortListCommands::ShowLinkDetails()
+{
+    const int row = m_host.SelectedRow();
+    if (ListMode == DeviceListMode || row < 0) {
+        return;
+    }
+    const QString port = m_host.ListItemText(row, PortNameColumn);
+    QString details = m_links.ToolTip(gbk::FromUtf8(port.toStdString()));
+    if (details.isEmpty()) {
+        details = LinkTexts::StateLine(m_host.ListItemText(row, StatusColumn));
+    }
+    m_host.ShowMessage(details, MessageBoxIcon::None, tr("%1 的连接").arg(port));
+}

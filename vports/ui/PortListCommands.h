@@ -7,7 +7,8 @@ class BridgeLinks;
 class PortHost;
 class QWidget;
 
-// The port list's own commands: its context menu and the deletion of the selected port.
+// The port list's own commands: its context menu, the deletion of the selected port and
+// its link's details.
 class PortListCommands
 {
     Q_DECLARE_TR_FUNCTIONS(PortListCommands)
@@ -20,6 +21,8 @@ public:
     // Nothing opens on the device list or without a selected row.
     void ShowContextMenu(QWidget* parent, const std::function<void(int)>& sendCommand);
     void DeleteSelectedPort();
+    // The selected port's link health (the row's tooltip) in a box, for the keyboard.
+    void ShowLinkDetails();
 
 private:
     PortHost& m_host;

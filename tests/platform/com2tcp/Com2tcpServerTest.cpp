@@ -71,8 +71,9 @@ TEST_P(Com2tcpServer, SecondClientIsServedWhenTheFirstLeaves)
     const int first = ConnectLoopback(m_port);
     ASSERT_GE(first, 0);
     ASSERT_TRUE(m_bridge.WaitForLine("accepted peer=", 20000));
-    const int second = ConnectLoopback(m_port); // waits in the listen queue
+    const int second = ConnectLoopback(m_port); // waits its turn, and is told of at once
     ASSERT_GE(second, 0);
+    ASSERT_TRUE(m_bridge.WaitForLine("waiting peer=127.0.0.1", 20000));
     ASSERT_TRUE(WriteAll(second, {'b', '1'}, IoTimeoutMs));
     ASSERT_TRUE(WriteAll(first, {'a', '1'}, IoTimeoutMs));
     EXPECT_EQ(ReadFor(m_pty.Master(), 2, IoTimeoutMs), (Bytes{'a', '1'}));

@@ -62,6 +62,8 @@ TEST(BridgeLink, AFailingSeriesIsToldOnceThenTheConnectionWithItsRetries)
     EXPECT_EQ(link.FromDevice(), 10u);
     EXPECT_EQ(link.ToDevice(), 12u);
     EXPECT_EQ(link.LastError(), "timed out");
+    // The error stays after the link is back, stamped with when it came.
+    EXPECT_EQ(link.LastErrorAt(), link.Since() - 1);
 
     // Lost, then the next series' first failure is told again.
     notices = Feed(link,
@@ -86,16 +88,25 @@ TEST(BridgeLink, ServerTellsItsPortItsClientsAndWaitsAgainAfterALoss)
 {
     BridgeLink link;
     std::int64_t clock = 0;
-    const auto notices = Feed(link,
-                              {"listening port=5000", "accepted peer=127.0.0.1:50312",
-                               "lost peer=127.0.0.1:50312 reason=closed%20by%20peer"},
-                              clock);
-    ASSERT_EQ(notices.size(), 3u);
+    const auto notices = Feed(
+        link,
+        {"listening port=5000", "accepted peer=127.0.0.1:50312", "waiting peer=127.0.0.1:50313",
+         "lost peer=127.0.0.1:50312 reason=closed%20by%20peer", "accepted peer=127.0.0.1:50313",
+         "lost peer=127.0.0.1:50313 reason=closed%20by%20peer"},
+        clock);
+    ASSERT_EQ(notices.size(), 6u);
     EXPECT_EQ(notices[0].kind, Kind::Listening);
     EXPECT_EQ(notices[0].number, 5000u);
     EXPECT_EQ(notices[1].kind, Kind::Accepted);
     EXPECT_EQ(notices[1].peer, "127.0.0.1:50312");
-    EXPECT_EQ(notices[2].kind, Kind::Lost);
+    // A client that waits is told of, and changes nothing of the one served.
+    EXPECT_EQ(notices[2].kind, Kind::Waiting);
+    EXPECT_EQ(notices[2].peer, "127.0.0.1:50313");
+    EXPECT_EQ(notices[3].kind, Kind::Lost);
+    EXPECT_EQ(notices[3].peer, "127.0.0.1:50312");
+    EXPECT_EQ(notices[4].kind, Kind::Accepted);
+    EXPECT_EQ(notices[4].peer, "127.0.0.1:50313");
+    EXPECT_EQ(notices[5].kind, Kind::Lost);
     EXPECT_EQ(link.State(), LinkState::Listening);
 }
 

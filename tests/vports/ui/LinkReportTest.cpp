@@ -15,6 +15,7 @@
 #include "tests/vports/ui/PortWindowFixture.h"
 #include "vports/PortTable.h"
 
+#include <QAccessible>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
@@ -122,9 +123,13 @@ void LinkReportTest::clientLinkIsToldDownUpLostAndBack()
     // (its back-off reaches 2 s, so nine retries take longer than that).
     const QString failed = QStringLiteral("COM5：连接失败 %1：连接被拒绝").arg(peer);
     QTRY_COMPARE_WITH_TIMEOUT(LogLines(failed), 1, TimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(ToolTip("COM5").contains(QStringLiteral("已重试 9 次")), TimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(ToolTip("COM5").contains(QStringLiteral("已失败 9 次")), TimeoutMs);
     QCOMPARE(LogLines(QStringLiteral("连接失败")), 1);
-    QVERIFY(ToolTip("COM5").contains(QStringLiteral("最近错误：连接被拒绝")));
+    // The failures of a series are not reconnections; the error says when it came.
+    QVERIFY(ToolTip("COM5").contains(QStringLiteral("首次连接后又连通 0 次")));
+    const QRegularExpression lastError(
+        QStringLiteral("最近错误（\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d）：连接被拒绝"));
+    QVERIFY2(ToolTip("COM5").contains(lastError), qPrintable(ToolTip("COM5")));
 
     auto echo = std::make_unique<ChildProcess>();
     QVERIFY(StartPeer(*echo, port));
@@ -146,7 +151,7 @@ void LinkReportTest::clientLinkIsToldDownUpLostAndBack()
     QTRY_VERIFY_WITH_TIMEOUT(ToolTip("COM5").contains(QStringLiteral("来自设备：30000 字节")),
                              TimeoutMs);
     QVERIFY(ToolTip("COM5").contains(QStringLiteral("发往设备：30000 字节")));
-    QVERIFY(ToolTip("COM5").contains(QStringLiteral("重连次数：0")));
+    QVERIFY(ToolTip("COM5").contains(QStringLiteral("首次连接后又连通 0 次")));
 
     echo.reset(); // the peer goes away
     QTRY_COMPARE_WITH_TIMEOUT(LogLines(QStringLiteral("COM5：断开 %1：").arg(peer)), 1, TimeoutMs);
@@ -155,7 +160,8 @@ void LinkReportTest::clientLinkIsToldDownUpLostAndBack()
     QVERIFY(StartPeer(*echo, port));
     QTRY_COMPARE_WITH_TIMEOUT(LogLines(QStringLiteral("COM5：已连接 %1（重试 ").arg(peer)), 2,
                               TimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(ToolTip("COM5").contains(QStringLiteral("重连次数：1")), TimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(ToolTip("COM5").contains(QStringLiteral("首次连接后又连通 1 次")),
+                             TimeoutMs);
     QCOMPARE(WriteAndRead(com5, "again", com5, 5), std::string("again"));
     close(com5);
 
@@ -211,9 +217,38 @@ void LinkReportTest::serverLinkTellsItsPortTheClientAndItsClose()
     QTRY_COMPARE_WITH_TIMEOUT(LogLines(QStringLiteral("（客户端）")), 1, TimeoutMs);
     QVERIFY(
         Log().contains(QRegularExpression(QStringLiteral("COM12：已连接 127\\.0\\.0\\.1:\\d+"))));
+
+    // A second client is told of while it waits, and served once the first leaves.
+    const int second = ConnectLoopback(port);
+    QVERIFY(second >= 0);
+    QTRY_COMPARE_WITH_TIMEOUT(LogLines(QStringLiteral("正在等待：同一时间只服务一个客户端")), 1,
+                              TimeoutMs);
+    QCOMPARE(LogLines(QStringLiteral("（客户端）")), 1);
     close(client);
     QTRY_COMPARE_WITH_TIMEOUT(LogLines(QStringLiteral("COM12：断开 127.0.0.1:")), 1, TimeoutMs);
     QVERIFY(Log().contains(QStringLiteral("对方已关闭连接")));
+    QTRY_COMPARE_WITH_TIMEOUT(LogLines(QStringLiteral("（客户端）")), 2, TimeoutMs);
+    QTRY_VERIFY(ToolTip("COM12").contains(QStringLiteral("连接状态：已连接")));
+
+    // Without a mouse: the row's cells describe the link as the tooltip does, and
+    // Alt+Return on the list shows it.
+    ListCtrl* list = m_window.List();
+    const int row = RowOf("COM12");
+    const QModelIndex cell = list->model()->index(row, 1);
+    QAccessibleTableInterface* table =
+        QAccessible::queryAccessibleInterface(list)->tableInterface();
+    QVERIFY(table);
+    QCOMPARE(table->cellAt(row, 1)->text(QAccessible::Description), ToolTip("COM12"));
+    QCOMPARE(cell.data(Qt::AccessibleDescriptionRole).toString(), ToolTip("COM12"));
+    m_window.boxes.clear();
+    m_window.SelectRow(row);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Return, Qt::AltModifier);
+    QCOMPARE(m_window.boxes.size(), 1);
+    QCOMPARE(m_window.boxes[0].caption, QStringLiteral("COM12 的连接"));
+    QCOMPARE(m_window.boxes[0].text, ToolTip("COM12"));
+    close(second);
+    QTRY_COMPARE_WITH_TIMEOUT(LogLines(QStringLiteral("COM12：断开 127.0.0.1:")), 2, TimeoutMs);
     QTRY_VERIFY(ToolTip("COM12").contains(QStringLiteral("等待客户端连接")));
 }
 
@@ -235,7 +270,7 @@ void LinkReportTest::bridgeThatCannotOpenItsDeviceLeavesItsReason()
                             .arg(QString::fromStdString(m_bus->PortPath("CON9")));
     QTRY_COMPARE_WITH_TIMEOUT(LogLines(why), 1, TimeoutMs);
     QCOMPARE(LogLines(QStringLiteral("COM9：")), 1);
-    QVERIFY(ToolTip("COM9").contains(QStringLiteral("最近错误：无法打开")));
+    QVERIFY(ToolTip("COM9").contains(QStringLiteral("）：无法打开")));
 }
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/DataDirectoryLock.h"
+#include "protocols/locks/DataDirectoryLock.h"
 
 #include <QCoreApplication>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "cli/Invocation.h"
-#include "core/DataDirectoryLock.h"
 #include "core/DataFileLoad.h"
+#include "protocols/locks/DataDirectoryLock.h"
 
 #include <string>
 

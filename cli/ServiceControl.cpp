@@ -3,11 +3,11 @@
 #include "cli/DataDirectory.h"
 #include "cli/JsonText.h"
 #include "cli/StoredPorts.h"
-#include "core/BridgeLock.h"
 #include "core/InstallLayout.h"
 #include "core/ProgramLocator.h"
 #include "core/ProgramRun.h"
 #include "platform/vspd/vspdport.h"
+#include "protocols/locks/BridgeLock.h"
 #include "vports/VComFile.h"
 
 #include <climits>
@@ -143,13 +143,13 @@ int ServiceCommand(const Invocation& call)
     }
     if (call.json) {
         // The unit's two states for a script; 0 only while the service runs.
-        const bool active = Systemctl(systemctl, {"is-active", "--quiet", unit},
-                                      ProgramOutput::Discarded) == 0;
-        const bool enabled = Systemctl(systemctl, {"is-enabled", "--quiet", unit},
-                                       ProgramOutput::Discarded) == 0;
+        const bool active =
+            Systemctl(systemctl, {"is-active", "--quiet", unit}, ProgramOutput::Discarded) == 0;
+        const bool enabled =
+            Systemctl(systemctl, {"is-enabled", "--quiet", unit}, ProgramOutput::Discarded) == 0;
         std::printf("{\"port\": %s, \"unit\": %s, \"active\": %s, \"enabled\": %s}\n",
-                    json::Quote(port).c_str(), json::Quote(unit).c_str(),
-                    active ? "true" : "false", enabled ? "true" : "false");
+                    json::Quote(port).c_str(), json::Quote(unit).c_str(), active ? "true" : "false",
+                    enabled ? "true" : "false");
         return active ? ExitSuccess : ExitFailure;
     }
     // status: systemctl's own report; 0 only while the service runs.

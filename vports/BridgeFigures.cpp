@@ -1,9 +1,9 @@
 #include "vports/BridgeFigures.h"
 
 #include "core/AtomicFile.h"
-#include "core/BridgeLock.h"
-#include "core/ReportLine.h"
 #include "platform/vspd/vspdport.h"
+#include "protocols/bridge/ReportLine.h"
+#include "protocols/locks/BridgeLock.h"
 #include "vports/VirtualPairDriver.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "vports/BridgeLink.h"
 
-#include "core/ReportLine.h"
+#include "protocols/bridge/ReportLine.h"
 
 #include <algorithm>
 #include <charconv>

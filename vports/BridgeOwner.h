@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/BridgeLock.h"
+#include "protocols/locks/BridgeLock.h"
 
 #include <optional>
 #include <string>

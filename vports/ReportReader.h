@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/ReportLine.h"
 #include "core/UniqueFd.h"
+#include "protocols/bridge/ReportLine.h"
 
 #include <functional>
 #include <string>

@@ -8,8 +8,8 @@
 #include "core/CommandLine.h"
 #include "platform/vspd/vspdctl.h"
 #include "resources/ui/Fonts.h"
-#include "tests/platform/com2tcp/TestPairBus.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestPairBus.h"
 #include "vports/PortTable.h"
 #include "vports/VComFile.h"
 

@@ -13,7 +13,7 @@
 #include "devices/DeviceRecords.h"
 #include "resources/ResourceIds.h"
 #include "resources/ui/Fonts.h"
-#include "tests/platform/convsim/ConvsimProcess.h"
+#include "tests/support/ConvsimProcess.h"
 #include "tests/support/HeldPort.h"
 #include "tests/support/TempDir.h"
 

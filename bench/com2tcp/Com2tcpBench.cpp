@@ -19,11 +19,11 @@
 // ratios.
 //
 //   bench_com2tcp [--turns N] [megabytes [bridge...]]   (default 3 turns, 20 MB, every bridge)
-#include "tests/platform/com2tcp/ByteExchange.h"
-#include "tests/platform/com2tcp/EchoServer.h"
-#include "tests/platform/com2tcp/TestPairBus.h"
+#include "tests/support/ByteExchange.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/EchoServer.h"
 #include "tests/support/ProcessCpu.h"
+#include "tests/support/TestPairBus.h"
 
 #include "core/UniqueFd.h"
 

@@ -3,7 +3,7 @@
 // same bytes encoded coming back. Data with few 0xFF bytes (one in about a thousand) and
 // with a quarter of them (what bench_com2tcp streams).
 #include "core/ByteRing.h"
-#include "core/TelnetCodec.h"
+#include "protocols/telnet/TelnetCodec.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdint>

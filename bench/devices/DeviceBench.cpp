@@ -10,7 +10,7 @@
 #include "platform/setting/protocol/DeviceProtocol.h"
 #include "platform/setting/protocol/Ipv4Text.h"
 #include "platform/setting/setting.h"
-#include "tests/platform/convsim/ConvsimProcess.h"
+#include "tests/support/ConvsimProcess.h"
 
 #include <algorithm>
 #include <chrono>

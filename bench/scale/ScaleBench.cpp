@@ -13,10 +13,10 @@
 //   bench_scale [--pairs 1,50,200] [--busy 50] [--seconds 3] [--samples 2000]
 //               [--window 16384] [--rounds 1]
 #include "core/CommandLine.h"
-#include "tests/platform/scale/LoopbackEcho.h"
-#include "tests/platform/scale/PortTraffic.h"
-#include "tests/platform/scale/RelaySet.h"
+#include "tests/support/LoopbackEcho.h"
+#include "tests/support/PortTraffic.h"
 #include "tests/support/ProcessCpu.h"
+#include "tests/support/RelaySet.h"
 
 #include <algorithm>
 #include <climits>

@@ -4,8 +4,8 @@
 // read of /proc/<pid>/comm per started port, and nothing per other process.
 // And the tick's look at N ports not started here, every other one bridged elsewhere (its
 // device lock held): an open and an F_OFD_GETLK per port.
-#include "core/BridgeLock.h"
 #include "core/PidFd.h"
+#include "protocols/locks/BridgeLock.h"
 #include "vports/BridgeMonitor.h"
 #include "vports/BridgeOwner.h"
 #include "vports/PortTable.h"

@@ -1,7 +1,7 @@
 #include "platform/com2tcp/Bridge.h"
 
-#include "core/LineSettings.h"
 #include "core/MonotonicClock.h"
+#include "protocols/telnet/LineSettings.h"
 
 #include "platform/com2tcp/TuneConnection.h"
 

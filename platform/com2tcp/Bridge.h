@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/ByteRing.h"
-#include "core/TelnetCodec.h"
 #include "core/UniqueFd.h"
 #include "platform/com2tcp/BridgeOptions.h"
 #include "platform/com2tcp/ComPortClient.h"
@@ -14,6 +13,7 @@
 #include "platform/com2tcp/TcpListener.h"
 #include "platform/com2tcp/TerminationSignals.h"
 #include "platform/com2tcp/WatchSet.h"
+#include "protocols/telnet/TelnetCodec.h"
 
 #include <cstdint>
 #include <optional>

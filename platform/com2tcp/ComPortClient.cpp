@@ -2,8 +2,8 @@
 
 #include "core/ByteOrder.h"
 #include "core/ByteRing.h"
-#include "core/ComPortOption.h"
 #include "core/Version.h"
+#include "protocols/telnet/ComPortOption.h"
 
 #include <vector>
 

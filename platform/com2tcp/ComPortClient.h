@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/LineSettings.h"
-#include "core/TelnetCodec.h"
 #include "platform/com2tcp/PeerLog.h"
+#include "protocols/telnet/LineSettings.h"
+#include "protocols/telnet/TelnetCodec.h"
 
 #include <cstdint>
 #include <functional>

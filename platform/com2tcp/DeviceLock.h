@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/BridgeLock.h"
+#include "protocols/locks/BridgeLock.h"
 
 #include <string>
 
-// Takes the device's bridge lock (core/BridgeLock.h) in the port directory, before the
+// Takes the device's bridge lock (protocols/locks/BridgeLock.h) in the port directory, before the
 // device is opened: a second bridge on the same device never touches it. The line it
 // leaves names this process and, inside the bridge service, its unit.
 [[nodiscard]] bool TakeDeviceLock(const std::string& devicePath, BridgeLock& lock,

@@ -1,8 +1,8 @@
 #include "platform/com2tcp/DirectPath.h"
 
 #include "core/FdPassing.h"
-#include "core/LineNotice.h"
 #include "protocols/pair/HoldProtocol.h"
+#include "protocols/pair/LineNotice.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "core/LineNotice.h"
 #include "core/UniqueFd.h"
+#include "protocols/pair/LineNotice.h"
 
 #include <optional>
 #include <string>
 
 // Watches the notice the pair daemon keeps for the bridge's end of a pair
-// (core/LineNotice.h): an inotify descriptor on its folder wakes the bridge's wait
+// (protocols/pair/LineNotice.h): an inotify descriptor on its folder wakes the bridge's wait
 // whenever the application on the other end changes its line settings or flushes.
 // A device that is not a pair end has no notice folder; Fd() is then -1.
 class LineWatch

@@ -1,7 +1,7 @@
 #include "platform/com2tcp/LinkReport.h"
 
 #include "core/MonotonicClock.h"
-#include "core/ReportLine.h"
+#include "protocols/bridge/ReportLine.h"
 
 #include <cerrno>
 #include <csignal>

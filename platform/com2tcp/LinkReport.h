@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/LineSettings.h"
 #include "platform/com2tcp/PeerLog.h"
+#include "protocols/telnet/LineSettings.h"
 
 #include <cstddef>
 #include <cstdint>

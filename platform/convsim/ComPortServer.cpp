@@ -2,7 +2,7 @@
 
 #include "core/ByteOrder.h"
 #include "core/ByteRing.h"
-#include "core/ComPortOption.h"
+#include "protocols/telnet/ComPortOption.h"
 
 #include <vector>
 

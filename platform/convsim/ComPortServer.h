@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/LineSettings.h"
-#include "core/TelnetCodec.h"
+#include "protocols/telnet/LineSettings.h"
+#include "protocols/telnet/TelnetCodec.h"
 
 #include <cstdint>
 #include <functional>

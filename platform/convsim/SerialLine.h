@@ -1,12 +1,12 @@
 #pragma once
 
 #include "core/ByteRing.h"
-#include "core/LineSettings.h"
 #include "core/PollLoop.h"
-#include "core/TelnetCodec.h"
 #include "core/UniqueFd.h"
 #include "platform/convsim/ComPortServer.h"
 #include "platform/convsim/EmulatedDevice.h"
+#include "protocols/telnet/LineSettings.h"
+#include "protocols/telnet/TelnetCodec.h"
 
 #include <cstdint>
 #include <deque>

@@ -5,9 +5,9 @@
 #include "core/ProgramLocator.h"
 #include "core/ProgramRun.h"
 #include "platform/vsbsetup/UserUnit.h"
-#include "platform/vspd/BusPaths.h"
-#include "platform/vspd/ControlClient.h"
-#include "platform/vspd/DaemonLauncher.h"
+#include "platform/vspd/common/BusPaths.h"
+#include "platform/vspd/common/ControlClient.h"
+#include "platform/vspd/common/DaemonLauncher.h"
 #include "protocols/pair/ControlProtocol.h"
 
 #include <unistd.h>

@@ -21,7 +21,7 @@
 #include "resources/Menus.h"
 #include "resources/ResourceIds.h"
 #include "resources/ui/Fonts.h"
-#include "tests/platform/vspd/BusSession.h"
+#include "tests/support/BusSession.h"
 #include "tests/support/TempDir.h"
 #include "uicommon/MessageBox.h"
 #include "vports/PortTable.h"

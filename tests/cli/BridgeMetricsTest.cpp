@@ -4,7 +4,7 @@
 #include "cli/BridgeMetrics.h"
 #include "cli/BridgeServiceConfig.h"
 #include "cli/MetricsEndpoint.h"
-#include "core/ReportLine.h"
+#include "protocols/bridge/ReportLine.h"
 #include "tests/cli/LoopbackHttp.h"
 #include "tests/support/TempDir.h"
 #include "vports/BridgeFigures.h"

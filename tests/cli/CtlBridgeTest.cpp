@@ -2,14 +2,14 @@
 // device server: on a port that port add made, a serial program talks to the device through
 // the bridge, a bridge that dies is started again, a port bridged elsewhere is left alone,
 // SIGTERM ends everything.
-#include "core/BridgeLock.h"
 #include "core/MonotonicClock.h"
 #include "platform/setting/setting.h"
+#include "protocols/locks/BridgeLock.h"
 #include "tests/cli/CtlRun.h"
 #include "tests/cli/DeviceClientPort.h"
-#include "tests/platform/com2tcp/TestPairBus.h"
-#include "tests/platform/convsim/ConvsimProcess.h"
+#include "tests/support/ConvsimProcess.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestPairBus.h"
 #include "vports/BridgeOwner.h"
 #include "vports/PortOptions.h"
 #include "vports/PortTable.h"

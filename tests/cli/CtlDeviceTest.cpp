@@ -6,7 +6,7 @@
 #include "platform/setting/setting.h"
 #include "tests/cli/CtlRun.h"
 #include "tests/cli/DeviceReads.h"
-#include "tests/platform/convsim/ConvsimProcess.h"
+#include "tests/support/ConvsimProcess.h"
 #include "tests/support/HeldPort.h"
 #include "tests/support/TempDir.h"
 

@@ -4,7 +4,7 @@
 #include "devices/DeviceNameTable.h"
 #include "platform/setting/setting.h"
 #include "tests/cli/CtlRun.h"
-#include "tests/platform/convsim/ConvsimProcess.h"
+#include "tests/support/ConvsimProcess.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -7,10 +7,10 @@
 #include "tests/cli/CtlRun.h"
 #include "tests/cli/DeviceClientPort.h"
 #include "tests/cli/LoopbackHttp.h"
-#include "tests/platform/com2tcp/TestPairBus.h"
-#include "tests/platform/convsim/ConvsimProcess.h"
+#include "tests/support/ConvsimProcess.h"
 #include "tests/support/HeldPort.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestPairBus.h"
 #include "vports/BridgeOwner.h"
 
 #include <gtest/gtest.h>

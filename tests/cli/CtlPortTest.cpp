@@ -1,10 +1,10 @@
 // pelrinctl's port table against a real pair daemon: the ports it adds are the window's
 // ports, what the add-port dialog refuses it refuses, and a port in use stays.
 #include "core/AtomicFile.h"
-#include "core/BridgeLock.h"
 #include "core/GbkText.h"
+#include "protocols/locks/BridgeLock.h"
 #include "tests/cli/CtlRun.h"
-#include "tests/platform/vspd/BusSession.h"
+#include "tests/support/BusSession.h"
 #include "vports/PortOptions.h"
 #include "vports/PortTable.h"
 #include "vports/VComFile.h"

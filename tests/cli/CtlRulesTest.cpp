@@ -4,8 +4,8 @@
 #include "platform/setting/setting.h"
 #include "tests/cli/CtlRun.h"
 #include "tests/cli/DeviceReads.h"
-#include "tests/devices/FieldValueCases.h"
-#include "tests/platform/convsim/ConvsimProcess.h"
+#include "tests/support/ConvsimProcess.h"
+#include "tests/support/FieldValueCases.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -121,8 +121,7 @@ TEST(CtlRules, ARefusalIsToldApartFromSilence)
 
     const CtlResult silent = RunCtl({"restart", "127.0.0.3", "--timeout", "300"});
     EXPECT_EQ(silent.exitCode, 3);
-    EXPECT_NE(silent.err.find("no device answered at 127.0.0.3"), std::string::npos)
-        << silent.err;
+    EXPECT_NE(silent.err.find("no device answered at 127.0.0.3"), std::string::npos) << silent.err;
 }
 
 struct ConfigCase

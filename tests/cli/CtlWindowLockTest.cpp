@@ -1,10 +1,10 @@
 // The data directory's lock between a running window, pelrinctl and a second window: the
 // port table is changed by one program at a time, and nobody overwrites a window's files.
 #include "core/AtomicFile.h"
-#include "core/DataDirectoryLock.h"
 #include "devices/DeviceNameTable.h"
+#include "protocols/locks/DataDirectoryLock.h"
 #include "tests/cli/CtlRun.h"
-#include "tests/platform/vspd/BusSession.h"
+#include "tests/support/BusSession.h"
 #include "vports/VComFile.h"
 #include "vports/VirtualPairDriver.h"
 

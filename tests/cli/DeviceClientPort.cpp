@@ -2,7 +2,7 @@
 
 #include "platform/setting/setting.h"
 #include "tests/cli/CtlRun.h"
-#include "tests/platform/convsim/ConvsimProcess.h"
+#include "tests/support/ConvsimProcess.h"
 
 bool AddDeviceClientPort(const std::string& name, const ConvsimProcess& sim, int index,
                          const std::string& dataDir, std::string* error)

@@ -1,8 +1,8 @@
 #include "devices/DeviceRules.h"
 
 #include "devices/AddressText.h"
-#include "tests/devices/FieldValueCases.h"
-#include "tests/devices/TestDeviceBlock.h"
+#include "tests/support/FieldValueCases.h"
+#include "tests/support/TestDeviceBlock.h"
 
 #include <gtest/gtest.h>
 

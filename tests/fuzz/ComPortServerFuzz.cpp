@@ -1,8 +1,8 @@
 // Whatever an RFC 2217 client sends the emulated device: no crash, each read's answers
 // stay bounded, and the line's settings stay within what the line takes.
 #include "core/ByteRing.h"
-#include "core/TelnetCodec.h"
 #include "platform/convsim/ComPortServer.h"
+#include "protocols/telnet/TelnetCodec.h"
 
 #include <cstdlib>
 

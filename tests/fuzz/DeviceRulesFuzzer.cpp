@@ -10,7 +10,7 @@
 #include "devices/DeviceRules.h"
 #include "devices/IntegerText.h"
 #include "devices/SettingKeys.h"
-#include "tests/devices/TestDeviceBlock.h"
+#include "tests/support/TestDeviceBlock.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The system's driver wrappers against the real libpelrin-vspdctl.so and vspbusd.
 #include "vports/VirtualPairDriver.h"
 
-#include "tests/platform/vspd/BusSession.h"
+#include "tests/support/BusSession.h"
 #include "tests/support/TempDir.h"
 #include "vports/VComFile.h"
 

@@ -1,6 +1,6 @@
 #include "vports/ui/BridgeRefusals.h"
 
-#include "core/BridgeLock.h"
+#include "protocols/locks/BridgeLock.h"
 
 QString BridgeRefusals::Holder(const BridgeHolder& holder)
 {

@@ -4,7 +4,7 @@
 #include "core/AtomicFile.h"
 #include "devices/DeviceNameTable.h"
 #include "tests/app/display/XWindows.h"
-#include "tests/platform/vspd/BusSession.h"
+#include "tests/support/BusSession.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/HeldPort.h"
 #include "tests/support/TempDir.h"

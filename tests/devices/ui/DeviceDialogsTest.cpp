@@ -10,7 +10,7 @@
 #include "devices/ui/CDevInf.h"
 #include "devices/ui/CPasswordDlg.h"
 #include "resources/ui/Fonts.h"
-#include "tests/devices/FieldValueCases.h"
+#include "tests/support/FieldValueCases.h"
 #include "tests/support/TempDir.h"
 #include "uicommon/MessageBox.h"
 

@@ -1,7 +1,7 @@
 #include "tests/platform/com2tcp/BridgedPair.h"
 
-#include "tests/platform/com2tcp/ByteExchange.h"
-#include "tests/platform/com2tcp/Com2tcpRunner.h"
+#include "tests/support/ByteExchange.h"
+#include "tests/support/Com2tcpRunner.h"
 
 #include <sys/socket.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tests/platform/com2tcp/TestPairBus.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/TestPairBus.h"
 
 #include <string>
 #include <vector>

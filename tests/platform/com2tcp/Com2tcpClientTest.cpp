@@ -1,8 +1,8 @@
 // Client mode: com2tcp <device> <host> <port> against echo peers on loopback.
-#include "tests/platform/com2tcp/ByteExchange.h"
-#include "tests/platform/com2tcp/Com2tcpRunner.h"
-#include "tests/platform/com2tcp/EchoServer.h"
 #include "tests/platform/com2tcp/TestPty.h"
+#include "tests/support/ByteExchange.h"
+#include "tests/support/Com2tcpRunner.h"
+#include "tests/support/EchoServer.h"
 #include "tests/support/HeldPort.h"
 #include "tests/support/TempDir.h"
 

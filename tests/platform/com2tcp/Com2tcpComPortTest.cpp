@@ -1,7 +1,7 @@
 // com2tcp --telnet against a server that agrees to RFC 2217, on a real pair: what the
 // program on COM5 does to its line reaches the server as RFC 2217 commands.
 #include "tests/platform/com2tcp/BridgedPair.h"
-#include "tests/platform/com2tcp/ByteExchange.h"
+#include "tests/support/ByteExchange.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>

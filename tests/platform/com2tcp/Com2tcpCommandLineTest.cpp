@@ -1,7 +1,7 @@
 // The program's answers before any bridging starts: usage errors, --help, devices that
 // cannot be opened, a port that cannot be listened on.
-#include "tests/platform/com2tcp/Com2tcpRunner.h"
 #include "tests/platform/com2tcp/TestPty.h"
+#include "tests/support/Com2tcpRunner.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>

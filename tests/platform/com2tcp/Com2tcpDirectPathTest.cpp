@@ -1,9 +1,9 @@
 // The direct path: com2tcp on CON5 takes COM5's pty master from the pair daemon and
 // relays it to TCP itself; the daemon relays again once the bridge ends or dies.
 #include "tests/platform/com2tcp/BridgedPair.h"
-#include "tests/platform/com2tcp/ByteExchange.h"
-#include "tests/platform/com2tcp/EchoServer.h"
-#include "tests/platform/com2tcp/TestPairBus.h"
+#include "tests/support/ByteExchange.h"
+#include "tests/support/EchoServer.h"
+#include "tests/support/TestPairBus.h"
 
 #include <gtest/gtest.h>
 

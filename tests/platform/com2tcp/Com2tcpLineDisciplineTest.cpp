@@ -3,7 +3,7 @@
 // by the kernel as the application's termios ask, on either path and with or without
 // telnet, and those termios stay exactly what the application set.
 #include "tests/platform/com2tcp/BridgedPair.h"
-#include "tests/platform/com2tcp/ByteExchange.h"
+#include "tests/support/ByteExchange.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // One bridge per device: a second bridge on a device that has one ends at once, saying who
 // has it, and the lock goes with the bridge that held it, however it ended.
-#include "core/BridgeLock.h"
-#include "core/ReportLine.h"
-#include "tests/platform/com2tcp/Com2tcpRunner.h"
-#include "tests/platform/com2tcp/TestPairBus.h"
+#include "protocols/bridge/ReportLine.h"
+#include "protocols/locks/BridgeLock.h"
 #include "tests/platform/com2tcp/TestPty.h"
+#include "tests/support/Com2tcpRunner.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestPairBus.h"
 
 #include <gtest/gtest.h>
 

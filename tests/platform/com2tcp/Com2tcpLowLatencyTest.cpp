@@ -2,9 +2,9 @@
 // Every byte still arrives exact, both ways at once and exchange by exchange, and once the
 // traffic stops the bridge sleeps.
 #include "tests/platform/com2tcp/BridgedPair.h"
-#include "tests/platform/com2tcp/ByteExchange.h"
-#include "tests/platform/com2tcp/EchoServer.h"
-#include "tests/platform/com2tcp/TestPairBus.h"
+#include "tests/support/ByteExchange.h"
+#include "tests/support/EchoServer.h"
+#include "tests/support/TestPairBus.h"
 
 #include <gtest/gtest.h>
 

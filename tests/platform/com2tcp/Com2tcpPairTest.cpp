@@ -1,9 +1,9 @@
 // The road the system takes: application -> COM5 -> vspbusd pair -> CON5 -> com2tcp
 // --telnet -> TCP echo, and back.
-#include "tests/platform/com2tcp/ByteExchange.h"
-#include "tests/platform/com2tcp/Com2tcpRunner.h"
-#include "tests/platform/com2tcp/EchoServer.h"
-#include "tests/platform/com2tcp/TestPairBus.h"
+#include "tests/support/ByteExchange.h"
+#include "tests/support/Com2tcpRunner.h"
+#include "tests/support/EchoServer.h"
+#include "tests/support/TestPairBus.h"
 
 #include <gtest/gtest.h>
 

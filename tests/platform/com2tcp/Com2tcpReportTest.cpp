@@ -1,9 +1,9 @@
 // The link reports: what com2tcp tells its starter about the connection, line by line.
-#include "core/ReportLine.h"
-#include "tests/platform/com2tcp/ByteExchange.h"
-#include "tests/platform/com2tcp/Com2tcpRunner.h"
-#include "tests/platform/com2tcp/EchoServer.h"
+#include "protocols/bridge/ReportLine.h"
 #include "tests/platform/com2tcp/TestPty.h"
+#include "tests/support/ByteExchange.h"
+#include "tests/support/Com2tcpRunner.h"
+#include "tests/support/EchoServer.h"
 #include "tests/support/HeldPort.h"
 
 #include <gtest/gtest.h>

@@ -2,11 +2,11 @@
 // shows it on CON5, com2tcp --telnet sends it by RFC 2217, and the serial line of a
 // server nobody here wrote takes it: pyserial's PortManager and ser2net, each on a pty of
 // its own whose other end echoes. After each change a 1 MiB echo comes back byte-exact.
-#include "tests/platform/com2tcp/Com2tcpRunner.h"
-#include "tests/platform/com2tcp/TestPairBus.h"
 #include "tests/platform/com2tcp/TestPty.h"
+#include "tests/support/Com2tcpRunner.h"
 #include "tests/support/HeldPort.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestPairBus.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Server mode: com2tcp <device> <port> serves one client at a time.
-#include "tests/platform/com2tcp/ByteExchange.h"
-#include "tests/platform/com2tcp/Com2tcpRunner.h"
 #include "tests/platform/com2tcp/TestPty.h"
+#include "tests/support/ByteExchange.h"
+#include "tests/support/Com2tcpRunner.h"
 
 #include <gtest/gtest.h>
 

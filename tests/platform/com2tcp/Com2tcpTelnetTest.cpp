@@ -1,8 +1,8 @@
 // --telnet against peers that speak telnet: one of ours that negotiates, and pyserial's
 // RFC 2217 server.
-#include "tests/platform/com2tcp/ByteExchange.h"
-#include "tests/platform/com2tcp/Com2tcpRunner.h"
 #include "tests/platform/com2tcp/TestPty.h"
+#include "tests/support/ByteExchange.h"
+#include "tests/support/Com2tcpRunner.h"
 
 #include <gtest/gtest.h>
 

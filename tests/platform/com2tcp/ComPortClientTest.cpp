@@ -2,9 +2,9 @@
 // the line settings, and how the server's commands, good and bad, are taken.
 #include "platform/com2tcp/ComPortClient.h"
 #include "core/ByteRing.h"
-#include "core/TelnetCodec.h"
-#include "tests/platform/com2tcp/RingBytes.h"
-#include "tests/platform/com2tcp/TelnetBytes.h"
+#include "protocols/telnet/TelnetCodec.h"
+#include "tests/support/RingBytes.h"
+#include "tests/support/TelnetBytes.h"
 
 #include <gtest/gtest.h>
 

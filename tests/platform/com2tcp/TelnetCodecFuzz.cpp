@@ -5,8 +5,8 @@
 // decoding them again gives them back; encoding them in pieces through a small ring gives
 // the same bytes as in one go.
 #include "core/ByteRing.h"
-#include "core/TelnetCodec.h"
 #include "platform/com2tcp/ComPortClient.h"
+#include "protocols/telnet/TelnetCodec.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -2,8 +2,8 @@
 // device misses still reaches others (a lossy network never drops a broadcast for every
 // device at once).
 #include "platform/setting/protocol/DeviceProtocol.h"
-#include "tests/platform/convsim/ConvsimProcess.h"
-#include "tests/platform/setting/RawUdpSocket.h"
+#include "tests/support/ConvsimProcess.h"
+#include "tests/support/RawUdpSocket.h"
 
 #include <chrono>
 #include <gtest/gtest.h>

@@ -2,12 +2,12 @@
 #include "devices/DeviceRecords.h"
 #include "platform/setting/protocol/Ipv4Text.h"
 #include "platform/setting/setting.h"
-#include "tests/platform/com2tcp/ByteExchange.h"
-#include "tests/platform/com2tcp/Com2tcpRunner.h"
-#include "tests/platform/com2tcp/TestPairBus.h"
-#include "tests/platform/convsim/ConvsimProcess.h"
+#include "tests/support/ByteExchange.h"
+#include "tests/support/Com2tcpRunner.h"
+#include "tests/support/ConvsimProcess.h"
 #include "tests/support/HeldPort.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestPairBus.h"
 
 #include <arpa/inet.h>
 #include <chrono>

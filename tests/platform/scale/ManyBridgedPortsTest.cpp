@@ -1,9 +1,9 @@
 // Many ports at once, end to end: one real vspbusd with every pair, a real com2tcp on
 // each pair's CONn (on the direct path) to one TCP echo, and an application on every
 // COMn; some ports stream while the rest sit idle.
-#include "tests/platform/scale/LoopbackEcho.h"
-#include "tests/platform/scale/PortTraffic.h"
-#include "tests/platform/scale/RelaySet.h"
+#include "tests/support/LoopbackEcho.h"
+#include "tests/support/PortTraffic.h"
+#include "tests/support/RelaySet.h"
 
 #include <gtest/gtest.h>
 

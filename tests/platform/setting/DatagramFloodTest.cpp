@@ -4,8 +4,8 @@
 #include "platform/setting/protocol/DeviceProtocol.h"
 #include "platform/setting/protocol/Ipv4Text.h"
 #include "platform/setting/setting.h"
-#include "tests/platform/convsim/ConvsimProcess.h"
-#include "tests/platform/setting/RawUdpSocket.h"
+#include "tests/support/ConvsimProcess.h"
+#include "tests/support/RawUdpSocket.h"
 
 #include <atomic>
 #include <chrono>

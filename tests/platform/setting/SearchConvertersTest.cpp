@@ -2,7 +2,7 @@
 // search its callback ends, with or without answers.
 #include "devices/DeviceRecords.h"
 #include "platform/setting/setting.h"
-#include "tests/platform/convsim/ConvsimProcess.h"
+#include "tests/support/ConvsimProcess.h"
 #include "tests/support/HeldPort.h"
 
 #include <cstring>

@@ -4,7 +4,7 @@
 #include "platform/setting/SendPacer.h"
 #include "platform/setting/protocol/Ipv4Text.h"
 #include "platform/setting/setting.h"
-#include "tests/platform/convsim/ConvsimProcess.h"
+#include "tests/support/ConvsimProcess.h"
 #include "tests/support/HeldPort.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // libsetting used from C through its public header alone, against the emulator.
 #include "platform/setting/setting.h"
-#include "tests/platform/convsim/ConvsimProcess.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ConvsimProcess.h"
 
 #include <chrono>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The installer run as pelrin runs it: no terminal, no display, its report on stdout.
 #include "core/InstallLayout.h"
-#include "tests/platform/vspd/BusSession.h"
+#include "tests/support/BusSession.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 

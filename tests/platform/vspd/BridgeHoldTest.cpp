@@ -4,7 +4,7 @@
 #include "core/FdPassing.h"
 #include "core/UniqueFd.h"
 #include "platform/vspd/vspdctl.h"
-#include "tests/platform/vspd/BusSession.h"
+#include "tests/support/BusSession.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The control socket under many callers at once, idle connections and oversized
 // requests: every caller of a living daemon gets its answer.
 #include "platform/vspd/vspdctl.h"
-#include "tests/platform/vspd/BusSession.h"
+#include "tests/support/BusSession.h"
 
 #include <gtest/gtest.h>
 

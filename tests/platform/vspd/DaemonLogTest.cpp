@@ -1,6 +1,6 @@
 // A log that nobody reads must not stop the daemon from relaying.
 #include "platform/vspd/vspdctl.h"
-#include "tests/platform/vspd/BusSession.h"
+#include "tests/support/BusSession.h"
 
 #include <gtest/gtest.h>
 

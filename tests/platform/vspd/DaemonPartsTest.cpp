@@ -1,9 +1,9 @@
 // The daemon's and library's parts that need no running daemon: the pair record, the
 // control protocol, the QueryBus records and the relay buffer on a real pty.
 #include "core/UniqueFd.h"
-#include "platform/vspd/BusRecords.h"
-#include "platform/vspd/PairStore.h"
-#include "platform/vspd/RelayBuffer.h"
+#include "platform/vspd/common/BusRecords.h"
+#include "platform/vspd/daemon/PairStore.h"
+#include "platform/vspd/daemon/RelayBuffer.h"
 #include "platform/vspd/vspdctl.h"
 #include "tests/support/TempDir.h"
 

@@ -2,8 +2,8 @@
 // of its own) holds slaves named as ours, /dev/pts/0 and on: none of them is our port.
 #include "core/UniqueFd.h"
 #include "platform/vspd/vspdctl.h"
-#include "tests/platform/vspd/BusSession.h"
 #include "tests/platform/vspd/Namespaces.h"
+#include "tests/support/BusSession.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "tests/platform/vspd/Namespaces.h"
 
-#include "tests/platform/vspd/BusSession.h"
+#include "tests/support/BusSession.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,8 +1,8 @@
 // The pair follows its application: line settings set on the port end show on the peer
 // end and in its notice file, and a flush discards what was on its way.
-#include "core/LineNotice.h"
 #include "platform/vspd/vspdctl.h"
-#include "tests/platform/vspd/BusSession.h"
+#include "protocols/pair/LineNotice.h"
+#include "tests/support/BusSession.h"
 
 #include <gtest/gtest.h>
 

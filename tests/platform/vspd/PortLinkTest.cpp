@@ -5,8 +5,8 @@
 #include "core/FdPassing.h"
 #include "core/UniqueFd.h"
 #include "platform/vspd/vspdctl.h"
-#include "tests/platform/vspd/BusSession.h"
 #include "tests/platform/vspd/Namespaces.h"
+#include "tests/support/BusSession.h"
 
 #include <gtest/gtest.h>
 

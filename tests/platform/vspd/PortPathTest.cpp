@@ -1,7 +1,7 @@
 // What opening $VCOM_DIR/COM5 reaches: the pair, as a serial port would behave, and
 // nothing else once the daemon is gone.
 #include "platform/vspd/vspdctl.h"
-#include "tests/platform/vspd/BusSession.h"
+#include "tests/support/BusSession.h"
 #include "tests/support/HeldPort.h"
 #include "tests/support/ProgramCopies.h"
 

@@ -1,8 +1,8 @@
 // The recorded pairs when the record is not what it should be: never blocking, never
 // unbounded, never silent about what it drops.
-#include "platform/vspd/PairStore.h"
+#include "platform/vspd/daemon/PairStore.h"
 #include "platform/vspd/vspdctl.h"
-#include "tests/platform/vspd/BusSession.h"
+#include "tests/support/BusSession.h"
 
 #include <gtest/gtest.h>
 

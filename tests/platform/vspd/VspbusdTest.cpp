@@ -1,9 +1,9 @@
 // The pair daemon and its control library, end to end: real ptys, a real vspbusd,
 // real peers.
 #include "core/Utf16Text.h"
-#include "platform/vspd/BusRecords.h"
+#include "platform/vspd/common/BusRecords.h"
 #include "platform/vspd/vspdctl.h"
-#include "tests/platform/vspd/BusSession.h"
+#include "tests/support/BusSession.h"
 #include "vports/BusReplyWalk.h"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 #include "devices/DeviceRecords.h"
 #include "resources/ResourceIds.h"
 #include "resources/ui/Fonts.h"
-#include "tests/platform/vspd/BusSession.h"
+#include "tests/support/BusSession.h"
 #include "uicommon/ListMode.h"
 #include "uicommon/MessageBox.h"
 #include "vports/PortTable.h"

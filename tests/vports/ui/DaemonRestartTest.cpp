@@ -5,7 +5,7 @@
 #include "app/MessageLog.h"
 #include "controls/ListCtrl.h"
 #include "core/UniqueFd.h"
-#include "tests/platform/vspd/BusSession.h"
+#include "tests/support/BusSession.h"
 #include "tests/vports/ui/PortWindowFixture.h"
 #include "vports/ui/DaemonWatch.h"
 

@@ -6,7 +6,7 @@
 #include "controls/MenuBuilder.h"
 #include "core/AtomicFile.h"
 #include "resources/ResourceIds.h"
-#include "tests/platform/vspd/BusSession.h"
+#include "tests/support/BusSession.h"
 #include "tests/support/HeldPort.h"
 #include "tests/vports/ui/PortWindowFixture.h"
 #include "uicommon/ListMode.h"

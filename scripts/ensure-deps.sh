@@ -17,6 +17,7 @@ if [ "${1:-}" = --tests ]; then
         man-db dpkg-dev desktop-file-utils appstream lintian
         debootstrap systemd-container prometheus
         at-spi2-core python3-pyatspi gir1.2-atspi-2.0 dbus dbus-bin xdotool
+        weston qt6-wayland
     )
 fi
 

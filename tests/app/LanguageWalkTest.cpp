@@ -163,6 +163,21 @@ QSet<QString> EnglishTexts()
     return english - sources;
 }
 
+// Shows the window and waits until the platform has mapped it. With PELRIN_WALK_GRAB_DIR set it
+// also saves what the window draws there, as NAME.png under Chinese and NAME-en.png under English.
+bool ShowAndGrab(QWidget* window, const char* name)
+{
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window, 30000)) {
+        return false;
+    }
+    const QString dir = qEnvironmentVariable("PELRIN_WALK_GRAB_DIR");
+    return dir.isEmpty() ||
+           window->grab().save(
+               QStringLiteral("%1/%2%3.png")
+                   .arg(dir, QLatin1String(name), English ? QStringLiteral("-en") : QString()));
+}
+
 } // namespace
 
 class LanguageWalkTest : public QObject
@@ -274,6 +289,7 @@ void LanguageWalkTest::CheckLayout(const QWidget* dialog, int templateId, const 
 void LanguageWalkTest::mainWindowAndItsMenus()
 {
     Frame()->NavigationTree()->expandAll();
+    QVERIFY(ShowAndGrab(Frame(), "walk-main-window"));
     QStringList texts = Texts(Frame());
     // The menus the window builds when they are asked for: the tray's and the port list's.
     for (const int id : {res::IDR_TRAY_MENU, res::IDR_PORT_MENU}) {
@@ -346,19 +362,35 @@ void LanguageWalkTest::dialogs()
 {
     ConverterSettings block{};
     std::strcpy(block.ipText, "127.0.1.1");
+    std::strcpy(block.maskText, "255.0.0.0");
+    std::strcpy(block.gatewayText, "127.0.0.1");
     DeviceNameTable names;
     CDevInf settings(block, names, Frame());
     Check(Texts(&settings), "device settings");
     CheckLayout(&settings, res::IDD_DEVICE_SETTINGS, "device settings");
+    // Shown as the command shows it, with its fields filled from the block.
+    bool settingsShown = false;
+    QTimer::singleShot(0, this, [&] {
+        settingsShown = ShowAndGrab(&settings, "walk-device-settings");
+        settings.reject();
+    });
+    settings.exec();
+    QVERIFY(settingsShown);
     CPasswordDlg password(Frame());
     Check(Texts(&password), "password");
     CheckLayout(&password, res::IDD_PASSWORD, "password");
+    QVERIFY(ShowAndGrab(&password, "walk-password"));
+    password.hide();
     CAddPortDlg addPort(Frame());
     Check(Texts(&addPort), "add port");
     CheckLayout(&addPort, res::IDD_ADD_PORT, "add port");
+    QVERIFY(ShowAndGrab(&addPort, "walk-add-port"));
+    addPort.hide();
     CAboutDlg about(Frame());
     Check(Texts(&about), "about");
     CheckLayout(&about, res::IDD_ABOUTBOX, "about");
+    QVERIFY(ShowAndGrab(&about, "walk-about"));
+    about.hide();
 }
 
 void LanguageWalkTest::dialogsRefusingTheirInput()

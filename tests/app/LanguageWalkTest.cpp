@@ -2,7 +2,7 @@
 // menu, the toolbar, the panes, both lists, the dialogs, the tray's and the port list's
 // menus, the message boxes and log lines the commands give without a device. Under English
 // no Chinese character is left in any text a user sees; under Chinese no text is English
-// from the translation, so the Parts' texts stand.
+// from the translation, so the original Chinese texts stand.
 #include "app/CAboutDlg.h"
 #include "app/CMainFrame.h"
 #include "app/CPELRINApp.h"

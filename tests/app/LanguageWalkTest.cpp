@@ -134,7 +134,7 @@ bool HasChinese(const QString& text)
     return text.contains(Cjk);
 }
 
-// The translations of the committed file that are no source text themselves (the Parts'
+// The translations of the committed file that are no source text themselves (the window's
 // own English texts, such as the add-port dialog's "OK", are sources), without their line
 // ends.
 QSet<QString> EnglishTexts()

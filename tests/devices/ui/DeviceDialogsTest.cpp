@@ -537,7 +537,7 @@ void DeviceDialogsTest::aRefusedValueKeepsTheDialogOpenAndTheBlock()
 {
     const ConverterSettings before = m_block;
     auto d = OpenDialog();
-    // The Parts' conversion comes first: 70000abc is 70000, which no port is.
+    // The dialog's own conversion comes first: 70000abc is 70000, which no port is.
     Find<QLineEdit>(d.get(), CDevInf::IdLocalPort)->setText(QStringLiteral("70000abc"));
     Find<QLineEdit>(d.get(), CDevInf::IdByteTimeout)->setText(QStringLiteral("-1"));
     Find<QLineEdit>(d.get(), CDevInf::IdDeviceName)->setText(QStringLiteral("kept"));

@@ -1,4 +1,5 @@
 #include "core/ByteRing.h"
+#include "tests/support/RingBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -7,19 +8,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<std::uint8_t> Drain(ByteRing& ring)
-{
-    iovec parts[2];
-    const int n = ring.Readable(parts);
-    std::vector<std::uint8_t> out;
-    for (int i = 0; i < n; ++i) {
-        const auto* base = static_cast<const std::uint8_t*>(parts[i].iov_base);
-        out.insert(out.end(), base, base + parts[i].iov_len);
-    }
-    ring.Consume(out.size());
-    return out;
-}
 
 TEST(ByteRing, KeepsOrderAcrossTheWrap)
 {
@@ -36,7 +24,7 @@ TEST(ByteRing, KeepsOrderAcrossTheWrap)
     EXPECT_EQ(ring.Append(bytes.data() + 6, 10), 6u); // only six fit
     EXPECT_EQ(ring.Free(), 0u);
     ASSERT_EQ(ring.Readable(parts), 2);
-    const auto out = Drain(ring);
+    const auto out = Take(ring);
     EXPECT_EQ(out, std::vector<std::uint8_t>(bytes.begin() + 4, bytes.begin() + 12));
     EXPECT_TRUE(ring.Empty());
 }

@@ -22,6 +22,13 @@ constexpr long long RestPeriodMs = 100;
 // followed by data goes before it, whatever this is.
 constexpr int LineCheckMs = 100;
 
+// The checks of every pair fall due at the same instants, multiples of LineCheckMs, so
+// the daemon wakes ten times a second for all the open ports together, not for each.
+int MsUntilNextLineCheck()
+{
+    return LineCheckMs - static_cast<int>(MonotonicMs() % LineCheckMs);
+}
+
 } // namespace
 
 VirtualPair::VirtualPair(std::string portName, std::string peerName)
@@ -176,7 +183,7 @@ void VirtualPair::CheckLineWhileOpen(bool applicationOpen)
             m_lineCheck = 0;
         }
     } else if (m_lineCheck == 0) {
-        m_lineCheck = m_timers->After(LineCheckMs, [this] {
+        m_lineCheck = m_timers->After(MsUntilNextLineCheck(), [this] {
             m_lineCheck = 0;
             CompareLine();
             CheckLineWhileOpen(true);

@@ -308,6 +308,9 @@ say "ok: the bridge service outlives its bridge (restarted by the supervisor) an
 out=$(as_user pelrinctl service status COM5 2>&1) || fail "service status COM5: $out"
 grep -qE 'Loaded: .*pelrin-bridge@.service; enabled' <<<"$out" &&
     grep -qE 'Active: active \(running\)' <<<"$out" || fail "service status says: $out"
+out=$(as_user pelrinctl service status --json COM5 2>&1) || fail "service status --json COM5: $out"
+[ "$out" = '{"port": "COM5", "unit": "'"$bridge_unit"'", "active": true, "enabled": true}' ] ||
+    fail "service status --json says: $out"
 stop_client
 out=$(as_user pelrinctl service disable COM5 2>&1) || fail "service disable COM5: $out"
 grep -qx "$bridge_unit: stopped and disabled" <<<"$out" || fail "service disable says: $out"
@@ -316,9 +319,14 @@ out=$(as_user pelrinctl service status COM5 2>&1) || status=$?
 [ "$status" = 1 ] && grep -qE 'Active: inactive' <<<"$out" &&
     grep -qE 'pelrin-bridge@.service; disabled' <<<"$out" ||
     fail "service status of a disabled bridge (exit $status): $out"
+status=0
+out=$(as_user pelrinctl service status --json COM5 2>&1) || status=$?
+[ "$status" = 1 ] &&
+    [ "$out" = '{"port": "COM5", "unit": "'"$bridge_unit"'", "active": false, "enabled": false}' ] ||
+    fail "service status --json of a disabled bridge (exit $status): $out"
 [ -z "$(bridge_child)" ] || fail "a com2tcp runs after service disable"
-say "ok: service status shows the bridge enabled and running, then disabled and inactive" \
-    "(exit 1) after service disable"
+say "ok: service status (and --json) shows the bridge enabled and running, then disabled and" \
+    "inactive (exit 1) after service disable"
 out=$(as_user pelrinctl service enable COM5 2>&1) || fail "service enable COM5 again: $out"
 
 # A reboot with nobody logged in: linger starts the user manager, which starts the daemon

@@ -11,6 +11,7 @@
 #include "vports/BridgeProcess.h"
 
 #include <QApplication>
+#include <csignal>
 #include <cstdlib>
 
 CPELRINApp* CPELRINApp::s_instance = nullptr;
@@ -21,6 +22,20 @@ namespace {
 constexpr CommandMapEntry<CPELRINApp> AppCommands[] = {
     {res::ID_APP_ABOUT, &CPELRINApp::OnAbout},
 };
+
+void IgnoreWrite(int) {}
+
+// A write to a peer that has gone (the X server at a logout, before its connection is seen
+// to break) fails with EPIPE instead of ending the program by signal before it has ended its
+// bridges. A handler rather than SIG_IGN: what the program starts gets the default at exec.
+void SurviveBrokenPipes()
+{
+    struct sigaction action = {};
+    action.sa_handler = IgnoreWrite;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGPIPE, &action, nullptr);
+}
 
 } // namespace
 
@@ -105,6 +120,7 @@ int CPELRINApp::ExitInstance(int exitCode)
 
 int CPELRINApp::Run()
 {
+    SurviveBrokenPipes();
     res::InstallFontSubstitutes();
     InstallTranslations(InterfaceLanguage());
     // Before any file is read: a second window would overwrite the first one's files.

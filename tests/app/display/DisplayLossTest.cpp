@@ -13,7 +13,9 @@
 #include "vports/VirtualPairDriver.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/wait.h>
@@ -22,6 +24,20 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Whether the process catches (SigCgt) or ignores (SigIgn) signal, from /proc/<pid>/status.
+bool SignalIn(pid_t pid, const std::string& field, int signal)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field + ":", 0) == 0) {
+            return (std::stoull(line.substr(field.size() + 1), nullptr, 16) >> (signal - 1)) & 1;
+        }
+    }
+    ADD_FAILURE() << "no " << field << " for " << pid;
+    return false;
+}
 
 class DisplayLossTest : public ::testing::Test
 {
@@ -118,6 +134,11 @@ TEST_F(DisplayLossTest, StartedBridgesEndWithTheProgram)
     const pid_t bridge = std::stoi(line.substr(line.find(' ') + 1));
     ASSERT_GT(bridge, 0);
     ASSERT_FALSE(ProcessGone(bridge));
+
+    // A write to the X server that has just gone fails instead of ending the program by
+    // SIGPIPE; caught, not ignored, so the programs it starts do not inherit it ignored.
+    EXPECT_TRUE(SignalIn(m_program.Pid(), "SigCgt", SIGPIPE));
+    EXPECT_FALSE(SignalIn(m_program.Pid(), "SigIgn", SIGPIPE));
 
     const int status = EndTheDisplay();
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);

@@ -1,5 +1,5 @@
-#include "platform/setting/protocol/DeviceProtocol.h"
-#include "platform/setting/protocol/Ipv4Text.h"
+#include "protocols/device/DeviceProtocol.h"
+#include "core/Ipv4Text.h"
 
 #include <gtest/gtest.h>
 

@@ -3,13 +3,13 @@
 // of one GetConvSetting, and the paced sweeps of a /24 and a /16 range; then what 25
 // searches find of 100 devices behind 30 % datagram loss each way. Prints its figures
 // with the machine's load; run it by hand from build/bin.
+#include "core/Ipv4Text.h"
 #include "devices/DeviceRecords.h"
 #include "platform/setting/DeviceSearch.h"
 #include "platform/setting/SendPacer.h"
 #include "platform/setting/UdpSocket.h"
-#include "platform/setting/protocol/DeviceProtocol.h"
-#include "platform/setting/protocol/Ipv4Text.h"
 #include "platform/setting/setting.h"
+#include "protocols/device/DeviceProtocol.h"
 #include "tests/support/ConvsimProcess.h"
 
 #include <algorithm>

@@ -2,9 +2,9 @@
 
 #include "core/ErrorText.h"
 
-#include "platform/setting/protocol/DeviceProtocol.h"
-#include "platform/setting/protocol/Ipv4Text.h"
-#include "platform/setting/protocol/ProtocolPort.h"
+#include "protocols/device/DeviceProtocol.h"
+#include "protocols/device/Ipv4Text.h"
+#include "protocols/device/ProtocolPort.h"
 
 #include <cerrno>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/ErrorText.h"
-#include "platform/setting/protocol/DeviceProtocol.h"
+#include "protocols/device/DeviceProtocol.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "platform/convsim/EmulatedDevice.h"
 
 #include "core/GbkText.h"
-#include "platform/setting/protocol/Ipv4Text.h"
+#include "protocols/device/Ipv4Text.h"
 
 #include <cstring>
 

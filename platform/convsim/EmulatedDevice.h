@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/setting/protocol/DeviceProtocol.h"
 #include "platform/setting/setting.h"
+#include "protocols/device/DeviceProtocol.h"
 
 #include <cstdint>
 #include <deque>

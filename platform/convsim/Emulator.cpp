@@ -3,7 +3,7 @@
 #include "core/ErrorText.h"
 #include "core/GbkText.h"
 #include "platform/convsim/FactorySettings.h"
-#include "platform/setting/protocol/Ipv4Text.h"
+#include "protocols/device/Ipv4Text.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,6 +1,6 @@
 #include "platform/convsim/FactorySettings.h"
 
-#include "platform/setting/protocol/Ipv4Text.h"
+#include "core/Ipv4Text.h"
 
 #include <cstring>
 #include <string>

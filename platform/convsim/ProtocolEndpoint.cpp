@@ -2,8 +2,8 @@
 
 #include "core/ErrorText.h"
 
-#include "platform/setting/protocol/DeviceProtocol.h"
-#include "platform/setting/protocol/Ipv4Text.h"
+#include "protocols/device/DeviceProtocol.h"
+#include "protocols/device/Ipv4Text.h"
 
 #include <algorithm>
 #include <arpa/inet.h>

@@ -3,7 +3,7 @@
 #include "core/AcceptPending.h"
 #include "core/ErrorText.h"
 
-#include "platform/setting/protocol/Ipv4Text.h"
+#include "protocols/device/Ipv4Text.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

@@ -1,8 +1,8 @@
 // convsim: emulated serial device servers on loopback, for tests, benchmarks and the
 // demonstration. Run "convsim --help" for its options.
+#include "core/Ipv4Text.h"
 #include "platform/convsim/ConvsimOptions.h"
 #include "platform/convsim/Emulator.h"
-#include "platform/setting/protocol/Ipv4Text.h"
 
 #include <cstdio>
 #include <string>

@@ -1,10 +1,10 @@
 #include "platform/setting/DeviceCall.h"
 
 #include "core/GbkText.h"
+#include "core/Ipv4Text.h"
 #include "core/MonotonicClock.h"
 #include "platform/setting/Trace.h"
 #include "platform/setting/UdpSocket.h"
-#include "platform/setting/protocol/Ipv4Text.h"
 #include "platform/setting/setting.h"
 
 #include <algorithm>

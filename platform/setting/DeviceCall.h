@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/setting/protocol/DeviceProtocol.h"
+#include "protocols/device/DeviceProtocol.h"
 
 #include <cstdint>
 #include <string>

@@ -1,13 +1,13 @@
 #include "platform/setting/DeviceSearch.h"
 
+#include "core/Ipv4Text.h"
 #include "core/MonotonicClock.h"
 #include "platform/setting/RangeSweep.h"
 #include "platform/setting/SendPacer.h"
 #include "platform/setting/Trace.h"
 #include "platform/setting/UdpSocket.h"
-#include "platform/setting/protocol/DeviceProtocol.h"
-#include "platform/setting/protocol/Ipv4Text.h"
 #include "platform/setting/setting.h"
+#include "protocols/device/DeviceProtocol.h"
 
 #include <algorithm>
 #include <cstring>

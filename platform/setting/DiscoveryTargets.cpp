@@ -1,7 +1,7 @@
 #include "platform/setting/DiscoveryTargets.h"
 
+#include "core/Ipv4Text.h"
 #include "core/RegularFile.h"
-#include "platform/setting/protocol/Ipv4Text.h"
 
 #include <algorithm>
 #include <arpa/inet.h>

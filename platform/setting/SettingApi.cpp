@@ -6,10 +6,10 @@
 #include "platform/setting/DeviceSearch.h"
 #include "platform/setting/DiscoveryTargets.h"
 #include "platform/setting/Trace.h"
-#include "platform/setting/protocol/DeviceProtocol.h"
-#include "platform/setting/protocol/ProtocolPort.h"
-#include "platform/setting/protocol/TransactionId.h"
 #include "platform/setting/setting.h"
+#include "protocols/device/DeviceProtocol.h"
+#include "protocols/device/ProtocolPort.h"
+#include "protocols/device/TransactionId.h"
 
 #include <algorithm>
 #include <cstring>

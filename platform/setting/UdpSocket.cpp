@@ -1,10 +1,10 @@
 #include "platform/setting/UdpSocket.h"
 
 #include "core/ErrorText.h"
-#include "platform/setting/protocol/Ipv4Text.h"
+#include "protocols/device/Ipv4Text.h"
 
 #include "core/MonotonicClock.h"
-#include "platform/setting/protocol/DeviceProtocol.h"
+#include "protocols/device/DeviceProtocol.h"
 
 #include <algorithm>
 #include <arpa/inet.h>

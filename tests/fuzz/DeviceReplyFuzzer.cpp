@@ -3,7 +3,7 @@
 #include "devices/DeviceRecords.h"
 #include "platform/setting/DeviceCall.h"
 #include "platform/setting/DeviceSearch.h"
-#include "platform/setting/protocol/DeviceProtocol.h"
+#include "protocols/device/DeviceProtocol.h"
 
 #include <cstddef>
 #include <cstdint>

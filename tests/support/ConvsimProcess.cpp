@@ -1,7 +1,7 @@
 #include "tests/support/ConvsimProcess.h"
 
+#include "core/Ipv4Text.h"
 #include "platform/convsim/Emulator.h"
-#include "platform/setting/protocol/Ipv4Text.h"
 
 #include <algorithm>
 #include <cstdlib>

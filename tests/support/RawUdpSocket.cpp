@@ -1,5 +1,7 @@
 #include "tests/support/RawUdpSocket.h"
 
+#include "protocols/device/Ipv4Text.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -24,10 +26,7 @@ bool RawUdpSocket::Open(std::uint32_t address, std::uint16_t port)
     if (port != 0) {
         reuse();
     }
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(address);
-    local.sin_port = htons(port);
+    const sockaddr_in local = netaddr::SocketAddress(address, port);
     if (m_fd < 0 || bind(m_fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
         return false;
     }
@@ -39,10 +38,7 @@ bool RawUdpSocket::Open(std::uint32_t address, std::uint16_t port)
 
 bool RawUdpSocket::SendTo(const std::string& bytes, std::uint32_t to, std::uint16_t toPort)
 {
-    sockaddr_in peer{};
-    peer.sin_family = AF_INET;
-    peer.sin_addr.s_addr = htonl(to);
-    peer.sin_port = htons(toPort);
+    const sockaddr_in peer = netaddr::SocketAddress(to, toPort);
     return sendto(m_fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&peer),
                   sizeof peer) == static_cast<ssize_t>(bytes.size());
 }

@@ -1,7 +1,7 @@
 // convsim --loss: each device loses on its own link, so a broadcast request that one
 // device misses still reaches others (a lossy network never drops a broadcast for every
 // device at once).
-#include "platform/setting/protocol/DeviceProtocol.h"
+#include "protocols/device/DeviceProtocol.h"
 #include "tests/support/ConvsimProcess.h"
 #include "tests/support/RawUdpSocket.h"
 

@@ -1,6 +1,5 @@
 #include "devices/AddressText.h"
 #include "devices/DeviceRecords.h"
-#include "platform/setting/protocol/Ipv4Text.h"
 #include "platform/setting/setting.h"
 #include "tests/support/ByteExchange.h"
 #include "tests/support/Com2tcpRunner.h"

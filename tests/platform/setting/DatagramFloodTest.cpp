@@ -1,9 +1,9 @@
 // A flood of datagrams that look like replies (valid header, wrong transaction id),
 // from several senders, never keeps a call past its timeout.
+#include "core/Ipv4Text.h"
 #include "devices/DeviceRecords.h"
-#include "platform/setting/protocol/DeviceProtocol.h"
-#include "platform/setting/protocol/Ipv4Text.h"
 #include "platform/setting/setting.h"
+#include "protocols/device/DeviceProtocol.h"
 #include "tests/support/ConvsimProcess.h"
 #include "tests/support/RawUdpSocket.h"
 

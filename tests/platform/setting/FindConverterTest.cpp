@@ -1,6 +1,6 @@
-#include "platform/setting/protocol/DeviceProtocol.h"
-#include "platform/setting/protocol/Ipv4Text.h"
+#include "core/Ipv4Text.h"
 #include "platform/setting/setting.h"
+#include "protocols/device/DeviceProtocol.h"
 #include "tests/support/ConvsimProcess.h"
 #include "tests/support/HeldPort.h"
 #include "tests/support/RawUdpSocket.h"

@@ -1,8 +1,8 @@
 // Searches over address ranges with no broadcast target: devices beyond the local
 // broadcast domain are found by a paced unicast sweep.
+#include "core/Ipv4Text.h"
 #include "devices/DeviceRecords.h"
 #include "platform/setting/SendPacer.h"
-#include "platform/setting/protocol/Ipv4Text.h"
 #include "platform/setting/setting.h"
 #include "tests/support/ConvsimProcess.h"
 #include "tests/support/HeldPort.h"

@@ -5,8 +5,8 @@
 #include "platform/setting/DatagramPort.h"
 #include "platform/setting/DeviceSearch.h"
 #include "platform/setting/DiscoveryTargets.h"
-#include "platform/setting/protocol/DeviceProtocol.h"
 #include "platform/setting/setting.h"
+#include "protocols/device/DeviceProtocol.h"
 
 #include <chrono>
 #include <deque>

@@ -1,4 +1,4 @@
-#include "platform/setting/protocol/Ipv4Text.h"
+#include "protocols/device/Ipv4Text.h"
 
 #include <arpa/inet.h>
 

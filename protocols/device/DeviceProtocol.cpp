@@ -1,4 +1,4 @@
-#include "platform/setting/protocol/DeviceProtocol.h"
+#include "protocols/device/DeviceProtocol.h"
 
 #include "core/ByteOrder.h"
 #include "core/ErrorText.h"

@@ -1,7 +1,7 @@
-#include "platform/setting/protocol/ProtocolPort.h"
+#include "protocols/device/ProtocolPort.h"
 
 #include "core/PortNumber.h"
-#include "platform/setting/protocol/DeviceProtocol.h"
+#include "protocols/device/DeviceProtocol.h"
 
 #include <cstdlib>
 

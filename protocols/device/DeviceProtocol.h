@@ -6,8 +6,35 @@
 #include <string_view>
 
 // The wire format of the device protocol spoken by libsetting and the devices (convsim
-// emulates them): one UDP datagram per message, a 32-byte header and a fixed payload
-// per message kind. docs/device-protocol.md describes it field by field.
+// emulates them), the one description of its datagrams. One UDP datagram per message, on the
+// protocol port (ProtocolPort.h); integers are little-endian. Every message starts with a
+// 32-byte header:
+//
+//   offset width  field
+//   0      4      magic "PLRN" (0x50 0x4C 0x52 0x4E)
+//   4      1      version, 1
+//   5      1      kind: the opcode, plus ReplyFlag (0x80) in a reply
+//   6      1      status: 0 in a request; in a reply 0 ok, 1 refused, 2 malformed
+//   7      1      reserved, 0
+//   8      4      transaction id, chosen by the requester and echoed by the reply
+//   12     20     MAC text: in a request the target device (empty in a discovery request),
+//                 in a reply the replying device; 1 to 19 printable ASCII bytes (0x21 to
+//                 0x7E), a NUL, zeros to the end of the field ("02-50-4C-00-00-01")
+//
+// and goes on with the payload of its kind, of exactly its size:
+//
+//   opcode  request                     reply (status 0)
+//   0x01    discover: none              4 bytes: the type word (u16), two zero bytes
+//   0x02    get settings: none          600 bytes: the ConverterSettings block of setting.h
+//   0x03    set settings: 600 bytes     none
+//   0x04    get password: none          17 bytes: the password field
+//   0x05    set password: 17 bytes      none
+//   0x06    reset: none                 none
+//
+// A reply with another status carries no payload. The password field is at most 16 bytes of
+// text, a NUL, and zeros to its end. The settings block is opaque here: it travels byte for
+// byte, bytes the program never touches included. The largest message (MaxMessageSize) is 632
+// bytes.
 namespace devproto {
 
 constexpr std::uint16_t DefaultPort = 48613;

@@ -1,4 +1,4 @@
-#include "platform/setting/protocol/TransactionId.h"
+#include "protocols/device/TransactionId.h"
 
 #include <cerrno>
 #include <random>

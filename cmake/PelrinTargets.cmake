@@ -61,13 +61,27 @@ function(pelrin_add_qttest name)
         ENVIRONMENT "${PELRIN_TEST_ENVIRONMENT};QT_QPA_PLATFORM=offscreen")
 endfunction()
 
-# pelrin_add_fuzzer(name SOURCES ... LIBS ... [SECONDS s]): a libFuzzer target, run briefly.
+# pelrin_add_fuzzer(fuzz_some_parser LIBS ... [SECONDS s]): the libFuzzer target of
+# SomeParserFuzzer.cpp in the calling folder, run briefly; LIBS are the libraries it tests,
+# instrumented (pelrin_fuzz_instrument), never their sources compiled in again.
 function(pelrin_add_fuzzer name)
-    cmake_parse_arguments(ARG "" "SECONDS" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "SECONDS" "LIBS" ${ARGN})
     if(NOT ARG_SECONDS)
         set(ARG_SECONDS 20)
     endif()
-    add_executable(${name} ${ARG_SOURCES})
+    if(NOT name MATCHES "^fuzz_([a-z0-9_]+)$")
+        message(FATAL_ERROR "${name}: a fuzzer is named fuzz_ and the words of its file")
+    endif()
+    # fuzz_telnet_codec is TelnetCodecFuzzer.cpp.
+    string(REPLACE "_" ";" words ${CMAKE_MATCH_1})
+    set(source "")
+    foreach(word IN LISTS words)
+        string(SUBSTRING ${word} 0 1 first)
+        string(SUBSTRING ${word} 1 -1 rest)
+        string(TOUPPER ${first} first)
+        string(APPEND source ${first}${rest})
+    endforeach()
+    add_executable(${name} ${source}Fuzzer.cpp)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -g)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
@@ -76,8 +90,31 @@ function(pelrin_add_fuzzer name)
 endfunction()
 
 # A library that is fuzzed must carry the fuzzer's coverage instrumentation.
+set(PELRIN_FUZZ_INSTRUMENTATION -fsanitize=fuzzer-no-link,address,undefined)
 function(pelrin_fuzz_instrument target)
     if(PELRIN_FUZZ)
-        target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
+        target_compile_options(${target} PRIVATE ${PELRIN_FUZZ_INSTRUMENTATION})
     endif()
+endfunction()
+
+# The fuzz build holds the fuzzers and the instrumented static libraries they link, nothing
+# else: an uninstrumented library hides its branches from the fuzzers, and a shared library
+# or a program would link instrumented code without the fuzzer's runtime.
+function(pelrin_check_fuzz_targets directory)
+    get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+        get_target_property(kind ${target} TYPE)
+        get_target_property(options ${target} COMPILE_OPTIONS)
+        if(kind STREQUAL "STATIC_LIBRARY")
+            if(NOT PELRIN_FUZZ_INSTRUMENTATION IN_LIST options)
+                message(FATAL_ERROR "${target} is not instrumented (pelrin_fuzz_instrument)")
+            endif()
+        elseif(NOT kind STREQUAL "INTERFACE_LIBRARY" AND NOT target MATCHES "^fuzz_")
+            message(FATAL_ERROR "${target}: the fuzz build makes no ${kind} but the fuzzers")
+        endif()
+    endforeach()
+    get_property(subdirectories DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
+    foreach(subdirectory IN LISTS subdirectories)
+        pelrin_check_fuzz_targets(${subdirectory})
+    endforeach()
 endfunction()

@@ -1,6 +1,7 @@
 #include "protocols/telnet/TelnetCodec.h"
 
 #include "core/ByteRing.h"
+#include "protocols/telnet/IacRuns.h"
 
 #include <algorithm>
 #include <cstring>
@@ -64,76 +65,6 @@ private:
     std::size_t m_written = 0;
 };
 
-// Data goes a machine word at a time where it has no 0xFF, so runs of plain bytes cost
-// little; dense 0xFF data (runs of a few bytes) goes a byte at a time, cheaper there than
-// a memchr and a memcpy call per run.
-constexpr std::size_t Word = sizeof(std::uint64_t);
-
-bool NoIac(const std::uint8_t* bytes)
-{
-    std::uint64_t word;
-    std::memcpy(&word, bytes, Word);
-    // A 0xFF byte is a zero byte of ~word; this is the classic test for one.
-    const std::uint64_t inverse = ~word;
-    return ((inverse - 0x0101010101010101u) & ~inverse & 0x8080808080808080u) == 0;
-}
-
-// Copies in to out with every 0xFF doubled; out has room for twice in. Returns the bytes
-// written. A byte is stored twice and kept once or twice, not branched on: data dense
-// with 0xFF would mispredict at each one.
-std::size_t Doubled(std::span<const std::uint8_t> in, std::uint8_t* out)
-{
-    std::uint8_t* to = out;
-    for (std::size_t i = 0; i < in.size();) {
-        const std::size_t count = std::min(in.size() - i, Word);
-        if (count == Word && NoIac(in.data() + i)) {
-            std::memcpy(to, in.data() + i, Word);
-            to += Word;
-        } else {
-            for (const std::uint8_t byte : in.subspan(i, count)) {
-                to[0] = byte;
-                to[1] = byte;
-                to += 1 + (byte == TelnetCodec::Iac);
-            }
-        }
-        i += count;
-    }
-    return static_cast<std::size_t>(to - out);
-}
-
-struct Undoubled
-{
-    std::size_t read = 0;
-    std::size_t written = 0;
-    bool afterIac = false; // read ends after an IAC: a doubled one or a command comes next
-};
-
-// Copies the data at the start of in to out, which has room for all of in, with IAC IAC
-// undone; stops at a command (after its IAC) or at the end of in. Like Doubled(), a byte
-// is stored and then kept or not.
-Undoubled Undouble(std::span<const std::uint8_t> in, std::uint8_t* out)
-{
-    Undoubled result;
-    while (result.read < in.size()) {
-        if (in.size() - result.read >= Word && NoIac(in.data() + result.read) && !result.afterIac) {
-            std::memcpy(out + result.written, in.data() + result.read, Word);
-            result.read += Word;
-            result.written += Word;
-            continue;
-        }
-        const std::uint8_t byte = in[result.read];
-        const bool iac = byte == TelnetCodec::Iac;
-        if (result.afterIac && !iac) {
-            break;
-        }
-        out[result.written] = byte;
-        result.written += result.afterIac || !iac;
-        result.afterIac = iac && !result.afterIac;
-        ++result.read;
-    }
-    return result;
-}
-
 // Length of the run before the next IAC, or of all of in when there is none.
 std::size_t PlainRun(const std::uint8_t* in, std::size_t size)
 {
@@ -142,6 +73,10 @@ std::size_t PlainRun(const std::uint8_t* in, std::size_t size)
 }
 
 } // namespace
+
+TelnetCodec::TelnetCodec() : TelnetCodec(FastestIacRuns()) {}
+
+TelnetCodec::TelnetCodec(const IacRuns& runs) : m_runs(&runs) {}
 
 void TelnetCodec::Reset()
 {
@@ -184,13 +119,13 @@ std::size_t TelnetCodec::Encode(std::span<const std::uint8_t> in, ByteRing& out)
         if (piece.size() >= 2) {
             // As much as surely fits, every byte doubled or not.
             const std::size_t count = std::min(in.size() - done, piece.size() / 2);
-            writer.Advance(Doubled(in.subspan(done, count), piece.data()));
+            writer.Advance(m_runs->doubled(in.subspan(done, count), piece.data()));
             done += count;
             continue;
         }
         // At the end of a piece: one byte, its pair perhaps across the wrap, if it fits.
         std::uint8_t encoded[2];
-        const std::size_t size = Doubled(in.subspan(done, 1), encoded);
+        const std::size_t size = m_runs->doubled(in.subspan(done, 1), encoded);
         if (writer.Free() < size) {
             break;
         }
@@ -217,7 +152,7 @@ std::size_t TelnetCodec::Decode(std::span<const std::uint8_t> in, ByteRing& data
             const std::size_t count =
                 std::min(in.size() - pos, std::max<std::size_t>(piece.size(), 1));
             const Undoubled run =
-                Undouble(in.subspan(pos, count), piece.empty() ? &spare : piece.data());
+                m_runs->undoubled(in.subspan(pos, count), piece.empty() ? &spare : piece.data());
             if (run.written > piece.size()) {
                 return pos;
             }

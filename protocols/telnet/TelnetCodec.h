@@ -6,6 +6,7 @@
 #include <span>
 
 class ByteRing;
+struct IacRuns;
 
 // Takes the sub-negotiations of the options a codec is told to accept (IAC SB option
 // parameters IAC SE, with IAC IAC already undone), and may answer into replies (null
@@ -53,6 +54,10 @@ public:
     static constexpr std::size_t MaxAnswerSize = 64;
     static constexpr std::size_t MaxSubnegotiation = 64;
 
+    // The data is copied with the fastest loops this CPU runs (IacRuns.h), or with runs.
+    TelnetCodec();
+    explicit TelnetCodec(const IacRuns& runs);
+
     // Lets the peer turn on our side of option (answered with WILL), and sends that
     // option's sub-negotiations to handler (which must outlive the codec). Kept by Reset().
     void AcceptLocal(std::uint8_t option, TelnetSubnegotiationHandler* handler);
@@ -97,6 +102,7 @@ private:
     void CollectSub(const std::uint8_t* bytes, std::size_t size);
     void EndSub(ByteRing* replies);
 
+    const IacRuns* m_runs;
     State m_state = State::Data;
     std::uint8_t m_verb = 0;
     std::array<bool, 256> m_local{};

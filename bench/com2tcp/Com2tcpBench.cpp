@@ -3,8 +3,9 @@
 // that answers DO COM-PORT-OPTION) and socat on a pair of their own each, a one-process
 // socat PTY,link=... TCP:... beside them (the application opens its pty, no pair), and the
 // floor of any pty-based port (bench_floor_relay: a pty master relayed to TCP with nothing
-// else), and prints, for each: round-trip latency of 1 and of 64 bytes (median, p99), the
-// CPU of every relay process per 1-byte round trip and while idle, throughput with 16 and
+// else; "floor packet": the same with the master in packet mode, as the direct path's is,
+// not run unless named), and prints, for each: round-trip latency of 1 and of 64 bytes (median,
+// p99), the CPU of every relay process per 1-byte round trip and while idle, throughput with 16 and
 // with 32 KiB in flight, unbounded full-duplex throughput (or "deadlocked"), the bridge's
 // CPU time per MB moved, that of the bridge and the pair daemon together (all the relay
 // processes), and the bridge's peak RSS; then each turn's ratios to socat PTY's (and the
@@ -239,7 +240,7 @@ bool Start(Relay& relay)
     const std::string port = std::to_string(relay.echo->Port());
     std::vector<std::string> argv;
     std::string application = relay.bus.PortPath("COM5");
-    if (name == "floor") {
+    if (name == "floor" || name == "floor packet") {
         relay.floorMaster.Reset(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
         if (!relay.floorMaster.Valid() || grantpt(relay.floorMaster.Get()) != 0 ||
             unlockpt(relay.floorMaster.Get()) != 0) {
@@ -248,6 +249,9 @@ bool Start(Relay& relay)
         }
         application = ptsname(relay.floorMaster.Get());
         argv = {BuiltProgram("bench_floor_relay"), port};
+        if (name == "floor packet") {
+            argv.insert(argv.begin() + 1, "--packet");
+        }
         relay.bridge.PassDescriptors({relay.floorMaster.Get()});
     } else if (name == "socat") {
         argv = {"/usr/bin/socat", device + ",raw,echo=0", "TCP:127.0.0.1:" + port + ",nodelay"};
@@ -281,7 +285,7 @@ bool Start(Relay& relay)
     if (!relay.app.Valid()) {
         return false;
     }
-    if (name == "socat PTY" || name == "floor") {
+    if (name == "socat PTY" || name == "floor" || name == "floor packet") {
         termios tio{};
         tcgetattr(relay.app.Get(), &tio);
         cfmakeraw(&tio);
@@ -495,8 +499,10 @@ int main(int argc, char** argv)
             comparisons.emplace_back(b, index("socat PTY"));
         }
     }
-    if (index("com2tcp") < bridges.size() && index("floor") < bridges.size()) {
-        comparisons.emplace_back(index("com2tcp"), index("floor"));
+    for (const char* floor : {"floor", "floor packet"}) {
+        if (index("com2tcp") < bridges.size() && index(floor) < bridges.size()) {
+            comparisons.emplace_back(index("com2tcp"), index(floor));
+        }
     }
     std::fflush(stdout);
     // results[b][turn]: nothing where the bridge failed in that turn.

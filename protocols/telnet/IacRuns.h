@@ -29,8 +29,8 @@ struct IacRuns
 // A machine word at a time, on any CPU.
 const IacRuns& PortableIacRuns();
 
-// 16 bytes at a time with SSSE3's byte shuffle; null where the CPU has no SSSE3 and POPCNT
-// or the build is not for x86-64.
+// With SSSE3's byte shuffle, 16 bytes a step when doubling and 64 when undoubling; null
+// where the CPU has no SSSE3 and POPCNT or the build is not for x86-64.
 const IacRuns* Ssse3IacRuns();
 
 // The fastest of them that this CPU runs.

@@ -49,7 +49,7 @@ else
         git ls-files --others --exclude-standard) | sort -u)
     candidates=$(for f in $changed; do
         case "$f" in
-        *.h) for s in "${f%.h}.cpp" "${f%.h}.c"; do [ -f "$s" ] && echo "$s"; done ;;
+        *.h) for s in "${f%.h}.cpp" "${f%.h}.c"; do if [ -f "$s" ]; then echo "$s"; fi; done ;;
         *.c | *.cpp) echo "$f" ;;
         esac
     done | sort -u)
